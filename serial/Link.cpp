@@ -1,0 +1,82 @@
+#include "serial/Link.h"
+
+#include <algorithm>
+
+#include "serial/Clock.h"
+
+namespace plotwyn {
+
+Link::Link() : ProcessMessages([] {}), Sleep([](int64_t ms) { SleepMs(ms); }) {}
+
+bool Link::QueueString(std::string_view s) {
+    uint8_t copy[255];
+    const int32_t n = int32_t(std::min<size_t>(s.size(), sizeof copy));
+    std::memcpy(copy, s.data(), size_t(n));
+    const int64_t t0 = TickCount();
+    while (TxRing.Used() >= n + 16) {
+        Sleep(20);
+        if (ElapsedMs(t0) > 200) return false;
+    }
+    int32_t w = TxRing.WriteIndex.load(std::memory_order_relaxed);
+    for (int32_t i = 0; i < n; ++i) {
+        TxRing.Buffer[w] = copy[i];
+        w = TxRingType::Wrap(w + 1);
+    }
+    TxRing.WriteIndex.store(w, std::memory_order_release);
+    return true;
+}
+
+bool Link::ReadRxByte(uint8_t& b, int64_t timeoutMs) {
+    b = 0;
+    const int64_t t0 = TickCount();
+    if (timeoutMs != 0) {
+        while (RxRing.Empty() && ElapsedMs(t0) <= timeoutMs) ProcessMessages();
+    }
+    return RxRing.Pop(b);
+}
+
+bool Link::WaitRxByte(uint8_t want, int64_t timeoutMs) {
+    const int64_t t0 = TickCount();
+    for (;;) {
+        ProcessMessages();
+        const bool expired = ElapsedMs(t0) > timeoutMs;
+        if (RxRing.Empty() && !expired) continue;
+        if (expired) return false;
+        uint8_t b = 0;
+        if (RxRing.Pop(b) && b == want) return true;
+    }
+}
+
+void Link::RxFlush() {
+    RxRing.ReadIndex.store(RxRing.WriteIndex.load(std::memory_order_acquire),
+                           std::memory_order_release);
+}
+
+void Link::FlushRings() {
+    if (SerialThreadRunning.load()) {
+        SerialPause.store(1);
+        PauseCountdown.store(3);
+        const int64_t t0 = TickCount();
+        while (PauseCountdown.load() != 0 && ElapsedMs(t0) <= 300) {
+            ProcessMessages();
+            SleepMs(1);
+        }
+    }
+    RxFlush();
+    TxRing.WriteIndex.store(TxRing.ReadIndex.load(std::memory_order_acquire),
+                            std::memory_order_release);
+    SerialPause.store(0);
+}
+
+int Link::RxFillPercent() const {
+    return std::min(99, int(int64_t(RxRing.Used()) * 100 / RxRingSize));
+}
+
+void Link::SetPendingError(int32_t number, std::string text, std::array<int32_t, 4> args) {
+    std::lock_guard<std::mutex> lock(LinkLock);
+    PendingError.Number = number;
+    PendingError.Text = std::move(text);
+    PendingError.Args = args;
+}
+
+}  // namespace plotwyn

@@ -1,0 +1,90 @@
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "serial/ByteRing.h"
+
+namespace plotwyn {
+
+/// The one pending error report; Number 0 means none. Guarded by Link::LinkLock.
+struct PendingErrorRecord {
+    int32_t Number = 0;
+    std::string Text;
+    std::array<int32_t, 4> Args{};
+};
+
+/// Link states; no other value is ever stored.
+enum : int32_t { LinkOffline = 0, LinkOnline = 2 };
+
+/// Everything shared between the user-interface thread and the serial thread: the two rings,
+/// the link state, the open port's description, the time stamps and busy markers, the pause
+/// handshake and the pending error. The user-interface side operations on the rings live here
+/// too (QueueString, ReadRxByte, WaitRxByte, the flushes).
+class Link {
+public:
+    Link();
+
+    RxRingType RxRing;
+    TxRingType TxRing;
+
+    std::atomic<int32_t> LinkState{LinkOffline};
+    std::atomic<int32_t> PortHandle{-1};
+
+    /// Guards PendingError, PortName and BaudRate.
+    std::mutex LinkLock;
+    PendingErrorRecord PendingError;
+    std::string PortName;
+    int32_t BaudRate = 0;
+    std::string PortLine = "8-N-1";
+
+    std::atomic<int64_t> ThreadPassTime{0};
+    std::atomic<int64_t> LastRxTime{0};
+    std::atomic<int64_t> LastTxTime{0};
+    std::atomic<int64_t> ConnectTime{0};
+    std::atomic<uint8_t> InRead{0};
+    std::atomic<uint8_t> InWrite{0};
+    std::atomic<int32_t> DeviceCall{0};
+
+    std::atomic<uint8_t> SerialPause{0};
+    std::atomic<uint8_t> PauseCountdown{0};
+    /// Set while a serial thread serves the rings; without one, nothing needs quiescing.
+    std::atomic<bool> SerialThreadRunning{false};
+
+    std::atomic<int32_t> PasteLinesPending{0};
+    /// 0 off, 1 received data dumped by the serial thread, 2 escape and graphics diagnostics.
+    std::atomic<int32_t> DiagMode{0};
+
+    /// Pumps window events while the user-interface thread waits (no-op by default).
+    std::function<void()> ProcessMessages;
+    /// Sleeps while QueueString waits for room; replaceable so tests can run without delay.
+    std::function<void(int64_t)> Sleep;
+
+    /// Queues at most 255 bytes for sending. Admitted only while fewer than n + 16 bytes are
+    /// queued; waits up to about 200 ms for that, then drops the string and returns false.
+    bool QueueString(std::string_view s);
+
+    /// Takes one received byte, pumping events while waiting up to `timeoutMs`.
+    bool ReadRxByte(uint8_t& b, int64_t timeoutMs);
+
+    /// Consumes received bytes until `want` is taken (true) or `timeoutMs` runs out (false).
+    bool WaitRxByte(uint8_t want, int64_t timeoutMs);
+
+    /// Discards everything held in RxRing.
+    void RxFlush();
+
+    /// Discards everything held in both rings, with the serial thread paused.
+    void FlushRings();
+
+    /// RxRing fill level in percent, 0..99.
+    int RxFillPercent() const;
+
+    /// Records an error report for the error timer to show.
+    void SetPendingError(int32_t number, std::string text = {}, std::array<int32_t, 4> args = {});
+};
+
+}  // namespace plotwyn

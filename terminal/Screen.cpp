@@ -1,0 +1,204 @@
+#include "terminal/Screen.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace plotwyn {
+
+namespace {
+constexpr uint32_t Bgr(uint32_t r, uint32_t g, uint32_t b) { return b << 16 | g << 8 | r; }
+}  // namespace
+
+const PaletteTable DefaultPalette = {
+    Bgr(0, 0, 0),       Bgr(128, 0, 0),     Bgr(0, 128, 0),   Bgr(128, 128, 0),
+    Bgr(0, 0, 128),     Bgr(128, 0, 128),   Bgr(0, 128, 128), Bgr(192, 192, 192),
+    Bgr(128, 128, 128), Bgr(255, 0, 0),     Bgr(0, 255, 0),   Bgr(255, 255, 0),
+    Bgr(0, 0, 255),     Bgr(255, 0, 255),   Bgr(0, 255, 255), Bgr(255, 255, 255),
+};
+
+void TerminalHooks::DiagLine(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+Screen::Screen(TerminalHooks& hooks) : hooks_(hooks) {
+    for (auto& row : screenText_) row.fill(' ');
+    SetGeometry(Columns, Rows, CellWidth, CellHeight);
+}
+
+void Screen::SetGeometry(int32_t columns, int32_t rows, int32_t cellWidth, int32_t cellHeight) {
+    Columns = std::clamp(columns, 1, MaxColumns);
+    Rows = std::clamp(rows, 1, MaxRows);
+    CellWidth = std::max(1, cellWidth);
+    CellHeight = std::max(1, cellHeight);
+    Layer.Resize(Columns, Rows, CellWidth, CellHeight);
+    ScrollTop = 1;
+    ScrollBottom = Rows;
+    CursorCol = std::min(CursorCol, Columns);
+    CursorRow = std::min(CursorRow, Rows);
+    for (auto& row : screenText_) row.fill(' ');
+}
+
+char Screen::ScreenTextAt(int32_t col, int32_t row) const {
+    if (col < 1 || col > Columns || row < 1 || row > Rows) return ' ';
+    return screenText_[size_t(row - 1)][size_t(col - 1)];
+}
+
+std::string Screen::ScreenTextRow(int32_t row) const {
+    if (row < 1 || row > Rows) return std::string(size_t(Columns), ' ');
+    return std::string(screenText_[size_t(row - 1)].data(), size_t(Columns));
+}
+
+void Screen::PutCell(int32_t col, int32_t row, uint8_t b) {
+    const bool inGrid = col >= 1 && col <= Columns && row >= 1 && row <= Rows;
+    if (!RxBacklog && inGrid) {
+        int32_t fgBits = 8, bgBits = 0;
+        if (DimMode == 0) {
+            fgBits = TextDim ? 0 : 8;
+        } else if (DimMode != 1) {
+            bgBits = TextBg != 0 ? 8 : 0;
+        }
+        const int32_t fgIndex = (TextFg | fgBits) & 15;
+        const int32_t bgIndex = (TextBg | bgBits) & 15;
+        QRgb fg = PaletteToRgb(Palette[size_t(fgIndex)]);
+        QRgb bg = PaletteToRgb(Palette[size_t(bgIndex)]);
+        if (TextReverse) std::swap(fg, bg);
+        Layer.DrawCell(col - 1, row - 1, b, TextStyle, fg, bg);
+    }
+    if (inGrid) screenText_[size_t(row - 1)][size_t(col - 1)] = (b >= 32 && b <= 126) ? char(b) : '?';
+}
+
+void Screen::SetCursor(int32_t col, int32_t row) {
+    if (col != -1) CursorCol = std::clamp(col, 1, Columns);
+    if (row != -1) CursorRow = std::clamp(row, 1, Rows);
+    CursorMoved = true;
+}
+
+void Screen::ClampRect(int32_t& c1, int32_t& r1, int32_t& c2, int32_t& r2) const {
+    if (c1 > c2) std::swap(c1, c2);
+    if (r1 > r2) std::swap(r1, r2);
+    c1 = std::clamp(c1, 1, Columns);
+    c2 = std::clamp(c2, 1, Columns);
+    r1 = std::clamp(r1, 1, Rows);
+    r2 = std::clamp(r2, 1, Rows);
+}
+
+void Screen::ClearArea(int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
+    ClampRect(c1, r1, c2, r2);
+    Layer.FillCells(c1 - 1, r1 - 1, c2 - 1, r2 - 1, PlainBg());
+    for (int32_t r = r1; r <= r2; ++r)
+        std::fill(screenText_[size_t(r - 1)].begin() + (c1 - 1),
+                  screenText_[size_t(r - 1)].begin() + c2, ' ');
+}
+
+void Screen::ScrollArea(int32_t c1, int32_t r1, int32_t c2, int32_t r2, int dir) {
+    ClampRect(c1, r1, c2, r2);
+    Layer.ScrollRows(c1 - 1, r1 - 1, c2 - 1, r2 - 1, dir, PlainBg());
+    const auto colBegin = size_t(c1 - 1);
+    const auto colCount = size_t(c2 - c1 + 1);
+    if (dir > 0) {
+        for (int32_t r = r1; r < r2; ++r)
+            std::copy_n(screenText_[size_t(r)].begin() + colBegin, colCount,
+                        screenText_[size_t(r - 1)].begin() + colBegin);
+        std::fill_n(screenText_[size_t(r2 - 1)].begin() + colBegin, colCount, ' ');
+    } else {
+        for (int32_t r = r2; r > r1; --r)
+            std::copy_n(screenText_[size_t(r - 2)].begin() + colBegin, colCount,
+                        screenText_[size_t(r - 1)].begin() + colBegin);
+        std::fill_n(screenText_[size_t(r1 - 1)].begin() + colBegin, colCount, ' ');
+    }
+}
+
+void Screen::ScrollLine(int32_t c1, int32_t c2, int32_t row, int dir) {
+    if (c1 > c2) std::swap(c1, c2);
+    c1 = std::clamp(c1, 1, Columns);
+    c2 = std::clamp(c2, 1, Columns);
+    row = std::clamp(row, 1, Rows);
+    Layer.ShiftCells(c1 - 1, c2 - 1, row - 1, dir, PlainBg());
+    auto& line = screenText_[size_t(row - 1)];
+    if (dir < 0) {
+        std::copy(line.begin() + c1, line.begin() + c2, line.begin() + (c1 - 1));
+        line[size_t(c2 - 1)] = ' ';
+    } else {
+        std::copy_backward(line.begin() + (c1 - 1), line.begin() + (c2 - 1), line.begin() + c2);
+        line[size_t(c1 - 1)] = ' ';
+    }
+}
+
+void Screen::LineAdvance() {
+    CursorRow += 1;
+    if (CursorRow == ScrollBottom + 1) {
+        ScrollArea(1, ScrollTop, Columns, ScrollBottom, +1);
+        CursorRow = ScrollBottom;
+    }
+    if (CursorRow > Rows) CursorRow = Rows;
+}
+
+void Screen::PutChar(uint8_t b) {
+    LastChar = b;
+    const int32_t oldCol = CursorCol, oldRow = CursorRow;
+    bool logged = false;
+    if (b >= 32) {
+        if (CursorCol > Columns) {
+            CursorCol = 1;
+            LineAdvance();
+        }
+        if (InsertMode && CursorCol < Columns) ScrollLine(CursorCol, Columns, CursorRow, +1);
+        PutCell(CursorCol, CursorRow, b);
+        CursorCol += 1;
+        logged = b <= 126;
+    } else {
+        switch (b) {
+            case 7:
+                if (BellQueue.load(std::memory_order_relaxed) < 16) BellQueue.fetch_add(1);
+                break;
+            case 8:
+                if (CursorCol != 1) CursorCol -= 1;
+                break;
+            case 9:
+                if (CursorCol > Columns) {
+                    CursorCol = 1;
+                    LineAdvance();
+                }
+                do {
+                    PutCell(CursorCol, CursorRow, ' ');
+                    CursorCol += 1;
+                } while ((CursorCol - 1) % 8 != 0);
+                logged = true;
+                break;
+            case 10:
+            case 11:
+            case 12:
+                LineAdvance();
+                logged = b == 10;
+                break;
+            case 13:
+                CursorCol = 1;
+                logged = true;
+                break;
+            default:
+                break;
+        }
+    }
+    if (CursorCol != oldCol || CursorRow != oldRow) CursorMoved = true;
+    if (logged && hooks_.LogActive()) hooks_.LogChar(b);
+}
+
+void Screen::PutString(std::string_view s) {
+    for (char c : s) PutChar(uint8_t(c));
+}
+
+void Screen::ResetScreenState() {
+    TextDim = false;
+    TextReverse = false;
+    TextStyle = 0;
+    TextFg = DefaultFg;
+    TextBg = DefaultBg;
+    CursorEnabled = true;
+    InsertMode = false;
+    ScrollTop = 1;
+    ScrollBottom = Rows;
+}
+
+}  // namespace plotwyn

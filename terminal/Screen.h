@@ -1,0 +1,102 @@
+#pragma once
+#include <QRgb>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "terminal/CharMap.h"
+#include "terminal/TextLayer.h"
+#include "terminal/TerminalHooks.h"
+
+namespace plotwyn {
+
+/// Palette colours are stored as blue x 65536 + green x 256 + red.
+using PaletteTable = std::array<uint32_t, 16>;
+
+/// The built-in 16 colours.
+extern const PaletteTable DefaultPalette;
+
+/// Converts a stored palette value to a pixel colour.
+inline QRgb PaletteToRgb(uint32_t v) {
+    return qRgb(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+
+constexpr int MaxColumns = 160;
+constexpr int MaxRows = 60;
+
+/// The character-cell screen: geometry, cursor, scrolling region, current attributes, the
+/// plain-character copy of the screen, and the operations that change them. Cells are drawn
+/// straight into the text layer's pixels; there is no other display memory.
+class Screen {
+public:
+    explicit Screen(TerminalHooks& hooks);
+
+    // Geometry.
+    int32_t Columns = 80;
+    int32_t Rows = 24;
+    int32_t CellWidth = 10;
+    int32_t CellHeight = 19;
+    int32_t CellOffsetX = 0;
+    int32_t CellOffsetY = 0;
+
+    // Cursor and modes.
+    int32_t CursorCol = 1;
+    int32_t CursorRow = 1;
+    bool CursorMoved = false;
+    bool CursorEnabled = true;
+    bool InsertMode = false;
+    int32_t ScrollTop = 1;
+    int32_t ScrollBottom = 24;
+
+    // Current attributes.
+    int32_t TextFg = 7;
+    int32_t TextBg = 0;
+    uint8_t TextStyle = 0;
+    bool TextDim = false;
+    bool TextReverse = false;
+    int32_t DefaultFg = 7;
+    int32_t DefaultBg = 0;
+    int32_t DimMode = 0;
+
+    PaletteTable Palette = DefaultPalette;
+
+    /// The last byte given to PutChar.
+    uint8_t LastChar = 0;
+    /// Set by the main tick while the receive ring is nearly full: cells are recorded, not drawn.
+    bool RxBacklog = false;
+    /// Pending bell requests; the bell thread takes them.
+    std::atomic<int> BellQueue{0};
+
+    TextLayer Layer;
+
+    /// Sets the grid and cell size and resizes the text layer (blank, region reset to the grid).
+    void SetGeometry(int32_t columns, int32_t rows, int32_t cellWidth, int32_t cellHeight);
+
+    /// The character recorded at (col, row), 1-based; a space outside the grid.
+    char ScreenTextAt(int32_t col, int32_t row) const;
+    /// Row `row` (1-based) of the recorded text, Columns characters.
+    std::string ScreenTextRow(int32_t row) const;
+
+    void PutCell(int32_t col, int32_t row, uint8_t b);
+    /// Moves the cursor, clamped into the grid; -1 leaves a coordinate unchanged.
+    void SetCursor(int32_t col, int32_t row);
+    void ClearArea(int32_t c1, int32_t r1, int32_t c2, int32_t r2);
+    void ScrollArea(int32_t c1, int32_t r1, int32_t c2, int32_t r2, int dir);
+    void ScrollLine(int32_t c1, int32_t c2, int32_t row, int dir);
+    void PutChar(uint8_t b);
+    void PutString(std::string_view s);
+
+    /// Screen part of the full reset: attributes, modes, region, blank grid, cursor home.
+    void ResetScreenState();
+
+private:
+    void LineAdvance();
+    void ClampRect(int32_t& c1, int32_t& r1, int32_t& c2, int32_t& r2) const;
+    QRgb PlainBg() const { return PaletteToRgb(Palette[size_t(TextBg & 15)]); }
+
+    TerminalHooks& hooks_;
+    std::array<std::array<char, MaxColumns>, MaxRows> screenText_{};
+};
+
+}  // namespace plotwyn

@@ -1,0 +1,78 @@
+#include "terminal/Terminal.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+
+#include "serial/Link.h"
+
+namespace plotwyn {
+
+ScreenFont::ScreenFont() {
+    Font.setFamily("Monospace");
+    Font.setPixelSize(16);
+}
+
+QSize MeasureCell(const ScreenFont& font) {
+    const QFontMetrics fm(font.Font);
+    return {std::max(1, fm.horizontalAdvance(QLatin1Char('#')) + font.CellWidthAdjust),
+            std::max(1, fm.height() + font.CellHeightAdjust)};
+}
+
+Terminal::Terminal(Link& link_, TerminalHooks& hooks_)
+    : link(link_),
+      hooks(hooks_),
+      screen(hooks_),
+      esc(screen, link_, hooks_),
+      gfx(gfxLayer, link_, hooks_) {
+    gfxLayer.Resize(screen.Layer.Width(), screen.Layer.Height());
+}
+
+void Terminal::ApplyLayout(const ScreenFont& font, int32_t columns, int32_t rows) {
+    const QSize cell = MeasureCell(font);
+    screen.CellOffsetX = font.CellOffsetX;
+    screen.CellOffsetY = font.CellOffsetY;
+    GlyphPlacement placement;
+    placement.Font = font.Font;
+    placement.OffsetX = font.CellOffsetX;
+    placement.OffsetY = font.CellOffsetY;
+    placement.CentreX = font.AutoCentreX;
+    placement.CentreY = font.AutoCentreY;
+    screen.Layer.SetPlacement(placement);
+    screen.SetGeometry(columns, rows, cell.width(), cell.height());
+    gfxLayer.Resize(screen.Layer.Width(), screen.Layer.Height());
+}
+
+void Terminal::SetSlashedZero(bool on) {
+    CharMapTable map = screen.Layer.CharMap();
+    map[0x30] = on ? char16_t(0x00D8) : char16_t(0x30);
+    screen.Layer.SetCharMap(map);
+}
+
+void Terminal::AnswerEnq() {
+    if (!hooks.PasteRunning() && link.LinkState.load(std::memory_order_acquire) == LinkOnline)
+        link.QueueString(std::string_view("\x06", 1));
+}
+
+void Terminal::ResetTerminal() {
+    if (hooks.LogActive()) hooks.StopLogging();
+    link.FlushRings();
+    hooks.CancelPaste();
+    screen.ResetScreenState();
+    gfxLayer.GfxInk(255, 0, 0, 1);
+    esc.MouseMode = 0;
+    screen.ClearArea(1, 1, screen.Columns, screen.Rows);
+    gfxLayer.ClearLayer();
+    screen.SetCursor(1, 1);
+}
+
+QImage Terminal::Compose() const {
+    QImage img = screen.Layer.ToImage();
+    if (gfxLayer.Visible) {
+        QPainter p(&img);
+        gfxLayer.Paint(p, QPoint(0, 0), img.rect());
+    }
+    return img;
+}
+
+}  // namespace plotwyn

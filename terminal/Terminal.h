@@ -1,0 +1,82 @@
+#pragma once
+#include <QFont>
+#include <QImage>
+#include <cstdint>
+
+#include "graphics/GfxInterpreter.h"
+#include "graphics/GfxLayer.h"
+#include "terminal/EscInterpreter.h"
+#include "terminal/Screen.h"
+#include "terminal/TerminalHooks.h"
+
+namespace plotwyn {
+
+class Link;
+
+/// The screen font and how its glyphs sit in the cells.
+struct ScreenFont {
+    QFont Font;
+    int32_t CellWidthAdjust = 0;
+    int32_t CellHeightAdjust = 0;
+    int32_t CellOffsetX = 0;
+    int32_t CellOffsetY = 0;
+    bool AutoCentreX = false;
+    bool AutoCentreY = false;
+
+    ScreenFont();
+};
+
+/// Cell size of a font: the extent of "#" plus the adjustments, each at least 1 pixel.
+QSize MeasureCell(const ScreenFont& font);
+
+/// One terminal: screen model, both interpreters and the graphics layer, wired together.
+/// Everything runs on the user-interface thread.
+class Terminal {
+public:
+    Terminal(Link& link, TerminalHooks& hooks);
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    Link& link;
+    TerminalHooks& hooks;
+    Screen screen;
+    GfxLayer gfxLayer;
+    EscInterpreter esc;
+    GfxInterpreter gfx;
+
+    /// Sizes the grid and both layers for `font` at columns x rows and sets glyph placement.
+    /// Leaves the layers blank; the caller resets or clears as its situation needs.
+    void ApplyLayout(const ScreenFont& font, int32_t columns, int32_t rows);
+    /// Puts U+00D8 on the digit zero, or the plain zero back.
+    void SetSlashedZero(bool on);
+
+    /// The receive path for one byte: ENQ answered with ACK while connected and no paste runs;
+    /// every other byte through EscFeed, GfxFeed and PutChar.
+    void FeedByte(uint8_t b) {
+        if (b == 5) {
+            AnswerEnq();
+            return;
+        }
+        const std::string_view s1 = esc.EscFeed(b);
+        if (s1.size() == 1) {
+            FeedGfx(uint8_t(s1[0]));
+            return;
+        }
+        for (char c : s1) FeedGfx(uint8_t(c));
+    }
+
+    /// The full terminal reset.
+    void ResetTerminal();
+
+    /// The terminal panel's picture: text layer with the visible graphics layer over it.
+    QImage Compose() const;
+
+private:
+    void FeedGfx(uint8_t c) {
+        const std::string_view s2 = gfx.GfxFeed(c);
+        for (char d : s2) screen.PutChar(uint8_t(d));
+    }
+    void AnswerEnq();
+};
+
+}  // namespace plotwyn

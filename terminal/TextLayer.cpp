@@ -1,0 +1,250 @@
+#include "terminal/TextLayer.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cstring>
+
+namespace plotwyn {
+
+namespace {
+
+constexpr uint64_t kValid = uint64_t(1) << 63;
+
+inline uint64_t CellKey(uint8_t b, uint8_t style, QRgb fg, QRgb bg) {
+    return kValid | uint64_t(b) | uint64_t(style & 15) << 8 | uint64_t(fg & 0xFFFFFF) << 12 |
+           uint64_t(bg & 0xFFFFFF) << 36;
+}
+
+inline QRgb Blend(QRgb fg, QRgb bg, unsigned a) {
+    if (a == 0) return bg;
+    if (a == 255) return fg;
+    const unsigned na = 255 - a;
+    const unsigned r = (qRed(fg) * a + qRed(bg) * na + 127) / 255;
+    const unsigned g = (qGreen(fg) * a + qGreen(bg) * na + 127) / 255;
+    const unsigned bl = (qBlue(fg) * a + qBlue(bg) * na + 127) / 255;
+    return qRgb(int(r), int(g), int(bl));
+}
+
+inline void FillPixels(QRgb* p, int n, QRgb c) { std::fill(p, p + n, c); }
+
+QFont StyledFont(const QFont& base, uint8_t style) {
+    QFont f = base;
+    f.setBold(style & StyleBold);
+    f.setItalic(style & StyleItalic);
+    f.setUnderline(style & StyleUnderline);
+    f.setStrikeOut(style & StyleStrikeOut);
+    return f;
+}
+
+}  // namespace
+
+TextLayer::TextLayer() : charMap_(MakeCharMap()) {
+    placement_.Font.setFamily("Monospace");
+    placement_.Font.setPixelSize(16);
+    Resize(80, 24, 10, 19);
+}
+
+void TextLayer::Resize(int cols, int rows, int cellW, int cellH) {
+    cols_ = std::max(1, cols);
+    rows_ = std::max(1, rows);
+    cellW_ = std::max(1, cellW);
+    cellH_ = std::max(1, cellH);
+    pixels_ = QImage(Width(), Height(), QImage::Format_RGB32);
+    pixels_.fill(qRgb(0, 0, 0));
+    order_.resize(size_t(rows_));
+    for (int r = 0; r < rows_; ++r) order_[size_t(r)] = r;
+    ResetCaches();
+    MarkRows(0, rows_ - 1);
+}
+
+void TextLayer::SetPlacement(const GlyphPlacement& placement) {
+    placement_ = placement;
+    ResetCaches();
+}
+
+void TextLayer::SetCharMap(const CharMapTable& map) {
+    charMap_ = map;
+    ResetCaches();
+}
+
+void TextLayer::ResetCaches() {
+    masks_.assign(16 * 256, Mask{});
+    const size_t cellPixels = size_t(cellW_) * size_t(cellH_);
+    // About 8 MB of cached cells, between 256 and 8192 of them.
+    int bits = 8;
+    while (bits < 13 && (size_t(1) << (bits + 1)) * cellPixels * 4 <= (size_t(8) << 20)) ++bits;
+    cacheBits_ = bits;
+    cacheKeys_.assign(size_t(1) << bits, 0);
+    cachePixels_.assign((size_t(1) << bits) * cellPixels, 0);
+}
+
+const TextLayer::Mask& TextLayer::GlyphMask(uint8_t b, uint8_t style) {
+    Mask& m = masks_[size_t(style & 15) * 256 + b];
+    if (m.Ready) return m;
+    m.Ready = true;
+    m.Coverage.assign(size_t(cellW_) * size_t(cellH_), 0);
+    const char16_t cp = charMap_[b];
+    if (cp == u' ' && !(style & (StyleUnderline | StyleStrikeOut))) return m;
+
+    QImage img(cellW_, cellH_, QImage::Format_RGB32);
+    img.fill(qRgb(0, 0, 0));
+    {
+        QPainter p(&img);
+        QFont f = StyledFont(placement_.Font, style);
+        f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
+        p.setFont(f);
+        p.setPen(QColor(255, 255, 255));
+        int flags = Qt::TextSingleLine | Qt::TextDontClip;
+        flags |= placement_.CentreX ? Qt::AlignHCenter : Qt::AlignLeft;
+        flags |= placement_.CentreY ? Qt::AlignVCenter : Qt::AlignTop;
+        const QRect box(placement_.CentreX ? 0 : placement_.OffsetX,
+                        placement_.CentreY ? 0 : placement_.OffsetY, cellW_, cellH_);
+        p.drawText(box, flags, QString(QChar(cp)));
+    }
+    for (int y = 0; y < cellH_; ++y) {
+        const QRgb* src = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        uint8_t* dst = m.Coverage.data() + size_t(y) * size_t(cellW_);
+        for (int x = 0; x < cellW_; ++x) {
+            const QRgb c = src[x];
+            const int a = (qRed(c) + qGreen(c) + qBlue(c) + 1) / 3;
+            dst[x] = uint8_t(a);
+            if (a) m.Blank = false;
+        }
+    }
+    return m;
+}
+
+void TextLayer::DrawCell(int col, int row, uint8_t b, uint8_t style, QRgb fg, QRgb bg) {
+    if (unsigned(col) >= unsigned(cols_) || unsigned(row) >= unsigned(rows_)) return;
+    MarkRows(row, row);
+    const int x0 = col * cellW_;
+    const size_t cellPixels = size_t(cellW_) * size_t(cellH_);
+    const uint64_t key = CellKey(b, style, fg, bg);
+    const size_t slot = size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - cacheBits_));
+    QRgb* cached = cachePixels_.data() + slot * cellPixels;
+    if (cacheKeys_[slot] != key) {
+        const Mask& m = GlyphMask(b, style);
+        if (m.Blank) {
+            for (int y = 0; y < cellH_; ++y) FillPixels(Line(row, y) + x0, cellW_, bg);
+            return;
+        }
+        const uint8_t* cov = m.Coverage.data();
+        for (size_t i = 0; i < cellPixels; ++i) cached[i] = Blend(fg, bg, cov[i]);
+        cacheKeys_[slot] = key;
+    }
+    const size_t rowBytes = size_t(cellW_) * sizeof(QRgb);
+    for (int y = 0; y < cellH_; ++y) std::memcpy(Line(row, y) + x0, cached + y * cellW_, rowBytes);
+}
+
+void TextLayer::FillStripSpan(int row, int x0, int x1, QRgb colour) {
+    for (int y = 0; y < cellH_; ++y) FillPixels(Line(row, y) + x0, x1 - x0, colour);
+}
+
+void TextLayer::FillCells(int c1, int r1, int c2, int r2, QRgb colour) {
+    if (c1 > c2 || r1 > r2) return;
+    MarkRows(r1, r2);
+    for (int r = r1; r <= r2; ++r) FillStripSpan(r, c1 * cellW_, (c2 + 1) * cellW_, colour);
+}
+
+void TextLayer::ScrollRows(int c1, int r1, int c2, int r2, int dir, QRgb colour) {
+    if (c1 > c2 || r1 > r2) return;
+    MarkRows(r1, r2);
+    const int vacated = dir > 0 ? r2 : r1;
+    if (r1 < r2) {
+        if (c1 == 0 && c2 == cols_ - 1) {
+            auto first = order_.begin() + r1;
+            auto last = order_.begin() + r2 + 1;
+            if (dir > 0)
+                std::rotate(first, first + 1, last);
+            else
+                std::rotate(first, last - 1, last);
+        } else {
+            const int x0 = c1 * cellW_;
+            const size_t bytes = size_t((c2 - c1 + 1) * cellW_) * sizeof(QRgb);
+            if (dir > 0) {
+                for (int r = r1; r < r2; ++r)
+                    for (int y = 0; y < cellH_; ++y)
+                        std::memcpy(Line(r, y) + x0, Line(r + 1, y) + x0, bytes);
+            } else {
+                for (int r = r2; r > r1; --r)
+                    for (int y = 0; y < cellH_; ++y)
+                        std::memcpy(Line(r, y) + x0, Line(r - 1, y) + x0, bytes);
+            }
+        }
+    }
+    FillStripSpan(vacated, c1 * cellW_, (c2 + 1) * cellW_, colour);
+}
+
+void TextLayer::ShiftCells(int c1, int c2, int row, int dir, QRgb colour) {
+    if (c1 > c2 || unsigned(row) >= unsigned(rows_)) return;
+    MarkRows(row, row);
+    const int x1 = c1 * cellW_;
+    const size_t bytes = size_t((c2 - c1) * cellW_) * sizeof(QRgb);
+    const int vacated = dir > 0 ? c1 : c2;
+    for (int y = 0; y < cellH_; ++y) {
+        QRgb* line = Line(row, y);
+        if (bytes) {
+            if (dir > 0)
+                std::memmove(line + x1 + cellW_, line + x1, bytes);
+            else
+                std::memmove(line + x1, line + x1 + cellW_, bytes);
+        }
+        FillPixels(line + vacated * cellW_, cellW_, colour);
+    }
+}
+
+void TextLayer::DrawText(int x, int y, const QString& text, uint8_t style, QRgb fg, QRgb bg) {
+    // Render into a screen-ordered copy, then put the touched strips back.
+    QImage img = ToImage();
+    {
+        QPainter p(&img);
+        p.setFont(StyledFont(placement_.Font, style));
+        const QFontMetrics fm(p.font());
+        const QRect box(x, y, fm.horizontalAdvance(text), fm.height());
+        p.fillRect(box, QColor::fromRgb(bg));
+        p.setPen(QColor::fromRgb(fg));
+        p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    }
+    for (int r = 0; r < rows_; ++r)
+        for (int yy = 0; yy < cellH_; ++yy)
+            std::memcpy(Line(r, yy), img.constScanLine(r * cellH_ + yy),
+                        size_t(Width()) * sizeof(QRgb));
+    MarkRows(0, rows_ - 1);
+}
+
+void TextLayer::Paint(QPainter& painter, QPoint origin, const QRect& clip) const {
+    const int first = std::max(0, clip.top() / cellH_);
+    const int last = std::min(rows_ - 1, clip.bottom() / cellH_);
+    int r = first;
+    while (r <= last) {
+        // Rows whose strips follow each other in memory go out in one piece.
+        int run = 1;
+        while (r + run <= last && order_[size_t(r + run)] == order_[size_t(r)] + run) ++run;
+        const QRect src(0, order_[size_t(r)] * cellH_, Width(), run * cellH_);
+        painter.drawImage(QPoint(origin.x(), origin.y() + r * cellH_), pixels_, src);
+        r += run;
+    }
+}
+
+QImage TextLayer::ToImage() const {
+    QImage img(Width(), Height(), QImage::Format_RGB32);
+    for (int r = 0; r < rows_; ++r)
+        for (int y = 0; y < cellH_; ++y)
+            std::memcpy(img.scanLine(r * cellH_ + y), Line(r, y), size_t(Width()) * sizeof(QRgb));
+    return img;
+}
+
+QRgb TextLayer::PixelAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;
+    return Line(y / cellH_, y % cellH_)[x] | 0xFF000000u;
+}
+
+QRect TextLayer::TakeDirty() {
+    if (dirtyBottom_ < dirtyTop_) return {};
+    QRect r(0, dirtyTop_ * cellH_, Width(), (dirtyBottom_ - dirtyTop_ + 1) * cellH_);
+    dirtyTop_ = 1 << 30;
+    dirtyBottom_ = -1;
+    return r;
+}
+
+}  // namespace plotwyn

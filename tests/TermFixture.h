@@ -1,0 +1,66 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "serial/Link.h"
+#include "terminal/Terminal.h"
+
+namespace plotwyn::test {
+
+/// Hooks that record what the terminal asked of the rest of the program.
+class RecordingHooks : public TerminalHooks {
+public:
+    bool PasteRunning() const override { return pasteRunning; }
+    bool LogActive() const override { return logActive; }
+    void LogChar(uint8_t b) override { logged.push_back(char(b)); }
+    void StopLogging() override { logActive = false; }
+    void CancelPaste() override { pasteRunning = false; }
+    void DiagLine(std::string_view line) override { diag += std::string(line) + "\n"; }
+
+    bool pasteRunning = false;
+    bool logActive = false;
+    std::string logged;
+    std::string diag;
+};
+
+/// A fresh terminal in the state right after a reset: "DejaVu Sans Mono" 16 px, connected.
+class TermFixture : public ::testing::Test {
+protected:
+    explicit TermFixture(int cols = 80, int rows = 24) : term(link, hooks) {
+        link.Sleep = [](int64_t) {};
+        ScreenFont font;
+        font.Font.setFamily("DejaVu Sans Mono");
+        font.Font.setPixelSize(16);
+        term.ApplyLayout(font, cols, rows);
+        term.ResetTerminal();
+        link.LinkState.store(LinkOnline);
+    }
+
+    /// Feeds bytes through the receive path.
+    void Feed(std::string_view bytes) {
+        for (char c : bytes) term.FeedByte(uint8_t(c));
+    }
+    /// Everything queued for sending so far, taken out of the ring.
+    std::string Sent() {
+        std::string out;
+        uint8_t b;
+        while (link.TxRing.Pop(b)) out.push_back(char(b));
+        return out;
+    }
+    std::string Row(int r) const { return term.screen.ScreenTextRow(r); }
+    /// Row text with trailing spaces removed.
+    std::string Trimmed(int r) const {
+        std::string s = Row(r);
+        s.erase(s.find_last_not_of(' ') + 1);
+        return s;
+    }
+    Screen& scr() { return term.screen; }
+
+    Link link;
+    RecordingHooks hooks;
+    Terminal term;
+};
+
+}  // namespace plotwyn::test
