@@ -1,0 +1,6 @@
+target_sources(plotwyn-app PRIVATE
+  app/MainWindow.cpp
+  app/MainWindow.h
+  app/TerminalPanel.cpp
+  app/TerminalPanel.h
+)

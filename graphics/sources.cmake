@@ -1,0 +1,4 @@
+target_sources(plotwyn-core PRIVATE
+  graphics/GfxLayer.cpp
+  graphics/GfxInterpreter.cpp
+)

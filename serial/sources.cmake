@@ -1,0 +1,7 @@
+target_sources(plotwyn-core PRIVATE
+  serial/Clock.cpp
+  serial/Link.cpp
+)
+target_sources(plotwyn-platform PRIVATE
+  serial/PlatformStub.cpp
+)

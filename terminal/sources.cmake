@@ -1,0 +1,8 @@
+target_sources(plotwyn-core PRIVATE
+  terminal/CharMap.cpp
+  terminal/TextLayer.cpp
+  terminal/Screen.cpp
+  terminal/EscInterpreter.cpp
+  terminal/Terminal.cpp
+  terminal/ReceivePump.cpp
+)
