@@ -1,1 +1,2 @@
 plotwyn_core_test(test_screen terminal/ScreenTest.cpp)
+plotwyn_core_test(test_text_layer terminal/TextLayerTest.cpp)

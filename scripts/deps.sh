@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages needed to build, run and test Plotwyn64.
+# Quick when everything is already there; safe to run any number of times.
+set -euo pipefail
+
+# Needed to build and test; a missing one stops the script.
+required=(
+    cmake ninja-build g++ clang libclang-rt-14-dev
+    qt6-base-dev libgl-dev libasound2-dev libx11-dev fonts-dejavu-core
+    libgtest-dev libgmock-dev libbenchmark-dev ccache
+)
+# Helpful for screenshots and driving a real window; skipped with a note when unavailable.
+optional=(xvfb xauth xdotool imagemagick)
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q '^install ok installed$'; }
+
+missing=()
+for p in "${required[@]}" "${optional[@]}"; do
+    installed "$p" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+    echo "deps: all packages present"
+    exit 0
+fi
+
+SUDO=()
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        echo "deps: need root or sudo to install: ${missing[*]}" >&2
+        exit 1
+    fi
+    SUDO=(sudo)
+fi
+apt=("${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=600)
+
+echo "deps: installing ${missing[*]}"
+"${apt[@]}" update
+
+# Only ask for names the archive actually offers.
+wanted=()
+for p in "${missing[@]}"; do
+    candidate=$(apt-cache policy "$p" 2>/dev/null | awk '/Candidate:/ {print $2}')
+    if [ -z "$candidate" ] || [ "$candidate" = "(none)" ]; then
+        if printf '%s\n' "${required[@]}" | grep -qx "$p"; then
+            echo "deps: package $p is not available from the configured archives" >&2
+            exit 1
+        fi
+        echo "deps: optional package $p is not available; skipping"
+        continue
+    fi
+    wanted+=("$p")
+done
+if [ ${#wanted[@]} -gt 0 ]; then
+    "${apt[@]}" install "${wanted[@]}" </dev/null
+fi
+echo "deps: done"

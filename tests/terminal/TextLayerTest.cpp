@@ -1,0 +1,191 @@
+// The text layer against a cell-level model: random draws, fills, scrolls and shifts, then
+// every cell's pixels must equal that cell drawn alone on a fresh one-cell layer. This guards
+// the row order table, the cell cache and the tracking of what each strip holds.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "terminal/TextLayer.h"
+
+using namespace plotwyn;
+
+namespace {
+
+struct CellModel {
+    bool glyph = false;  // false: a plain fill of `bg`
+    uint8_t b = ' ', style = 0;
+    QRgb fg = 0, bg = qRgb(0, 0, 0);
+    bool operator==(const CellModel&) const = default;
+};
+
+class LayerModel {
+  public:
+    LayerModel(int cols, int rows) : cols_(cols), rows_(rows), cells_(size_t(cols * rows)) {}
+    CellModel& At(int c, int r) { return cells_[size_t(r * cols_ + c)]; }
+
+    void Draw(int c, int r, uint8_t b, uint8_t style, QRgb fg, QRgb bg) {
+        At(c, r) = {true, b, style, fg, bg};
+    }
+    void Fill(int c1, int r1, int c2, int r2, QRgb colour) {
+        for (int r = r1; r <= r2; ++r)
+            for (int c = c1; c <= c2; ++c) At(c, r) = {false, ' ', 0, 0, colour};
+    }
+    void Scroll(int c1, int r1, int c2, int r2, int dir, QRgb colour) {
+        if (dir > 0) {
+            for (int r = r1; r < r2; ++r)
+                for (int c = c1; c <= c2; ++c) At(c, r) = At(c, r + 1);
+            Fill(c1, r2, c2, r2, colour);
+        } else {
+            for (int r = r2; r > r1; --r)
+                for (int c = c1; c <= c2; ++c) At(c, r) = At(c, r - 1);
+            Fill(c1, r1, c2, r1, colour);
+        }
+    }
+    void Shift(int c1, int c2, int r, int dir, QRgb colour) {
+        if (dir < 0) {
+            for (int c = c1; c < c2; ++c) At(c, r) = At(c + 1, r);
+            Fill(c2, r, c2, r, colour);
+        } else {
+            for (int c = c2; c > c1; --c) At(c, r) = At(c - 1, r);
+            Fill(c1, r, c1, r, colour);
+        }
+    }
+
+  private:
+    int cols_, rows_;
+    std::vector<CellModel> cells_;
+};
+
+// Pixels of one cell as a fresh single-cell layer draws it.
+std::vector<QRgb> Reference(TextLayer& one, const CellModel& m) {
+    if (m.glyph)
+        one.DrawCell(0, 0, m.b, m.style, m.fg, m.bg);
+    else
+        one.FillCells(0, 0, 0, 0, m.bg);
+    std::vector<QRgb> px;
+    for (int y = 0; y < one.CellHeight(); ++y)
+        for (int x = 0; x < one.CellWidth(); ++x) px.push_back(one.PixelAt(x, y));
+    return px;
+}
+
+// Compares every cell; returns a description of the first mismatch, or nothing.
+std::string Compare(TextLayer& layer, LayerModel& model, TextLayer& one) {
+    const QImage img = layer.ToImage();
+    const int w = layer.CellWidth(), h = layer.CellHeight();
+    for (int r = 0; r < layer.Rows(); ++r) {
+        for (int c = 0; c < layer.Columns(); ++c) {
+            const std::vector<QRgb> want = Reference(one, model.At(c, r));
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const QRgb want1 = want[size_t(y * w + x)];
+                    const QRgb got = layer.PixelAt(c * w + x, r * h + y);
+                    const QRgb gotImg = img.pixel(c * w + x, r * h + y);
+                    if (got != want1 || gotImg != want1)
+                        return "cell " + std::to_string(c) + "," + std::to_string(r) + " pixel " +
+                               std::to_string(x) + "," + std::to_string(y);
+                }
+            }
+        }
+    }
+    return {};
+}
+
+struct Grid {
+    int cols, rows;
+};
+
+class TextLayerModelTest : public ::testing::TestWithParam<Grid> {};
+
+TEST_P(TextLayerModelTest, RandomOperationsMatchTheCellModel) {
+    const Grid g = GetParam();
+    const int cw = 10, ch = 19;
+    TextLayer layer, one;
+    layer.Resize(g.cols, g.rows, cw, ch);
+    one.Resize(1, 1, cw, ch);
+    LayerModel model(g.cols, g.rows);
+
+    std::mt19937 rng(1234 + g.cols * 7 + g.rows);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const QRgb colours[] = {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(0, 0, 128), qRgb(128, 0, 0),
+                            qRgb(0, 255, 255)};
+    auto colour = [&] { return colours[pick(0, 4)]; };
+    const uint8_t bytes[] = {'A', 'g', ' ', '#', 0xB0, 0xDB, '_', '0'};
+
+    for (int round = 0; round < 40; ++round) {
+        for (int op = 0; op < 60; ++op) {
+            const int kind = pick(0, 9);
+            if (kind <= 4) {
+                // Mostly left-aligned text, as a board writes it.
+                const int c = pick(0, 2) == 0 ? pick(0, g.cols - 1) : pick(0, g.cols / 3);
+                const int r = pick(0, g.rows - 1);
+                const uint8_t b = bytes[pick(0, 7)];
+                const auto style = uint8_t(pick(0, 3) == 0 ? pick(0, 15) : 0);
+                const QRgb fg = colour(), bg = colour();
+                layer.DrawCell(c, r, b, style, fg, bg);
+                model.Draw(c, r, b, style, fg, bg);
+            } else if (kind == 5) {
+                int c1 = pick(0, g.cols - 1), c2 = pick(0, g.cols - 1);
+                int r1 = pick(0, g.rows - 1), r2 = pick(0, g.rows - 1);
+                if (pick(0, 1)) c2 = g.cols - 1;
+                if (c1 > c2) std::swap(c1, c2);
+                if (r1 > r2) std::swap(r1, r2);
+                const QRgb col = colour();
+                layer.FillCells(c1, r1, c2, r2, col);
+                model.Fill(c1, r1, c2, r2, col);
+            } else if (kind <= 8) {
+                int c1 = 0, c2 = g.cols - 1;
+                if (pick(0, 2) == 0) {
+                    c1 = pick(0, g.cols - 1);
+                    c2 = pick(0, g.cols - 1);
+                    if (c1 > c2) std::swap(c1, c2);
+                }
+                int r1 = pick(0, g.rows - 1), r2 = pick(0, g.rows - 1);
+                if (r1 > r2) std::swap(r1, r2);
+                const int dir = pick(0, 1) ? 1 : -1;
+                const QRgb col = pick(0, 3) ? colours[0] : colour();
+                layer.ScrollRows(c1, r1, c2, r2, dir, col);
+                model.Scroll(c1, r1, c2, r2, dir, col);
+            } else {
+                int c1 = pick(0, g.cols - 1), c2 = pick(0, g.cols - 1);
+                if (c1 > c2) std::swap(c1, c2);
+                const int r = pick(0, g.rows - 1);
+                const int dir = pick(0, 1) ? 1 : -1;
+                const QRgb col = colour();
+                layer.ShiftCells(c1, c2, r, dir, col);
+                model.Shift(c1, c2, r, dir, col);
+            }
+        }
+        const std::string diff = Compare(layer, model, one);
+        ASSERT_TRUE(diff.empty()) << "round " << round << ": " << diff;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, TextLayerModelTest,
+                         ::testing::Values(Grid{1, 1}, Grid{7, 5}, Grid{80, 24}, Grid{17, 60}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.cols) + "x" +
+                                    std::to_string(info.param.rows);
+                         });
+
+TEST(TextLayerTest, ResizeBlanksAndOutOfGridCellsAreIgnored) {
+    TextLayer layer;
+    layer.Resize(4, 3, 8, 12);
+    layer.DrawCell(1, 1, '#', 0, qRgb(255, 255, 255), qRgb(0, 0, 255));
+    layer.DrawCell(4, 0, '#', 0, qRgb(255, 255, 255), qRgb(255, 0, 0));
+    layer.DrawCell(-1, 0, '#', 0, qRgb(255, 255, 255), qRgb(255, 0, 0));
+    layer.DrawCell(0, 3, '#', 0, qRgb(255, 255, 255), qRgb(255, 0, 0));
+    EXPECT_EQ(layer.PixelAt(8, 12), qRgb(0, 0, 255));
+    for (int x = 0; x < layer.Width(); x += 3) {
+        for (int y = 0; y < layer.Height(); y += 3) {
+            if (x / 8 == 1 && y / 12 == 1) continue;
+            ASSERT_EQ(layer.PixelAt(x, y), qRgb(0, 0, 0));
+        }
+    }
+    layer.Resize(4, 3, 8, 12);
+    EXPECT_EQ(layer.PixelAt(8, 12), qRgb(0, 0, 0));
+}
+
+}  // namespace
