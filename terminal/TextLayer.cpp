@@ -25,7 +25,19 @@ inline QRgb Blend(QRgb fg, QRgb bg, unsigned a) {
     return qRgb(int(r), int(g), int(bl));
 }
 
-inline void FillPixels(QRgb* p, int n, QRgb c) { std::fill(p, p + n, c); }
+inline void FillPixels(QRgb* p, int n, QRgb c) {
+    const QRgb quad[4] = {c, c, c, c};
+    int i = 0;
+    for (; i + 4 <= n; i += 4) __builtin_memcpy(p + i, quad, 16);
+    for (; i < n; ++i) p[i] = c;
+}
+
+// Cell rows are short (about ten pixels): fixed 16-byte moves beat a call to memcpy.
+inline void CopyPixels(QRgb* d, const QRgb* s, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) __builtin_memcpy(d + i, s + i, 16);
+    for (; i < n; ++i) d[i] = s[i];
+}
 
 QFont StyledFont(const QFont& base, uint8_t style) {
     QFont f = base;
@@ -51,8 +63,12 @@ void TextLayer::Resize(int cols, int rows, int cellW, int cellH) {
     cellH_ = std::max(1, cellH);
     pixels_ = QImage(Width(), Height(), QImage::Format_RGB32);
     pixels_.fill(qRgb(0, 0, 0));
+    // The only non-const access to the image; everything else goes through bits_.
+    bits_ = reinterpret_cast<QRgb*>(pixels_.bits());
+    stride_ = size_t(pixels_.bytesPerLine()) / sizeof(QRgb);
     order_.resize(size_t(rows_));
     for (int r = 0; r < rows_; ++r) order_[size_t(r)] = r;
+    strips_.assign(size_t(rows_), Strip{0, qRgb(0, 0, 0)});
     ResetCaches();
     MarkRows(0, rows_ - 1);
 }
@@ -91,7 +107,8 @@ const TextLayer::Mask& TextLayer::GlyphMask(uint8_t b, uint8_t style) {
     {
         QPainter p(&img);
         QFont f = StyledFont(placement_.Font, style);
-        f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
+        f.setStyleStrategy(
+            QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
         p.setFont(f);
         p.setPen(QColor(255, 255, 255));
         int flags = Qt::TextSingleLine | Qt::TextDontClip;
@@ -118,6 +135,11 @@ void TextLayer::DrawCell(int col, int row, uint8_t b, uint8_t style, QRgb fg, QR
     if (unsigned(col) >= unsigned(cols_) || unsigned(row) >= unsigned(rows_)) return;
     MarkRows(row, row);
     const int x0 = col * cellW_;
+    Strip& strip = StripOf(row);
+    // A blank cell past what was written, in the colour already there, changes no pixel.
+    if (x0 >= strip.Extent && bg == strip.Colour && GlyphMask(b, style).Blank) return;
+    strip.Extent = std::max(strip.Extent, x0 + cellW_);
+    QRgb* const dst = StripBase(row) + x0;
     const size_t cellPixels = size_t(cellW_) * size_t(cellH_);
     const uint64_t key = CellKey(b, style, fg, bg);
     const size_t slot = size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - cacheBits_));
@@ -125,19 +147,46 @@ void TextLayer::DrawCell(int col, int row, uint8_t b, uint8_t style, QRgb fg, QR
     if (cacheKeys_[slot] != key) {
         const Mask& m = GlyphMask(b, style);
         if (m.Blank) {
-            for (int y = 0; y < cellH_; ++y) FillPixels(Line(row, y) + x0, cellW_, bg);
+            for (int y = 0; y < cellH_; ++y) FillPixels(dst + size_t(y) * stride_, cellW_, bg);
             return;
         }
         const uint8_t* cov = m.Coverage.data();
         for (size_t i = 0; i < cellPixels; ++i) cached[i] = Blend(fg, bg, cov[i]);
         cacheKeys_[slot] = key;
     }
-    const size_t rowBytes = size_t(cellW_) * sizeof(QRgb);
-    for (int y = 0; y < cellH_; ++y) std::memcpy(Line(row, y) + x0, cached + y * cellW_, rowBytes);
+    for (int y = 0; y < cellH_; ++y)
+        CopyPixels(dst + size_t(y) * stride_, cached + size_t(y) * size_t(cellW_), cellW_);
+}
+
+void TextLayer::FillLines(QRgb* base, int x0, int x1, QRgb colour) {
+    const int n = x1 - x0;
+    if (n <= 0) return;
+    QRgb* first = base + x0;
+    FillPixels(first, n, colour);
+    for (int y = 1; y < cellH_; ++y) {
+        QRgb* line = first + size_t(y) * stride_;
+        if (n >= 32)
+            std::memcpy(line, first, size_t(n) * sizeof(QRgb));
+        else
+            FillPixels(line, n, colour);
+    }
 }
 
 void TextLayer::FillStripSpan(int row, int x0, int x1, QRgb colour) {
-    for (int y = 0; y < cellH_; ++y) FillPixels(Line(row, y) + x0, x1 - x0, colour);
+    Strip& strip = StripOf(row);
+    if (colour == strip.Colour) {
+        // Past Extent the strip already holds this colour.
+        FillLines(StripBase(row), x0, std::min(x1, strip.Extent), colour);
+        if (x0 < strip.Extent && x1 >= strip.Extent) strip.Extent = x0;
+    } else {
+        FillLines(StripBase(row), x0, x1, colour);
+        if (x1 >= Width()) {
+            strip.Colour = colour;
+            strip.Extent = x0;
+        } else {
+            strip.Extent = std::max(strip.Extent, x1);
+        }
+    }
 }
 
 void TextLayer::FillCells(int c1, int r1, int c2, int r2, QRgb colour) {
@@ -161,6 +210,8 @@ void TextLayer::ScrollRows(int c1, int r1, int c2, int r2, int dir, QRgb colour)
         } else {
             const int x0 = c1 * cellW_;
             const size_t bytes = size_t((c2 - c1 + 1) * cellW_) * sizeof(QRgb);
+            const int x1 = (c2 + 1) * cellW_;
+            for (int r = r1; r <= r2; ++r) StripOf(r).Extent = std::max(StripOf(r).Extent, x1);
             if (dir > 0) {
                 for (int r = r1; r < r2; ++r)
                     for (int y = 0; y < cellH_; ++y)
@@ -181,6 +232,8 @@ void TextLayer::ShiftCells(int c1, int c2, int row, int dir, QRgb colour) {
     const int x1 = c1 * cellW_;
     const size_t bytes = size_t((c2 - c1) * cellW_) * sizeof(QRgb);
     const int vacated = dir > 0 ? c1 : c2;
+    Strip& strip = StripOf(row);
+    strip.Extent = std::max(strip.Extent, (c2 + 1) * cellW_);
     for (int y = 0; y < cellH_; ++y) {
         QRgb* line = Line(row, y);
         if (bytes) {
@@ -209,6 +262,7 @@ void TextLayer::DrawText(int x, int y, const QString& text, uint8_t style, QRgb 
         for (int yy = 0; yy < cellH_; ++yy)
             std::memcpy(Line(r, yy), img.constScanLine(r * cellH_ + yy),
                         size_t(Width()) * sizeof(QRgb));
+    for (Strip& strip : strips_) strip.Extent = Width();
     MarkRows(0, rows_ - 1);
 }
 

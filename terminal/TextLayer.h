@@ -30,7 +30,7 @@ struct GlyphPlacement {
 /// drawn cells are cached by (byte, style, colours), so most cells cost a few short copies.
 /// Cell coordinates here are 0-based; anything outside the grid is ignored.
 class TextLayer {
-public:
+  public:
     TextLayer();
 
     /// Sizes the layer to cols x rows cells of cellW x cellH pixels and blanks it to black.
@@ -71,21 +71,33 @@ public:
     /// The area changed since the last call, in layer pixels; empty when nothing changed.
     QRect TakeDirty();
 
-private:
+  private:
     struct Mask {
         bool Ready = false;
         bool Blank = true;
         std::vector<uint8_t> Coverage;
     };
+    // What a strip is known to hold: every pixel at x >= Extent is `Colour`. Clearing a strip
+    // after a scroll then touches only the part that text was written to.
+    struct Strip {
+        int Extent = 0;
+        QRgb Colour = 0;
+    };
     const Mask& GlyphMask(uint8_t b, uint8_t style);
-    QRgb* Line(int row, int y) {
-        return reinterpret_cast<QRgb*>(pixels_.scanLine(order_[size_t(row)] * cellH_ + y));
+    // Pixel lines are reached through the raw buffer: QImage::scanLine checks for sharing on
+    // every call, which costs more than drawing a cell.
+    QRgb* StripBase(int row) {
+        return bits_ + size_t(order_[size_t(row)]) * size_t(cellH_) * stride_;
     }
+    QRgb* Line(int row, int y) { return StripBase(row) + size_t(y) * stride_; }
     const QRgb* Line(int row, int y) const {
-        return reinterpret_cast<const QRgb*>(
-            pixels_.constScanLine(order_[size_t(row)] * cellH_ + y));
+        return bits_ + (size_t(order_[size_t(row)]) * size_t(cellH_) + size_t(y)) * stride_;
     }
+    Strip& StripOf(int row) { return strips_[size_t(order_[size_t(row)])]; }
+    /// Fills pixels x0..x1-1 of a row's strip, skipping what is known to hold `colour`.
     void FillStripSpan(int row, int x0, int x1, QRgb colour);
+    /// Fills pixels x0..x1-1 on every line of a strip.
+    void FillLines(QRgb* base, int x0, int x1, QRgb colour);
     void MarkRows(int r1, int r2) {
         if (r1 < dirtyTop_) dirtyTop_ = r1;
         if (r2 > dirtyBottom_) dirtyBottom_ = r2;
@@ -94,7 +106,10 @@ private:
 
     int cols_ = 0, rows_ = 0, cellW_ = 1, cellH_ = 1;
     QImage pixels_;
+    QRgb* bits_ = nullptr;
+    size_t stride_ = 0;  // in pixels
     std::vector<int> order_;
+    std::vector<Strip> strips_;  // by strip, not by screen row
     GlyphPlacement placement_;
     CharMapTable charMap_;
     std::vector<Mask> masks_;  // [style * 256 + byte]
