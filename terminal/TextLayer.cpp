@@ -91,7 +91,11 @@ void TextLayer::ResetCaches() {
     while (bits < 13 && (size_t(1) << (bits + 1)) * cellPixels * 4 <= (size_t(8) << 20)) ++bits;
     cacheBits_ = bits;
     cacheKeys_.assign(size_t(1) << bits, 0);
-    cachePixels_.assign((size_t(1) << bits) * cellPixels, 0);
+    const size_t need = (size_t(1) << bits) * cellPixels;
+    if (need > cacheCapacity_) {
+        cachePixels_.reset(new QRgb[need]);
+        cacheCapacity_ = need;
+    }
 }
 
 const TextLayer::Mask& TextLayer::GlyphMask(uint8_t b, uint8_t style) {
@@ -143,7 +147,7 @@ void TextLayer::DrawCell(int col, int row, uint8_t b, uint8_t style, QRgb fg, QR
     const size_t cellPixels = size_t(cellW_) * size_t(cellH_);
     const uint64_t key = CellKey(b, style, fg, bg);
     const size_t slot = size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - cacheBits_));
-    QRgb* cached = cachePixels_.data() + slot * cellPixels;
+    QRgb* cached = cachePixels_.get() + slot * cellPixels;
     if (cacheKeys_[slot] != key) {
         const Mask& m = GlyphMask(b, style);
         if (m.Blank) {

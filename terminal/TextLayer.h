@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "terminal/CharMap.h"
@@ -117,7 +118,8 @@ class TextLayer {
     // Direct-mapped cache of fully drawn cells.
     int cacheBits_ = 0;
     std::vector<uint64_t> cacheKeys_;
-    std::vector<QRgb> cachePixels_;
+    std::unique_ptr<QRgb[]> cachePixels_;  // left uninitialised: only slots with a key are read
+    size_t cacheCapacity_ = 0;
 
     int dirtyTop_ = 1 << 30, dirtyBottom_ = -1;
 };
