@@ -19,6 +19,7 @@ namespace {
 
 constexpr size_t kWorkloadBytes = 256 * 1024;
 constexpr double kLineRate = 400000.0;
+constexpr size_t kRepaintBytes = 6000;
 
 // Small deterministic generator so every run sees the same bytes.
 struct Lcg {
@@ -137,7 +138,17 @@ void RunWorkload(benchmark::State& state, int cols, int rows,
     term.ResetTerminal();
     const std::string bytes = make(cols, rows);
     for (auto _ : state) {
-        for (char c : bytes) term.FeedByte(uint8_t(c));
+        // The window repaints every 15 ms, which at the full line rate is every 6,000 bytes;
+        // bring the pixels up to date that often, as the repaint would.
+        size_t sinceRepaint = 0;
+        for (char c : bytes) {
+            term.FeedByte(uint8_t(c));
+            if (++sinceRepaint == kRepaintBytes) {
+                term.screen.Layer.Flush();
+                sinceRepaint = 0;
+            }
+        }
+        term.screen.Layer.Flush();
         benchmark::DoNotOptimize(term.screen.CursorCol);
     }
     const auto total = int64_t(state.iterations()) * int64_t(bytes.size());

@@ -8,13 +8,6 @@ namespace plotwyn {
 
 namespace {
 
-constexpr uint64_t kValid = uint64_t(1) << 63;
-
-inline uint64_t CellKey(uint8_t b, uint8_t style, QRgb fg, QRgb bg) {
-    return kValid | uint64_t(b) | uint64_t(style & 15) << 8 | uint64_t(fg & 0xFFFFFF) << 12 |
-           uint64_t(bg & 0xFFFFFF) << 36;
-}
-
 inline QRgb Blend(QRgb fg, QRgb bg, unsigned a) {
     if (a == 0) return bg;
     if (a == 255) return fg;
@@ -69,16 +62,21 @@ void TextLayer::Resize(int cols, int rows, int cellW, int cellH) {
     order_.resize(size_t(rows_));
     for (int r = 0; r < rows_; ++r) order_[size_t(r)] = r;
     strips_.assign(size_t(rows_), Strip{0, qRgb(0, 0, 0)});
+    pending_.assign(size_t(rows_) * size_t(cols_), 0);
+    stripPending_.assign(size_t(rows_), 0);
     ResetCaches();
     MarkRows(0, rows_ - 1);
 }
 
 void TextLayer::SetPlacement(const GlyphPlacement& placement) {
+    // Cells already written keep the look they were written with.
+    Flush();
     placement_ = placement;
     ResetCaches();
 }
 
 void TextLayer::SetCharMap(const CharMapTable& map) {
+    Flush();
     charMap_ = map;
     ResetCaches();
 }
@@ -98,7 +96,7 @@ void TextLayer::ResetCaches() {
     }
 }
 
-const TextLayer::Mask& TextLayer::GlyphMask(uint8_t b, uint8_t style) {
+const TextLayer::Mask& TextLayer::GlyphMask(uint8_t b, uint8_t style) const {
     Mask& m = masks_[size_t(style & 15) * 256 + b];
     if (m.Ready) return m;
     m.Ready = true;
@@ -135,17 +133,18 @@ const TextLayer::Mask& TextLayer::GlyphMask(uint8_t b, uint8_t style) {
     return m;
 }
 
-void TextLayer::DrawCell(int col, int row, uint8_t b, uint8_t style, QRgb fg, QRgb bg) {
-    if (unsigned(col) >= unsigned(cols_) || unsigned(row) >= unsigned(rows_)) return;
-    MarkRows(row, row);
+void TextLayer::DrawKey(int stripIndex, int col, uint64_t key) const {
     const int x0 = col * cellW_;
-    Strip& strip = StripOf(row);
-    // A blank cell past what was written, in the colour already there, changes no pixel.
+    Strip& strip = strips_[size_t(stripIndex)];
+    const auto b = uint8_t(key & 0xFF);
+    const auto style = uint8_t((key >> 8) & 15);
+    const QRgb fg = 0xFF000000u | QRgb((key >> 12) & 0xFFFFFF);
+    const QRgb bg = 0xFF000000u | QRgb((key >> 36) & 0xFFFFFF);
+    // A blank cell past what was drawn, in the colour already there, changes no pixel.
     if (x0 >= strip.Extent && bg == strip.Colour && GlyphMask(b, style).Blank) return;
     strip.Extent = std::max(strip.Extent, x0 + cellW_);
-    QRgb* const dst = StripBase(row) + x0;
+    QRgb* const dst = StripBase(stripIndex) + x0;
     const size_t cellPixels = size_t(cellW_) * size_t(cellH_);
-    const uint64_t key = CellKey(b, style, fg, bg);
     const size_t slot = size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - cacheBits_));
     QRgb* cached = cachePixels_.get() + slot * cellPixels;
     if (cacheKeys_[slot] != key) {
@@ -162,7 +161,36 @@ void TextLayer::DrawCell(int col, int row, uint8_t b, uint8_t style, QRgb fg, QR
         CopyPixels(dst + size_t(y) * stride_, cached + size_t(y) * size_t(cellW_), cellW_);
 }
 
-void TextLayer::FillLines(QRgb* base, int x0, int x1, QRgb colour) {
+void TextLayer::FlushStrip(int strip) const {
+    if (!stripPending_[size_t(strip)]) return;
+    stripPending_[size_t(strip)] = 0;
+    uint64_t* keys = PendingOf(strip);
+    for (int c = 0; c < cols_;) {
+        const uint64_t key = keys[c];
+        if (!key) {
+            ++c;
+            continue;
+        }
+        if (key & KeyFill) {
+            // Runs of the same fill go out as one span.
+            int end = c + 1;
+            while (end < cols_ && keys[end] == key) keys[end++] = 0;
+            keys[c] = 0;
+            FillStripSpan(strip, c * cellW_, end * cellW_, 0xFF000000u | QRgb(key & 0xFFFFFF));
+            c = end;
+        } else {
+            keys[c] = 0;
+            DrawKey(strip, c, key);
+            ++c;
+        }
+    }
+}
+
+void TextLayer::FlushRows(int r1, int r2) const {
+    for (int r = std::max(0, r1); r <= std::min(r2, rows_ - 1); ++r) FlushStrip(order_[size_t(r)]);
+}
+
+void TextLayer::FillLines(QRgb* base, int x0, int x1, QRgb colour) const {
     const int n = x1 - x0;
     if (n <= 0) return;
     QRgb* first = base + x0;
@@ -176,14 +204,14 @@ void TextLayer::FillLines(QRgb* base, int x0, int x1, QRgb colour) {
     }
 }
 
-void TextLayer::FillStripSpan(int row, int x0, int x1, QRgb colour) {
-    Strip& strip = StripOf(row);
+void TextLayer::FillStripSpan(int stripIndex, int x0, int x1, QRgb colour) const {
+    Strip& strip = strips_[size_t(stripIndex)];
     if (colour == strip.Colour) {
         // Past Extent the strip already holds this colour.
-        FillLines(StripBase(row), x0, std::min(x1, strip.Extent), colour);
+        FillLines(StripBase(stripIndex), x0, std::min(x1, strip.Extent), colour);
         if (x0 < strip.Extent && x1 >= strip.Extent) strip.Extent = x0;
     } else {
-        FillLines(StripBase(row), x0, x1, colour);
+        FillLines(StripBase(stripIndex), x0, x1, colour);
         if (x1 >= Width()) {
             strip.Colour = colour;
             strip.Extent = x0;
@@ -193,10 +221,15 @@ void TextLayer::FillStripSpan(int row, int x0, int x1, QRgb colour) {
     }
 }
 
+void TextLayer::PendFill(int strip, int c1, int c2, QRgb colour) {
+    std::fill(PendingOf(strip) + c1, PendingOf(strip) + c2 + 1, FillKey(colour));
+    stripPending_[size_t(strip)] = 1;
+}
+
 void TextLayer::FillCells(int c1, int r1, int c2, int r2, QRgb colour) {
     if (c1 > c2 || r1 > r2) return;
     MarkRows(r1, r2);
-    for (int r = r1; r <= r2; ++r) FillStripSpan(r, c1 * cellW_, (c2 + 1) * cellW_, colour);
+    for (int r = r1; r <= r2; ++r) PendFill(order_[size_t(r)], c1, c2, colour);
 }
 
 void TextLayer::ScrollRows(int c1, int r1, int c2, int r2, int dir, QRgb colour) {
@@ -212,46 +245,57 @@ void TextLayer::ScrollRows(int c1, int r1, int c2, int r2, int dir, QRgb colour)
             else
                 std::rotate(first, last - 1, last);
         } else {
+            // Pixels move together with the cells still waiting to be drawn over them.
             const int x0 = c1 * cellW_;
             const size_t bytes = size_t((c2 - c1 + 1) * cellW_) * sizeof(QRgb);
+            const size_t keyBytes = size_t(c2 - c1 + 1) * sizeof(uint64_t);
             const int x1 = (c2 + 1) * cellW_;
-            for (int r = r1; r <= r2; ++r) StripOf(r).Extent = std::max(StripOf(r).Extent, x1);
-            if (dir > 0) {
-                for (int r = r1; r < r2; ++r)
-                    for (int y = 0; y < cellH_; ++y)
-                        std::memcpy(Line(r, y) + x0, Line(r + 1, y) + x0, bytes);
-            } else {
-                for (int r = r2; r > r1; --r)
-                    for (int y = 0; y < cellH_; ++y)
-                        std::memcpy(Line(r, y) + x0, Line(r - 1, y) + x0, bytes);
+            for (int r = r1; r <= r2; ++r) {
+                Strip& strip = strips_[size_t(order_[size_t(r)])];
+                strip.Extent = std::max(strip.Extent, x1);
+            }
+            const int step = dir > 0 ? 1 : -1;
+            for (int r = dir > 0 ? r1 : r2; r != (dir > 0 ? r2 : r1); r += step) {
+                const int to = order_[size_t(r)], from = order_[size_t(r + step)];
+                for (int y = 0; y < cellH_; ++y)
+                    std::memcpy(StripBase(to) + size_t(y) * stride_ + x0,
+                                StripBase(from) + size_t(y) * stride_ + x0, bytes);
+                std::memcpy(PendingOf(to) + c1, PendingOf(from) + c1, keyBytes);
+                stripPending_[size_t(to)] |= stripPending_[size_t(from)];
             }
         }
     }
-    FillStripSpan(vacated, c1 * cellW_, (c2 + 1) * cellW_, colour);
+    PendFill(order_[size_t(vacated)], c1, c2, colour);
 }
 
 void TextLayer::ShiftCells(int c1, int c2, int row, int dir, QRgb colour) {
     if (c1 > c2 || unsigned(row) >= unsigned(rows_)) return;
     MarkRows(row, row);
+    const int strip = order_[size_t(row)];
     const int x1 = c1 * cellW_;
     const size_t bytes = size_t((c2 - c1) * cellW_) * sizeof(QRgb);
-    const int vacated = dir > 0 ? c1 : c2;
-    Strip& strip = StripOf(row);
-    strip.Extent = std::max(strip.Extent, (c2 + 1) * cellW_);
-    for (int y = 0; y < cellH_; ++y) {
-        QRgb* line = Line(row, y);
-        if (bytes) {
+    Strip& st = strips_[size_t(strip)];
+    st.Extent = std::max(st.Extent, (c2 + 1) * cellW_);
+    if (bytes) {
+        for (int y = 0; y < cellH_; ++y) {
+            QRgb* line = StripBase(strip) + size_t(y) * stride_;
             if (dir > 0)
                 std::memmove(line + x1 + cellW_, line + x1, bytes);
             else
                 std::memmove(line + x1, line + x1 + cellW_, bytes);
         }
-        FillPixels(line + vacated * cellW_, cellW_, colour);
+        uint64_t* keys = PendingOf(strip);
+        if (dir > 0)
+            std::memmove(keys + c1 + 1, keys + c1, size_t(c2 - c1) * sizeof(uint64_t));
+        else
+            std::memmove(keys + c1, keys + c1 + 1, size_t(c2 - c1) * sizeof(uint64_t));
     }
+    const int vacated = dir > 0 ? c1 : c2;
+    PendFill(strip, vacated, vacated, colour);
 }
 
 void TextLayer::DrawText(int x, int y, const QString& text, uint8_t style, QRgb fg, QRgb bg) {
-    // Render into a screen-ordered copy, then put the touched strips back.
+    // Render into a screen-ordered copy, then put the strips back.
     QImage img = ToImage();
     {
         QPainter p(&img);
@@ -264,8 +308,8 @@ void TextLayer::DrawText(int x, int y, const QString& text, uint8_t style, QRgb 
     }
     for (int r = 0; r < rows_; ++r)
         for (int yy = 0; yy < cellH_; ++yy)
-            std::memcpy(Line(r, yy), img.constScanLine(r * cellH_ + yy),
-                        size_t(Width()) * sizeof(QRgb));
+            std::memcpy(StripBase(order_[size_t(r)]) + size_t(yy) * stride_,
+                        img.constScanLine(r * cellH_ + yy), size_t(Width()) * sizeof(QRgb));
     for (Strip& strip : strips_) strip.Extent = Width();
     MarkRows(0, rows_ - 1);
 }
@@ -273,6 +317,7 @@ void TextLayer::DrawText(int x, int y, const QString& text, uint8_t style, QRgb 
 void TextLayer::Paint(QPainter& painter, QPoint origin, const QRect& clip) const {
     const int first = std::max(0, clip.top() / cellH_);
     const int last = std::min(rows_ - 1, clip.bottom() / cellH_);
+    FlushRows(first, last);
     int r = first;
     while (r <= last) {
         // Rows whose strips follow each other in memory go out in one piece.
@@ -285,16 +330,21 @@ void TextLayer::Paint(QPainter& painter, QPoint origin, const QRect& clip) const
 }
 
 QImage TextLayer::ToImage() const {
+    Flush();
     QImage img(Width(), Height(), QImage::Format_RGB32);
     for (int r = 0; r < rows_; ++r)
         for (int y = 0; y < cellH_; ++y)
-            std::memcpy(img.scanLine(r * cellH_ + y), Line(r, y), size_t(Width()) * sizeof(QRgb));
+            std::memcpy(img.scanLine(r * cellH_ + y),
+                        StripBase(order_[size_t(r)]) + size_t(y) * stride_,
+                        size_t(Width()) * sizeof(QRgb));
     return img;
 }
 
 QRgb TextLayer::PixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;
-    return Line(y / cellH_, y % cellH_)[x] | 0xFF000000u;
+    const int row = y / cellH_;
+    FlushRows(row, row);
+    return StripBase(order_[size_t(row)])[size_t(y % cellH_) * stride_ + size_t(x)] | 0xFF000000u;
 }
 
 QRect TextLayer::TakeDirty() {

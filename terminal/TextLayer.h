@@ -27,8 +27,10 @@ struct GlyphPlacement {
 
 /// Pixels of the text layer. Each text row is a strip of CellHeight pixel lines; a row order
 /// table maps screen rows to strips, so a full-width scroll rotates the table and clears one
-/// strip instead of moving the picture. Glyphs are rendered once into coverage masks, and fully
-/// drawn cells are cached by (byte, style, colours), so most cells cost a few short copies.
+/// strip instead of moving the picture. Writing a cell only records what belongs there; the
+/// pixels are brought up to date when they are looked at (painting, ToImage, PixelAt), so
+/// text that scrolls away between two repaints costs no drawing at all. Glyphs are rendered
+/// once into coverage masks, and fully drawn cells are cached by (byte, style, colours).
 /// Cell coordinates here are 0-based; anything outside the grid is ignored.
 class TextLayer {
   public:
@@ -50,7 +52,13 @@ class TextLayer {
     int Height() const { return rows_ * cellH_; }
 
     /// Draws byte `b` in cell (col, row): `bg` fill, then the glyph in `fg`.
-    void DrawCell(int col, int row, uint8_t b, uint8_t style, QRgb fg, QRgb bg);
+    void DrawCell(int col, int row, uint8_t b, uint8_t style, QRgb fg, QRgb bg) {
+        if (unsigned(col) >= unsigned(cols_) || unsigned(row) >= unsigned(rows_)) return;
+        MarkRows(row, row);
+        const int strip = order_[size_t(row)];
+        pending_[size_t(strip) * size_t(cols_) + size_t(col)] = GlyphKey(b, style, fg, bg);
+        stripPending_[size_t(strip)] = 1;
+    }
     /// Fills cells c1..c2 x r1..r2 (inclusive, already ordered and clamped) with `colour`.
     void FillCells(int c1, int r1, int c2, int r2, QRgb colour);
     /// Moves rows r1+1..r2 up one row (dir +1) or r1..r2-1 down (dir -1) within columns
@@ -62,6 +70,9 @@ class TextLayer {
     /// Draws a string of text at pixel (x, y) in the given style (used for the start-up hint).
     void DrawText(int x, int y, const QString& text, uint8_t style, QRgb fg, QRgb bg);
 
+    /// Brings every pixel up to date with the cells written so far. Painting does this itself
+    /// for what it paints.
+    void Flush() const { FlushRows(0, rows_ - 1); }
     /// Paints the layer with its top-left corner at `origin`, only what lies in `clip`.
     void Paint(QPainter& painter, QPoint origin, const QRect& clip) const;
     /// The layer as one image, rows in screen order.
@@ -78,27 +89,34 @@ class TextLayer {
         bool Blank = true;
         std::vector<uint8_t> Coverage;
     };
-    // What a strip is known to hold: every pixel at x >= Extent is `Colour`. Clearing a strip
-    // after a scroll then touches only the part that text was written to.
+    // What a strip's pixels are known to hold: every pixel at x >= Extent is `Colour`, so
+    // clearing a strip touches only the part that text was drawn into.
     struct Strip {
         int Extent = 0;
         QRgb Colour = 0;
     };
-    const Mask& GlyphMask(uint8_t b, uint8_t style);
-    // Pixel lines are reached through the raw buffer: QImage::scanLine checks for sharing on
-    // every call, which costs more than drawing a cell.
-    QRgb* StripBase(int row) {
-        return bits_ + size_t(order_[size_t(row)]) * size_t(cellH_) * stride_;
+
+    // A cell waiting to be drawn: a glyph in colours, or a plain fill. 0 means none.
+    static constexpr uint64_t KeyValid = uint64_t(1) << 63;
+    static constexpr uint64_t KeyFill = uint64_t(1) << 62;
+    static uint64_t GlyphKey(uint8_t b, uint8_t style, QRgb fg, QRgb bg) {
+        return KeyValid | uint64_t(b) | uint64_t(style & 15) << 8 | uint64_t(fg & 0xFFFFFF) << 12 |
+               uint64_t(bg & 0xFFFFFF) << 36;
     }
-    QRgb* Line(int row, int y) { return StripBase(row) + size_t(y) * stride_; }
-    const QRgb* Line(int row, int y) const {
-        return bits_ + (size_t(order_[size_t(row)]) * size_t(cellH_) + size_t(y)) * stride_;
-    }
-    Strip& StripOf(int row) { return strips_[size_t(order_[size_t(row)])]; }
-    /// Fills pixels x0..x1-1 of a row's strip, skipping what is known to hold `colour`.
-    void FillStripSpan(int row, int x0, int x1, QRgb colour);
+    static uint64_t FillKey(QRgb colour) { return KeyValid | KeyFill | (colour & 0xFFFFFF); }
+
+    const Mask& GlyphMask(uint8_t b, uint8_t style) const;
+    QRgb* StripBase(int strip) const { return bits_ + size_t(strip) * size_t(cellH_) * stride_; }
+    uint64_t* PendingOf(int strip) const { return pending_.data() + size_t(strip) * size_t(cols_); }
+    void FlushRows(int r1, int r2) const;
+    void FlushStrip(int strip) const;
+    void DrawKey(int strip, int col, uint64_t key) const;
+    /// Fills pixels x0..x1-1 of a strip, skipping what is known to hold `colour`.
+    void FillStripSpan(int strip, int x0, int x1, QRgb colour) const;
     /// Fills pixels x0..x1-1 on every line of a strip.
-    void FillLines(QRgb* base, int x0, int x1, QRgb colour);
+    void FillLines(QRgb* base, int x0, int x1, QRgb colour) const;
+    /// Marks cells c1..c2 of a strip as waiting for a fill.
+    void PendFill(int strip, int c1, int c2, QRgb colour);
     void MarkRows(int r1, int r2) {
         if (r1 < dirtyTop_) dirtyTop_ = r1;
         if (r2 > dirtyBottom_) dirtyBottom_ = r2;
@@ -107,17 +125,23 @@ class TextLayer {
 
     int cols_ = 0, rows_ = 0, cellW_ = 1, cellH_ = 1;
     QImage pixels_;
+    // Pixel lines are reached through the raw buffer: QImage::scanLine checks for sharing on
+    // every call, which costs more than drawing a cell.
     QRgb* bits_ = nullptr;
     size_t stride_ = 0;  // in pixels
     std::vector<int> order_;
-    std::vector<Strip> strips_;  // by strip, not by screen row
+    // By strip, not by screen row, so they move with the strips when the order rotates.
+    // Bringing pixels up to date does not change what the layer shows, hence mutable.
+    mutable std::vector<Strip> strips_;
+    mutable std::vector<uint64_t> pending_;      // [strip * cols + col]
+    mutable std::vector<uint8_t> stripPending_;  // a strip has waiting cells
     GlyphPlacement placement_;
     CharMapTable charMap_;
-    std::vector<Mask> masks_;  // [style * 256 + byte]
+    mutable std::vector<Mask> masks_;  // [style * 256 + byte]
 
     // Direct-mapped cache of fully drawn cells.
     int cacheBits_ = 0;
-    std::vector<uint64_t> cacheKeys_;
+    mutable std::vector<uint64_t> cacheKeys_;
     std::unique_ptr<QRgb[]> cachePixels_;  // left uninitialised: only slots with a key are read
     size_t cacheCapacity_ = 0;
 

@@ -116,7 +116,7 @@ TEST_P(TextLayerModelTest, RandomOperationsMatchTheCellModel) {
 
     for (int round = 0; round < 40; ++round) {
         for (int op = 0; op < 60; ++op) {
-            const int kind = pick(0, 9);
+            const int kind = pick(0, 10);
             if (kind <= 4) {
                 // Mostly left-aligned text, as a board writes it.
                 const int c = pick(0, 2) == 0 ? pick(0, g.cols - 1) : pick(0, g.cols / 3);
@@ -148,6 +148,9 @@ TEST_P(TextLayerModelTest, RandomOperationsMatchTheCellModel) {
                 const QRgb col = pick(0, 3) ? colours[0] : colour();
                 layer.ScrollRows(c1, r1, c2, r2, dir, col);
                 model.Scroll(c1, r1, c2, r2, dir, col);
+            } else if (kind == 10) {
+                // Looking at a row brings its pixels up to date in the middle of the work.
+                layer.PixelAt(pick(0, layer.Width() - 1), pick(0, layer.Height() - 1));
             } else {
                 int c1 = pick(0, g.cols - 1), c2 = pick(0, g.cols - 1);
                 if (c1 > c2) std::swap(c1, c2);
