@@ -339,13 +339,20 @@ bool SaveConfig(const Settings& s, const std::string& path, const MessageFn& sho
 
     // Written beside the old file and renamed over it, so a failed write never leaves a
     // half-written configuration behind.
-    std::string temp = path + ".XXXXXX";
+    // A configuration kept elsewhere through a symbolic link stays a link.
+    std::string target = path;
+    std::error_code linkEc;
+    if (std::filesystem::is_symlink(path, linkEc)) {
+        const auto resolved = std::filesystem::weakly_canonical(path, linkEc);
+        if (!linkEc) target = resolved.string();
+    }
+    std::string temp = target + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     bool ok = fd >= 0;
     if (ok) {
         ok = WriteAll(fd, text) && ::fsync(fd) == 0;
         ok = (::close(fd) == 0) && ok;
-        ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+        ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
         if (!ok) ::unlink(temp.c_str());
     }
     if (!ok) say("\r      Failed to write to config file:      \r      " + path + "      \r");

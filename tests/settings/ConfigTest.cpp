@@ -470,6 +470,18 @@ TEST_F(ConfigTest, SaveFailuresAreReportedAndKeepTheOldFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 2);  // no temporary left
 }
 
+TEST_F(ConfigTest, SaveThroughASymbolicLinkKeepsTheLink) {
+    const std::string real = dir + "/dotfiles/Plotwyn64.cfg";
+    Write(real, "old");
+    fs::create_directories(fs::path(cfg).parent_path());
+    fs::create_symlink(real, cfg);
+    ASSERT_TRUE(SaveConfig(Changed(), cfg, show));
+    EXPECT_TRUE(fs::is_symlink(cfg));
+    Settings s;
+    ASSERT_TRUE(LoadConfig(s, real));
+    ExpectSame(s, Changed());
+}
+
 TEST_F(ConfigTest, ScreenFontAndScreenSettings) {
     Settings s;
     ScreenFont f = MakeScreenFont(s);
