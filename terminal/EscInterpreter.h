@@ -34,14 +34,17 @@ class EscInterpreter {
         return Collect(b);
     }
 
+    /// The byte that starts every sequence.
     static constexpr uint8_t Esc = 0x1B;
     /// A sequence that reaches this length is rejected whatever its last byte.
     static constexpr int32_t RejectLength = 251;
 
+    /// A sequence is being collected in EscBuffer (EscLength bytes, starting with ESC).
     bool EscActive = false;
     uint8_t EscBuffer[255] = {};
     int32_t EscLength = 0;
 
+    /// Cursor and attributes saved by ESC 7; SavedCol -1 means nothing is saved.
     int32_t SavedCol = -1, SavedRow = -1;
     int32_t SavedFg = 0, SavedBg = 0;
     uint8_t SavedStyle = 0;
