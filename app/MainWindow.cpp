@@ -161,11 +161,9 @@ void TForm1::FormCreate() {
     Image1 = Panel1->Image1;
     Image2 = Panel1->Image2;
 
-    Image3 = new QLabel(Panel1);
+    Image3 = new PictureImage(InactivePicture(), Panel1);
     Image3->setObjectName("Image3");
-    Image3->setPixmap(InactivePicture());
-    Image3->setGeometry(0, 0, 150, 150);
-    Image3->setAttribute(Qt::WA_TranslucentBackground);
+    Image3->move(0, 0);
 
     VTcursor = new QLabel(QStringLiteral("_"), Panel1);
     VTcursor->setObjectName("VTcursor");
@@ -216,7 +214,6 @@ void TForm1::FormCreate() {
     Memo1->hide();
     Memo1->setEnabled(false);
     Image3->setEnabled(false);
-    Image3->setAttribute(Qt::WA_TransparentForMouseEvents);
     Image3->hide();
 
     // Layers bottom to top; the copy view and the bell box always lie over the pictures.

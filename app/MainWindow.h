@@ -17,6 +17,7 @@ class QTimer;
 namespace plotwyn {
 
 class Link;
+class PictureImage;
 class TerminalPanel;
 
 /// The small BELL volume box; Tag is its remaining display time in ms.
@@ -104,7 +105,7 @@ class TForm1 : public QWidget {
     TerminalPanel* Panel1 = nullptr;
     QWidget* Image1 = nullptr;
     QWidget* Image2 = nullptr;
-    QLabel* Image3 = nullptr;
+    PictureImage* Image3 = nullptr;
     QLabel* VTcursor = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     BellBox* Panel2 = nullptr;

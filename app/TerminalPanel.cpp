@@ -25,6 +25,17 @@ void LayerImage::paintEvent(QPaintEvent* event) {
         term_.gfxLayer.Paint(p, QPoint(0, 0), event->rect());
 }
 
+PictureImage::PictureImage(const QPixmap& picture, QWidget* parent)
+    : QWidget(parent), picture_(picture) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    resize(picture_.size());
+}
+
+void PictureImage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawPixmap(0, 0, picture_);
+}
+
 TerminalPanel::TerminalPanel(Terminal& term, QWidget* parent) : QWidget(parent), term_(term) {
     setObjectName("Panel1");
     Image1 = new LayerImage(term_, LayerImage::Kind::Text, this);

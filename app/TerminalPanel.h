@@ -1,4 +1,5 @@
 #pragma once
+#include <QPixmap>
 #include <QWidget>
 
 namespace plotwyn {
@@ -18,6 +19,20 @@ class LayerImage : public QWidget {
   private:
     Terminal& term_;
     Kind kind_;
+};
+
+/// A fixed picture on the panel. It paints the same whether enabled or not: it is disabled only
+/// so that the mouse goes to the panel.
+class PictureImage : public QWidget {
+    Q_OBJECT
+  public:
+    PictureImage(const QPixmap& picture, QWidget* parent);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QPixmap picture_;
 };
 
 /// The terminal panel (Panel1): the text layer Image1 with the graphics layer Image2 over it.
