@@ -534,6 +534,23 @@ void TForm1::Timer1Timer() {
     Panel1->UpdateChanged();
 }
 
+void TForm1::FillLayoutChoices() {
+    const QFont& f = CurrentFont.Font;
+    FontChoice.FontName = f.family();
+    // A font set by pixels reports no point size and the other way round (-1 each).
+    FontChoice.FontHeight = f.pixelSize();
+    FontChoice.FontSize = f.pointSize();
+    FontChoice.CellWidthAdjust = CurrentFont.CellWidthAdjust;
+    FontChoice.CellHeightAdjust = CurrentFont.CellHeightAdjust;
+    FontChoice.CellOffsetX = CurrentFont.CellOffsetX;
+    FontChoice.CellOffsetY = CurrentFont.CellOffsetY;
+    FontChoice.AutoCentreX = CurrentFont.AutoCentreX;
+    FontChoice.AutoCentreY = CurrentFont.AutoCentreY;
+    FontChoice.SlashedZero = SlashedZero;
+    SizeChoice.Columns = Term->screen.Columns;
+    SizeChoice.Rows = Term->screen.Rows;
+}
+
 void TForm1::RelayoutScreen() {
     Screen& scr = Term->screen;
     const int32_t columns = std::clamp(SizeChoice.Columns, 1, MaxColumns);

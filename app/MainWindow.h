@@ -118,6 +118,9 @@ class TForm1 : public QWidget {
     void Timer1Timer();
     void MainTick() { Timer1Timer(); }
 
+    /// Fills FontChoice and SizeChoice with the values in use; done before either dialog opens,
+    /// so the one not opened hands back the current values unchanged.
+    void FillLayoutChoices();
     /// Applies FontChoice and SizeChoice: new cell, layers and window size, then a reset.
     void RelayoutScreen();
 

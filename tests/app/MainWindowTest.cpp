@@ -111,15 +111,21 @@ TEST_F(MainWindowTest, RelayoutKeepsTopLeftAndResizesByTheLayerChange) {
     const QSize before = form.size();
     const int layerW = scr().Layer.Width(), layerH = scr().Layer.Height();
 
-    // Draw on both layers so the reset has something to clear.
-    form.Term->FeedByte('A');
-    for (char c : std::string("\x10"
-                              "PLOT 5 5\r"))
-        form.Term->FeedByte(uint8_t(c));
+    // Unchanged choices give the same layout back.
+    form.FillLayoutChoices();
+    form.RelayoutScreen();
+    EXPECT_EQ(form.size(), before);
+    EXPECT_EQ(form.pos(), topLeft);
 
     // A cell squeezed to 8 pixels wide and 40 columns: the window is 328 wide.
+    form.Term->FeedByte('A');
+    form.Term->gfxLayer.Image().setPixel(5, 5, qRgb(255, 0, 0));
+    form.Term->gfxLayer.ShowLayer();
+    form.Panel1->UpdateChanged();
+    ASSERT_FALSE(form.Image2->isHidden());
     form.FontChoice.FontName = "DejaVu Sans Mono";
     form.FontChoice.FontHeight = 16;
+    form.FontChoice.FontSize = 0;
     ScreenFont probe;
     probe.Font.setFamily("DejaVu Sans Mono");
     probe.Font.setPixelSize(16);
@@ -139,6 +145,8 @@ TEST_F(MainWindowTest, RelayoutKeepsTopLeftAndResizesByTheLayerChange) {
     EXPECT_EQ(form.VTcursor->size(), QSize(8, scr().CellHeight));
     EXPECT_EQ(InkedPixels(1, 30), 0);
     EXPECT_FALSE(form.Term->gfxLayer.Visible);
+    EXPECT_TRUE(form.Image2->isHidden());
+    EXPECT_EQ(form.Term->gfxLayer.Image().pixel(5, 5), 0u);
     EXPECT_EQ(scr().CursorCol, 1);
     EXPECT_EQ(scr().CursorRow, 1);
     EXPECT_TRUE(form.Timer1->isActive());
@@ -370,6 +378,34 @@ TEST_F(MainWindowTest, InactivePictureAndBellBoxCountdown) {
     EXPECT_EQ(form.Panel2->Tag, 0);
     EXPECT_TRUE(form.Panel2->isHidden());
     EXPECT_EQ(form.Panel2->pos(), QPoint(0, 0));
+}
+
+TEST_F(MainWindowTest, BusyEventLoopRunsEverySecondTick) {
+    form.ApplicationActivate();
+    form.Shell.LastIdleTime = TickCount() - 500;
+    int worked = 0;
+    for (int i = 0; i < 4; ++i) {
+        Receive("x");
+        form.MainTick();
+        worked += link().RxRing.Empty() ? 1 : 0;
+        RxLeft();
+    }
+    EXPECT_EQ(worked, 2);
+}
+
+TEST_F(MainWindowTest, ClosingGoesOfflineOnce) {
+    form.ApplicationActivate();
+    link().LinkState.store(LinkOnline);
+    link().DiagMode.store(2);
+    form.Hooks->Logging = true;
+    form.close();
+    EXPECT_EQ(link().LinkState.load(), LinkOffline);
+    EXPECT_EQ(link().DiagMode.load(), 0);
+    EXPECT_FALSE(form.Hooks->Logging);
+    // A second close finds the shutdown done and does not repeat it.
+    link().LinkState.store(LinkOnline);
+    form.FormDestroy();
+    EXPECT_EQ(link().LinkState.load(), LinkOnline);
 }
 
 }  // namespace
