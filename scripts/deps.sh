@@ -10,7 +10,7 @@ required=(
     libgtest-dev libgmock-dev libbenchmark-dev ccache
 )
 # Helpful for screenshots and driving a real window; skipped with a note when unavailable.
-optional=(xvfb xauth xdotool imagemagick)
+optional=(xvfb xauth xdotool x11-utils imagemagick)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q '^install ok installed$'; }
 
