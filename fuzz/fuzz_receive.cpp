@@ -1,6 +1,7 @@
 // Arbitrary received bytes through the receive path (Terminal::FeedByte), as the main tick
 // feeds them. Input: byte 0 picks the columns (1..160), byte 1 the rows (1..60), byte 2 a few
-// switches (bit 0 diagnostics, bit 1 offline, bit 2 a paste running); the rest is the line.
+// switches (bit 0 diagnostics, bit 1 offline, bit 2 a paste running, bit 3 compose the
+// picture at the end); the rest is the line.
 // After every byte the screen state must stay inside the grid and the rings consistent.
 #include <QGuiApplication>
 #include <cstddef>
@@ -115,8 +116,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The bell thread takes requests too.
         if (term.screen.BellQueue.load() > 0 && (i & 7) == 0) term.screen.BellQueue.fetch_sub(1);
     }
-    const QImage picture = term.Compose();
-    Check(picture.width() == term.screen.Layer.Width() &&
-          picture.height() == term.screen.Layer.Height());
+    // Draw what was written; the whole picture only now and then, as copying it dominates.
+    term.screen.Layer.Flush();
+    if (flags & 8) {
+        const QImage picture = term.Compose();
+        Check(picture.width() == term.screen.Layer.Width() &&
+              picture.height() == term.screen.Layer.Height());
+    }
     return 0;
 }

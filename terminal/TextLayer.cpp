@@ -50,6 +50,9 @@ TextLayer::TextLayer() : charMap_(MakeCharMap()) {
 }
 
 void TextLayer::Resize(int cols, int rows, int cellW, int cellH) {
+    // Rendered glyphs and cells depend on the cell size, not on the grid.
+    const bool sameCell =
+        std::max(1, cellW) == cellW_ && std::max(1, cellH) == cellH_ && !masks_.empty();
     cols_ = std::max(1, cols);
     rows_ = std::max(1, rows);
     cellW_ = std::max(1, cellW);
@@ -64,11 +67,15 @@ void TextLayer::Resize(int cols, int rows, int cellW, int cellH) {
     strips_.assign(size_t(rows_), Strip{0, qRgb(0, 0, 0)});
     pending_.assign(size_t(rows_) * size_t(cols_), 0);
     stripPending_.assign(size_t(rows_), 0);
-    ResetCaches();
+    if (!sameCell) ResetCaches();
     MarkRows(0, rows_ - 1);
 }
 
 void TextLayer::SetPlacement(const GlyphPlacement& placement) {
+    if (placement.Font == placement_.Font && placement.OffsetX == placement_.OffsetX &&
+        placement.OffsetY == placement_.OffsetY && placement.CentreX == placement_.CentreX &&
+        placement.CentreY == placement_.CentreY)
+        return;
     // Cells already written keep the look they were written with.
     Flush();
     placement_ = placement;
