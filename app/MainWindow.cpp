@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -15,11 +16,14 @@
 #include <algorithm>
 #include <mutex>
 
+#include "app/ConnectDialog.h"
+#include "app/ErrorReports.h"
 #include "app/HostState.h"
 #include "app/StatusText.h"
 #include "app/TerminalPanel.h"
 #include "serial/Clock.h"
 #include "serial/Link.h"
+#include "serial/SerialThread.h"
 
 namespace plotwyn {
 
@@ -628,6 +632,65 @@ void TForm1::FormDestroy() {
         }
     }
     SleepMs(100);
+}
+
+void TForm1::StartThreads() {
+    reports_ = std::make_unique<ErrorReports>(*SerialLink);
+    reports_->Show = [this](const std::string& text) {
+        if (ShowReport)
+            ShowReport(text);
+        else
+            ShowErrorBox(this, text);
+    };
+    serialThread_ = std::make_unique<TSerialThread>(*SerialLink);
+    serialThread_->Start();
+}
+
+void TForm1::CloseSerialPort() {
+    ClosePort(*SerialLink);
+}
+
+void TForm1::Timer4Timer() {
+    reports_->Timer4Timer();
+}
+
+void TForm1::ConnectPort(bool fromMenu) {
+    const bool opened = Connect(*SerialLink, Dialog, fromMenu, [this](DialogSelection& sel) {
+        TForm3 form(sel, Ports);
+        Shell.ModalOpen = true;
+        const int result = form.exec();
+        Shell.ModalOpen = false;
+        return result == 1;
+    });
+    if (opened) {
+        Term->esc.LastEscTime = TickCount();
+        Shell.RxHold = false;
+    }
+}
+
+void TForm1::MenuItem1AClick() {
+    ConnectPort(true);
+}
+
+void TForm1::MenuItem1BClick() {
+    Disconnect(*SerialLink);
+}
+
+void TForm1::ConnectHotKey() {
+    if (SerialLink->LinkState.load(std::memory_order_acquire) == LinkOnline)
+        ClosePort(*SerialLink);
+    else
+        ConnectPort(false);
+}
+
+void TForm1::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() &&
+        (event->modifiers() & Qt::ControlModifier) &&
+        !(event->modifiers() & (Qt::AltModifier | Qt::ShiftModifier))) {
+        ConnectHotKey();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -2,21 +2,28 @@
 #include <QFrame>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "app/AppHooks.h"
 #include "app/FontChoice.h"
 #include "app/SizeChoice.h"
+#include "serial/Port.h"
+#include "serial/PortDiscovery.h"
 #include "terminal/ReceivePump.h"
 #include "terminal/Terminal.h"
 
+class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
 class QTimer;
 
 namespace plotwyn {
 
+class ErrorReports;
 class Link;
+class TSerialThread;
 class PictureImage;
 class TerminalPanel;
 
@@ -137,8 +144,25 @@ class TForm1 : public QWidget {
     /// Whether window opacity is used on this platform.
     static bool OpacitySupported();
 
+    /// CONNECT from the menu: the connect dialog, then the port.
+    void MenuItem1AClick();
+    /// DISCONNECT: closes the port while online.
+    void MenuItem1BClick();
+    /// Ctrl+Space: disconnect while online, otherwise connect to the last port without asking
+    /// (the dialog when none is known).
+    void ConnectHotKey();
+
+    /// The selection exchanged with the connect dialog.
+    DialogSelection Dialog;
+    /// Where the connect dialog looks for ports.
+    PortDiscovery Ports;
+    /// Shows a report box; replaceable so tests never block on one.
+    std::function<void(const std::string& text)> ShowReport;
+
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // Until the hot keys arrive, Ctrl+Space is handled here, on release.
+    void keyReleaseEvent(QKeyEvent* event) override;
 
   private:
     void FormCreate();
@@ -157,13 +181,15 @@ class TForm1 : public QWidget {
     /// Flushes and closes the log file, ignoring errors.
     void CloseLogFile() {}
     /// Closes the serial port after the quiesce handshake.
-    void CloseSerialPort() {}
+    void CloseSerialPort();
     /// Starts the serial thread and the bell thread.
-    void StartThreads() {}
+    void StartThreads();
     /// XMODEM transfers and the paste pump (Timer3).
     void Timer3Timer() {}
     /// Error reports and the missing-device check (Timer4).
-    void Timer4Timer() {}
+    void Timer4Timer();
+    /// Opens the port through Connect; `fromMenu` asks with the dialog even when a port is known.
+    void ConnectPort(bool fromMenu);
 
     // Assign-if-different helpers; each real assignment is counted.
     void SetText(QLabel* label, const QString& text);
@@ -173,6 +199,10 @@ class TForm1 : public QWidget {
     bool firstActivation_ = true;
     bool destroyed_ = false;
     int64_t widgetUpdates_ = 0;
+
+    // Declared last so they go first: the thread must not outlive the link it serves.
+    std::unique_ptr<ErrorReports> reports_;
+    std::unique_ptr<TSerialThread> serialThread_;
 };
 
 }  // namespace plotwyn
