@@ -120,7 +120,7 @@ void BM_SerialSoak(benchmark::State& state) {
         XmodemWatch watch;
         int64_t fed = 0;
         int32_t maxFill = 0;
-        int64_t ticks = 0, longestPumpMs = 0;
+        int64_t ticks = 0, longestPumpMs = 0, longestGapMs = 0, lastStart = 0;
 
         const int64_t cpu0 = ThreadCpuMicros();
         const int64_t wall0 = TickCount();
@@ -132,6 +132,8 @@ void BM_SerialSoak(benchmark::State& state) {
             SleepMs(nextTick - TickCount());
             maxFill = std::max(maxFill, link->RxRing.Used());
             const int64_t start = TickCount();
+            if (lastStart != 0) longestGapMs = std::max(longestGapMs, start - lastStart);
+            lastStart = start;
             const int64_t n = PumpReceive(*term, watch, start, 30);
             fed += n;
             ++ticks;
@@ -161,6 +163,7 @@ void BM_SerialSoak(benchmark::State& state) {
         state.counters["rx_fill_max"] = maxFill;
         state.counters["ui_core_share"] = share;
         state.counters["longest_pump_ms"] = double(longestPumpMs);
+        state.counters["longest_tick_gap_ms"] = double(longestGapMs);
         state.counters["ticks"] = double(ticks);
         state.counters["deferred_writes"] = double(serial.DeferredWrites());
         std::printf(
