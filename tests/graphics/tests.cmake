@@ -1,0 +1,2 @@
+plotwyn_core_test(test_gfx_layer graphics/GfxLayerTest.cpp)
+plotwyn_core_test(test_gfx_interpreter graphics/GfxInterpreterTest.cpp)
