@@ -128,28 +128,109 @@ int GfxLayer::EffectiveWidth() const {
     return std::min<int>(LineWidth, cap);
 }
 
+namespace {
+
+// Products of two 33-bit coordinate spans need more than 64 bits.
+__extension__ typedef __int128 Int128;
+
+/// Floor division, divisor positive.
+Int128 FloorDiv(Int128 a, Int128 b) {
+    Int128 q = a / b;
+    if ((a % b != 0) && (a < 0)) --q;
+    return q;
+}
+
+}  // namespace
+
+void GfxLayer::ThinLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+    // Bresenham over the whole line, both ends included, but stepping only through the part
+    // on the layer: the first visible step is found in closed form, so the work is bounded
+    // by the layer's size whatever the coordinates.
+    const bool steep = (y2 > y1 ? y2 - y1 : y1 - y2) > (x2 > x1 ? x2 - x1 : x1 - x2);
+    const int64_t u1 = steep ? y1 : x1, v1 = steep ? x1 : y1;
+    const int64_t du = steep ? y2 - y1 : x2 - x1, dv = steep ? x2 - x1 : y2 - y1;
+    const int64_t su = du >= 0 ? 1 : -1, sv = dv >= 0 ? 1 : -1;
+    const int64_t adu = du >= 0 ? du : -du, adv = dv >= 0 ? dv : -dv;
+    const int64_t uLimit = steep ? image_.height() : image_.width();
+    const int64_t vLimit = steep ? image_.width() : image_.height();
+    // Step i sits at u = u1 + su * i and v = v1 + sv * k(i), k(i) = floor((2 i adv + adu) / 2 adu).
+    int64_t iLo = 0, iHi = adu;
+    if (su > 0) {
+        iLo = std::max(iLo, -u1);
+        iHi = std::min(iHi, uLimit - 1 - u1);
+    } else {
+        iLo = std::max(iLo, u1 - uLimit + 1);
+        iHi = std::min(iHi, u1);
+    }
+    const int64_t kLo = std::max<int64_t>(0, sv > 0 ? -v1 : v1 - vLimit + 1);
+    const int64_t kHi = std::min<int64_t>(adv, sv > 0 ? vLimit - 1 - v1 : v1);
+    if (kLo > kHi || iLo > iHi) return;
+    const Int128 twoU = Int128(adu) * 2, twoV = Int128(adv) * 2;
+    if (adv == 0) {
+        if (kLo > 0) return;
+    } else {
+        // First i with k(i) >= kLo, last i with k(i) <= kHi.
+        const Int128 first = -FloorDiv(-(twoU * kLo - adu), twoV);
+        const Int128 last = FloorDiv(twoU * (Int128(kHi) + 1) - adu - 1, twoV);
+        iLo = int64_t(std::max<Int128>(iLo, first));
+        iHi = int64_t(std::min<Int128>(iHi, last));
+        if (iLo > iHi) return;
+    }
+    const Int128 acc = twoV * iLo + adu;
+    int64_t k = int64_t(twoU == 0 ? 0 : acc / twoU);
+    int64_t r = int64_t(twoU == 0 ? 0 : acc % twoU);
+    const int64_t twoU64 = 2 * adu, twoV64 = 2 * adv;
+    const QRgb colour = StoredColour(Ink);
+    uchar* bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
+    int64_t u = u1 + su * iLo;
+    for (int64_t i = iLo; i <= iHi; ++i) {
+        const int64_t v = v1 + sv * k;
+        const int64_t x = steep ? v : u, y = steep ? u : v;
+        reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
+        u += su;
+        r += twoV64;
+        if (r >= twoU64) {
+            r -= twoU64;
+            ++k;
+        }
+    }
+    const int64_t ua = u1 + su * iLo, ub = u - su;
+    const Int128 accB = twoV * iHi + adu;
+    const int64_t va = v1 + sv * int64_t(twoU == 0 ? 0 : (twoV * iLo + adu) / twoU);
+    const int64_t vb = v1 + sv * int64_t(twoU == 0 ? 0 : accB / twoU);
+    const int64_t xa = steep ? va : ua, ya = steep ? ua : va;
+    const int64_t xb = steep ? vb : ub, yb = steep ? ub : vb;
+    dirty_ |= QRect(QPoint(int(std::min(xa, xb)), int(std::min(ya, yb))),
+                    QPoint(int(std::max(xa, xb)), int(std::max(ya, yb))));
+}
+
 void GfxLayer::DrawSegment(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
     const int w = EffectiveWidth();
+    if (w <= 1) {
+        ThinLine(x1, y1, x2, y2);
+        return;
+    }
     // Whatever lies farther outside than this cannot reach a pixel of the layer.
     const int64_t m = int64_t(w) + 2;
     const int64_t left = -m, top = -m, right = image_.width() + m, bottom = image_.height() + m;
+    const auto inside = [&](int64_t x, int64_t y) {
+        return x >= left && x <= right && y >= top && y <= bottom;
+    };
+    double fx1 = double(x1), fy1 = double(y1), fx2 = double(x2), fy2 = double(y2);
+    const bool whole = inside(x1, y1) && inside(x2, y2);
+    if (!whole &&
+        !ClipSegment(fx1, fy1, fx2, fy2, double(left), double(top), double(right), double(bottom)))
+        return;
     QPainter p(&image_);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(
         QPen(QColor::fromRgba(StoredColour(Ink)), w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const auto inside = [&](int64_t x, int64_t y) {
-        return x >= left && x <= right && y >= top && y <= bottom;
-    };
-    double fx1 = double(x1), fy1 = double(y1), fx2 = double(x2), fy2 = double(y2);
-    if (inside(x1, y1) && inside(x2, y2)) {
+    if (whole)
         p.drawLine(QLine(int(x1), int(y1), int(x2), int(y2)));
-    } else {
-        if (!ClipSegment(fx1, fy1, fx2, fy2, double(left), double(top), double(right),
-                         double(bottom)))
-            return;
+    else
         p.drawLine(QLineF(fx1, fy1, fx2, fy2));
-    }
     dirty_ |= BoundsOf(fx1, fy1, fx2, fy2, w / 2.0 + 2) & image_.rect();
 }
 

@@ -71,6 +71,8 @@ class GfxLayer {
     void MarkDirty(const QRect& r) { dirty_ |= r; }
 
   private:
+    /// One-pixel line, both ends included, clipped to the layer.
+    void ThinLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
     void DrawSegment(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
     void FillRect64(int64_t left, int64_t top, int64_t right, int64_t bottom, QRgb colour);
     /// Width handed to the pen: below 1 is the 1-pixel cosmetic pen, huge widths are capped.

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <array>
 #include <climits>
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -310,4 +312,41 @@ TEST_F(GfxLayerTest, ComposeShowsTextThroughBlack) {
     term.gfxLayer.ClearLayer();
     EXPECT_FALSE(term.gfxLayer.Visible);
     EXPECT_EQ(term.Compose(), textOnly);
+}
+
+TEST(GfxLayerLine, ClippedThinLinesMatchTheWholeLine) {
+    // Lines reaching far off a small layer must light exactly the on-layer pixels of the whole
+    // Bresenham line, whichever end is off the layer.
+    constexpr int W = 60, H = 40;
+    std::mt19937 rng(7);
+    auto coord = [&](int span) { return int(rng() % unsigned(2 * span + 1)) - span + 20; };
+    for (int n = 0; n < 3000; ++n) {
+        const int span = n % 3 == 0 ? 40 : 3000;
+        const int x1 = coord(span), y1 = coord(span), x2 = coord(span), y2 = coord(span);
+        GfxLayer layer;
+        layer.Resize(W, H);
+        layer.GfxLine(x1, y1, x2, y2);
+        std::vector<bool> want(W * H, false);
+        const bool steep = std::abs(y2 - y1) > std::abs(x2 - x1);
+        const int u1 = steep ? y1 : x1, v1 = steep ? x1 : y1;
+        const int du = steep ? y2 - y1 : x2 - x1, dv = steep ? x2 - x1 : y2 - y1;
+        const int su = du >= 0 ? 1 : -1, sv = dv >= 0 ? 1 : -1;
+        const int adu = std::abs(du), adv = std::abs(dv);
+        int r = adu, k = 0;
+        for (int i = 0; i <= adu; ++i) {
+            const int u = u1 + su * i, v = v1 + sv * k;
+            const int x = steep ? v : u, y = steep ? u : v;
+            if (x >= 0 && x < W && y >= 0 && y < H) want[size_t(y * W + x)] = true;
+            r += 2 * adv;
+            if (r >= 2 * adu) {
+                r -= 2 * adu;
+                ++k;
+            }
+        }
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                ASSERT_EQ(layer.PixelAt(x, y) != 0, want[size_t(y * W + x)])
+                    << "line " << x1 << "," << y1 << " to " << x2 << "," << y2 << " at " << x << ","
+                    << y;
+    }
 }
