@@ -4,11 +4,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <locale.h>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "../TermFixture.h"
 #include "graphics/GfxInterpreter.h"
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 using namespace plotwyn;
 using plotwyn::test::TermFixture;
@@ -200,7 +205,13 @@ TEST(GfxNumberTest, DecimalPointInACommaLocale) {
             const char* old = std::getenv("LOCPATH");
             const std::string saved = old ? old : "";
             setenv("LOCPATH", dir.c_str(), 1);
+#ifdef __SANITIZE_ADDRESS__
+            __lsan_disable();  // the C library keeps the parsed LOCPATH for good
+#endif
             comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", locale_t(0));
+#ifdef __SANITIZE_ADDRESS__
+            __lsan_enable();
+#endif
             if (old)
                 setenv("LOCPATH", saved.c_str(), 1);
             else
@@ -304,4 +315,53 @@ class GfxInterpreterBigTest : public TermFixture {
 TEST_F(GfxInterpreterBigTest, QueryAt160By60) {
     Feed("\x10?\r");
     EXPECT_EQ(Sent(), "1600, 1140\r");
+}
+
+TEST_F(GfxInterpreterTest, RandomCommandStreamsStayWellBehaved) {
+    // Commands with extreme, malformed and ordinary arguments, in split and broken framing.
+    const char* keys[] = {"CLEAR",  "INK",    "LINE", "PLOT", "ARC", "FILL", "MOVETO",
+                          "DRAWTO", "SCROLL", "?",    "l",    "a",   "Q",    ""};
+    const char* args[] = {"0",    "1",   "-1",  "17",  "399",         "2147483647", "-2147483648",
+                          "1e30", "nan", "inf", "3.7", "99999999999", "-0",         "x",
+                          "",     "+5",  "255", "800", "456",         "-300"};
+    const char* seps[] = {",", " ", ";", "\t", ", ", "\x10", "-"};
+    std::mt19937 rng(99);
+    auto pick = [&](const auto& table) {
+        return table[rng() % (sizeof(table) / sizeof(table[0]))];
+    };
+    std::string stream;
+    for (int n = 0; n < 2000; ++n) {
+        stream += "\x10";
+        stream += pick(keys);
+        const int count = int(rng() % 8);
+        for (int i = 0; i < count; ++i) {
+            stream += pick(seps);
+            stream += pick(args);
+        }
+        switch (rng() % 10) {
+            case 0:
+                break;  // no CR: runs into the next command
+            case 1:
+                stream += "\n";
+                break;
+            case 2:
+                stream += std::string(size_t(rng() % 260), 'z');
+                break;
+            default:
+                stream += "\r\n";
+                break;
+        }
+        if (rng() % 4 == 0) stream += "text\r\n";
+    }
+    Feed(stream);
+    Feed("\r\n");
+    EXPECT_FALSE(term.gfx.GfxCollecting);
+    EXPECT_LE(term.gfx.GfxLength, GfxInterpreter::kMaxCommand);
+    // Still interpreting after all that.
+    Feed(
+        "\x10"
+        "CLEAR 0,0,799,455\r\x10"
+        "INK 0,255,0,1\r\x10"
+        "PLOT 7,7\r");
+    EXPECT_EQ(Px(7, 7), 0xFF00FF00u);
 }
