@@ -1,23 +1,638 @@
 #include "app/MainWindow.h"
 
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+#include <mutex>
+
+#include "app/HostState.h"
+#include "app/StatusText.h"
 #include "app/TerminalPanel.h"
+#include "serial/Clock.h"
 #include "serial/Link.h"
-#include "terminal/Terminal.h"
 
 namespace plotwyn {
 
+namespace {
+
+constexpr int Timer1Interval = 15;
+constexpr int Timer3Interval = 300;
+constexpr int Timer4Interval = 300;
+constexpr int StatusSpacerWidth = 648;
+const QColor WindowSilver{192, 192, 192};
+
+struct StatusLabelSpec {
+    const char* Name;
+    int X;
+    int Width;
+    const char* Caption;
+    const char* Hint;
+};
+
+// The status row as designed; start-up nudges every label 4 right and 2 down.
+constexpr StatusLabelSpec StatusLabels[8] = {
+    {"Label1", 0, 161, "00 row=01 col=01 key=00", nullptr},
+    {"Label2", 173, 35, "00000", " time since last Rx "},
+    {"Label3", 220, 35, "00000", " time since last Tx "},
+    {"Label4", 268, 35, "NN%", " Rx buffer usage "},
+    {"Label5", 310, 65, "online", nullptr},
+    {"Label6", 382, 65, "logging", nullptr},
+    {"Label7", 454, 65, "[000000]", " size of paste buffer "},
+    {"Label8", 532, 105, "dtr rts cts dsr", nullptr},
+};
+
+QColor PaletteColour(const PaletteTable& palette, int index) {
+    return QColor::fromRgb(PaletteToRgb(palette[size_t(index & 15)]));
+}
+
+void Fill(QWidget* w, const QColor& colour) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, colour);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+// The inactive-window picture: a keyboard crossed out, on black, which is see-through.
+QPixmap InactivePicture() {
+    QImage img(150, 150, QImage::Format_ARGB32);
+    img.fill(Qt::black);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF body(14, 48, 122, 56);
+        p.setPen(QPen(QColor(200, 200, 200), 2));
+        p.setBrush(QColor(72, 72, 80));
+        p.drawRoundedRect(body, 6, 6);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(225, 225, 225));
+        const double key = 9, gap = 2.5;
+        for (int row = 0; row < 3; ++row) {
+            const double indent = 6 + row * 4;
+            for (double x = body.left() + indent; x + key <= body.right() - 5; x += key + gap)
+                p.drawRect(QRectF(x, body.top() + 6 + row * (key + gap), key, key));
+        }
+        p.drawRect(QRectF(body.left() + 30, body.top() + 6 + 3 * (key + gap), 62, key));
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(255, 40, 40), 9, Qt::SolidLine, Qt::RoundCap));
+        p.drawEllipse(QPointF(75, 75), 62, 62);
+        p.drawLine(QPointF(31, 31), QPointF(119, 119));
+    }
+    for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if ((line[x] & 0xFFFFFF) == 0) line[x] = 0;
+    }
+    return QPixmap::fromImage(img);
+}
+
+}  // namespace
+
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent),
-      link_(std::make_unique<Link>()),
-      hooks_(std::make_unique<TerminalHooks>()),
-      term_(std::make_unique<Terminal>(*link_, *hooks_)) {
-    setWindowTitle("Plotwyn64");
-    term_->ApplyLayout(ScreenFont(), 80, 24);
-    panel_ = new TerminalPanel(*term_, this);
-    panel_->setGeometry(4, 4, term_->screen.Layer.Width(), term_->screen.Layer.Height());
-    setFixedSize(term_->screen.Layer.Width() + 8, term_->screen.Layer.Height() + 8);
+      SerialLink(std::make_unique<Link>()),
+      Hooks(std::make_unique<AppHooks>()),
+      Term(std::make_unique<Terminal>(*SerialLink, *Hooks)) {
+    FormCreate();
 }
 
 TForm1::~TForm1() = default;
+
+bool TForm1::OpacitySupported() {
+    // Only X11 takes window opacity quietly; elsewhere the window is simply shown.
+    static const bool supported = QGuiApplication::platformName() == QLatin1String("xcb");
+    return supported;
+}
+
+void TForm1::FormCreate() {
+    Screen& scr = Term->screen;
+
+    setObjectName("Form1");
+    setWindowTitle("Plotwyn64");
+    ApplicationTitle = "Plotwyn64";
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFocusPolicy(Qt::StrongFocus);
+    Fill(this, WindowSilver);
+
+    if (!LoadConfig()) scr.Palette = DefaultPalette;
+    LoadPaletteFile();
+
+    // Cell, layers and glyph placement from the screen font.
+    Term->ApplyLayout(CurrentFont, scr.Columns, scr.Rows);
+    if (SlashedZero) Term->SetSlashedZero(true);
+
+    // Status row.
+    Bevel1 = new QWidget(this);
+    Bevel1->setObjectName("Bevel1");
+    QFont statusFont(QStringLiteral("Monospace"));
+    statusFont.setPixelSize(11);
+    QLabel** labels[8] = {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8};
+    for (int i = 0; i < 8; ++i) {
+        const StatusLabelSpec& spec = StatusLabels[i];
+        auto* label = new QLabel(QString::fromLatin1(spec.Caption), this);
+        label->setObjectName(spec.Name);
+        label->setFont(statusFont);
+        label->setAlignment(Qt::AlignCenter);
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, Qt::black);
+        label->setPalette(pal);
+        if (spec.Hint) label->setToolTip(QString::fromLatin1(spec.Hint));
+        label->setGeometry(spec.X, 0, spec.Width, 14);
+        *labels[i] = label;
+    }
+    Fill(Label4, ClGray);
+    StatusRowHeight = QFontMetrics(Label1->font()).height();
+    LayoutStatusRow();
+
+    // Frame and terminal panel with its stack of pictures.
+    Shape1 = new QWidget(this);
+    Shape1->setObjectName("Shape1");
+    Panel1 = new TerminalPanel(*Term, this);
+    Image1 = Panel1->Image1;
+    Image2 = Panel1->Image2;
+
+    Image3 = new PictureImage(InactivePicture(), Panel1);
+    Image3->setObjectName("Image3");
+    Image3->move(0, 0);
+
+    VTcursor = new QLabel(QStringLiteral("_"), Panel1);
+    VTcursor->setObjectName("VTcursor");
+    VTcursor->setFont(CurrentFont.Font);
+    VTcursor->setGeometry(0, 0, scr.CellWidth, scr.CellHeight);
+    {
+        QPalette pal = VTcursor->palette();
+        pal.setColor(QPalette::Window, ClRed);
+        pal.setColor(QPalette::WindowText, ClRed);
+        VTcursor->setPalette(pal);
+        VTcursor->setAutoFillBackground(true);
+    }
+
+    Memo1 = new QPlainTextEdit(Panel1);
+    Memo1->setObjectName("Memo1");
+    Memo1->setReadOnly(true);
+    Memo1->setFrameStyle(QFrame::NoFrame);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setToolTip(
+        QStringLiteral(" Select the text you want to copy using the mouse, \n"
+                       " then press control-C to copy it to the clipboard. \n"
+                       " When finished, press ENTER to exit this view. "));
+    Memo1->setGeometry(0, 0, 94, 90);
+
+    Fill(Label5, ClLime);
+    Fill(Label6, ClYellow);
+    Fill(Label7, ClAqua);
+
+    Panel2 = new BellBox(Panel1);
+    Panel2->setObjectName("Panel2");
+    Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel2->setLineWidth(2);
+    Fill(Panel2, WindowSilver);
+    Label9 = new QLabel(QStringLiteral("BELL volume:\n") + QString(20, QLatin1Char('-')), Panel2);
+    Label9->setObjectName("Label9");
+    QFont bellFont = Label9->font();
+    bellFont.setBold(true);
+    bellFont.setPointSize(16);
+    Label9->setFont(bellFont);
+    Label9->adjustSize();
+    Label9->move(8, 8);
+    Panel2->resize(Label9->width() + 16, Label9->height() + 16);
+    Panel2->move(0, 0);
+    Panel2->hide();
+
+    FileDialogDir = QCoreApplication::applicationDirPath();
+
+    Memo1->hide();
+    Memo1->setEnabled(false);
+    Image3->setEnabled(false);
+    Image3->hide();
+
+    // Layers bottom to top; the copy view and the bell box always lie over the pictures.
+    Image1->raise();
+    Image2->raise();
+    Image3->raise();
+    VTcursor->raise();
+    Memo1->raise();
+    Panel2->raise();
+
+    PlaceFrameAndLayers();
+    setFixedSize(Shape1->width(), Shape1->y() + Shape1->height());
+    CentreOnWorkArea();
+
+    // Blank screen, red ink, hidden graphics layer, cursor home.
+    scr.ClearArea(1, 1, scr.Columns, scr.Rows);
+    Term->gfxLayer.GfxInk(255, 0, 0, 1);
+    Term->gfxLayer.ClearLayer();
+    scr.SetCursor(1, 1);
+    Panel1->UpdateChanged();
+
+    if (OpacitySupported()) {
+        AlphaBlend = true;
+        SetAlpha(0);
+    } else {
+        AlphaBlend = false;
+        AlphaBlendValue = 255;
+    }
+
+    Timer1 = new QTimer(this);
+    Timer1->setTimerType(Qt::PreciseTimer);
+    Timer1->setInterval(Timer1Interval);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    Timer3 = new QTimer(this);
+    Timer3->setInterval(Timer3Interval);
+    connect(Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
+    Timer4 = new QTimer(this);
+    Timer4->setInterval(Timer4Interval);
+    connect(Timer4, &QTimer::timeout, this, &TForm1::Timer4Timer);
+
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    ApplicationActivate();
+                else
+                    ApplicationDeactivate();
+            });
+    // The loop is about to wait for events: it has nothing else to do, so it is idle.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                &TForm1::ApplicationIdle);
+
+    StartThreads();
+}
+
+void TForm1::LayoutStatusRow() {
+    Bevel1->setGeometry(0, 0, StatusSpacerWidth, StatusRowHeight + 4);
+    Bevel1->lower();
+    static const QRegularExpression statusName(QStringLiteral("^Label[1-8]$"));
+    for (QObject* child : children()) {
+        auto* label = qobject_cast<QLabel*>(child);
+        if (!label || !statusName.match(label->objectName()).hasMatch()) continue;
+        label->setGeometry(label->x() + 4, label->y() + 2, label->width(),
+                           QFontMetrics(label->font()).height());
+    }
+}
+
+void TForm1::PlaceFrameAndLayers() {
+    const int w = Term->screen.Layer.Width();
+    const int h = Term->screen.Layer.Height();
+    Shape1->setGeometry(0, Label1->height() + 4, w + 8, h + 8);
+    Fill(Shape1, PaletteColour(Term->screen.Palette, 0));
+    Panel1->move(Shape1->x() + 4, Shape1->y() + 4);
+    Panel1->FitToLayers();
+}
+
+void TForm1::CentreOnWorkArea() {
+    QScreen* s = screen();
+    if (!s) s = QGuiApplication::primaryScreen();
+    if (!s) return;
+    const QRect area = s->availableGeometry();
+    // The work area's own offset is left out on purpose: the window goes where it always went.
+    move((area.width() - width()) / 2, (area.height() - height()) / 2);
+}
+
+void TForm1::SetAlpha(int value) {
+    AlphaBlendValue = std::clamp(value, 0, 255);
+    if (OpacitySupported()) setWindowOpacity(AlphaBlendValue / 255.0);
+}
+
+void TForm1::SetText(QLabel* label, const QString& text) {
+    if (label->text() == text) return;
+    label->setText(text);
+    ++widgetUpdates_;
+}
+
+void TForm1::SetBackground(QLabel* label, const QColor& colour) {
+    const QColor current =
+        label->autoFillBackground() ? label->palette().color(QPalette::Window) : QColor();
+    if (current == colour) return;
+    if (colour.isValid())
+        Fill(label, colour);
+    else
+        label->setAutoFillBackground(false);
+    ++widgetUpdates_;
+}
+
+void TForm1::SetShown(QWidget* widget, bool shown) {
+    if (widget->isHidden() != shown) return;
+    widget->setVisible(shown);
+    ++widgetUpdates_;
+}
+
+void TForm1::ApplicationActivate() {
+    if (firstActivation_) {
+        firstActivation_ = false;
+        Screen& scr = Term->screen;
+        Panel2->hide();
+        Memo1->stackUnder(Panel2);
+        scr.Layer.DrawText(0, scr.CellHeight,
+                           QStringLiteral("  press Alt-M to view command menu..."), StyleItalic,
+                           PaletteToRgb(scr.Palette[size_t(scr.TextFg & 15)]),
+                           PaletteToRgb(scr.Palette[size_t(scr.TextBg & 15)]));
+        scr.SetCursor(1, 4);
+
+        const int64_t now = TickCount();
+        Link& link = *SerialLink;
+        link.LastRxTime = now;
+        link.LastTxTime = now;
+        link.ThreadPassTime = now;
+        link.ConnectTime = now;
+        Term->esc.LastEscTime = now;
+        Hooks->PasteStartTime = now;
+        Hooks->PasteLastTime = now;
+        Hooks->PasteCrTime = now;
+        Shell.LastKeyTime = now;
+        Shell.LastIdleTime = now;
+
+        Timer1->start();
+        Timer3->start();
+        Timer4->start();
+        Panel1->UpdateChanged();
+    }
+    Shell.AppActive = true;
+}
+
+void TForm1::ApplicationDeactivate() {
+    Shell.AppActive = false;
+}
+
+void TForm1::ApplicationIdle() {
+    Shell.LastIdleTime = TickCount();
+}
+
+void TForm1::Timer1Timer() {
+    Screen& scr = Term->screen;
+    Link& link = *SerialLink;
+
+    // While the event loop has not been idle for a while, only every second run works.
+    Tick.SkipToggle = !Tick.SkipToggle;
+    if (ElapsedMs(Shell.LastIdleTime) > 100 && Tick.SkipToggle) return;
+    const int64_t runStart = TickCount();
+    const int interval = Timer1->interval();
+
+    if (Tick.FadeIn) {
+        if (Tick.FadeDelay < 0)
+            Tick.FadeDelay += interval;
+        else
+            SetAlpha(std::min(255, AlphaBlendValue + 17));
+        if (AlphaBlendValue == 255) {
+            AlphaBlend = false;
+            Tick.FadeIn = false;
+        }
+    }
+
+    // Without a serial thread there is nothing that could stall.
+    const bool stalled =
+        link.SerialThreadRunning.load() && ElapsedMs(link.ThreadPassTime.load()) > 300;
+
+    // The cursor shows the letter case that typing gives.
+    const QColor cursorColour = (CapsLockOn() != ShiftDown()) ? ClLime : ClRed;
+    if (VTcursor->palette().color(QPalette::Window) != cursorColour) {
+        QPalette pal = VTcursor->palette();
+        pal.setColor(QPalette::Window, cursorColour);
+        pal.setColor(QPalette::WindowText, cursorColour);
+        VTcursor->setPalette(pal);
+        ++widgetUpdates_;
+    }
+
+    const int phase = int((TickCount() / 250) % 4);
+    if (phase != Tick.LastBlinkPhase || scr.CursorMoved) {
+        SetShown(VTcursor,
+                 (phase < 2 || scr.CursorMoved) && scr.CursorEnabled && Hooks->PastePos == 0);
+        scr.CursorMoved = false;
+        if (phase != Tick.LastBlinkPhase) FlushStdin();
+        Tick.LastBlinkPhase = phase;
+        const bool busy = stalled || Xmodem.XmodemRecvReq || Xmodem.XmodemSendReq;
+        const Qt::CursorShape shape = busy ? Qt::WaitCursor : Qt::ArrowCursor;
+        if (Panel1->cursor().shape() != shape) {
+            if (busy)
+                Panel1->setCursor(shape);
+            else
+                Panel1->unsetCursor();
+            ++widgetUpdates_;
+        }
+        SetBackground(Label5, (!Shell.RxHold || (phase & 1)) ? ClLime : ClYellow);
+    }
+
+    const int32_t state = link.LinkState.load(std::memory_order_acquire);
+    if (state != Tick.LastShownLinkState) {
+        std::string portName;
+        int32_t baudRate = 0;
+        {
+            std::lock_guard<std::mutex> lock(link.LinkLock);
+            portName = link.PortName;
+            baudRate = link.BaudRate;
+        }
+        setWindowTitle(WindowCaption(state, portName, baudRate));
+        ApplicationTitle = ApplicationTitleFor(state, portName, baudRate);
+        Tick.LastShownLinkState = state;
+        ++widgetUpdates_;
+    }
+
+    SetText(Label1, Label1Text(scr.LastChar, scr.CursorRow, scr.CursorCol, Shell.LastKey));
+
+    const int64_t passAge = ElapsedMs(link.ThreadPassTime.load());
+    SetText(Label2, AgeText(stalled ? passAge : ElapsedMs(link.LastRxTime.load())));
+    SetBackground(Label2, stalled ? (link.InRead.load() ? ClYellow : ClLime) : ClNone);
+    SetText(Label3, AgeText(stalled ? passAge : ElapsedMs(link.LastTxTime.load())));
+    SetBackground(Label3, stalled ? (link.InWrite.load() ? ClYellow : ClLime) : ClNone);
+
+    // Above 98 % cell drawing pauses so the slices drain more; it resumes below 95 %.
+    const int fill = link.RxFillPercent();
+    if (fill > 98)
+        scr.RxBacklog = true;
+    else if (fill < 95)
+        scr.RxBacklog = false;
+    const QString usage = RxUsageText(fill);
+    if (Label4->text() != usage) {
+        SetText(Label4, usage);
+        SetBackground(Label4, RxUsageColour(fill));
+    }
+
+    const QString pasteLeft = PasteCountText(Hooks->PastePos, Hooks->PasteLength);
+    if (Label7->text() != pasteLeft) {
+        SetText(Label7, pasteLeft);
+        SetBackground(Label7, ElapsedMs(Term->esc.LastEscTime) > 500 ? ClLime : ClAqua);
+    }
+
+    if (state == LinkOnline) {
+        int bits = 0;
+        SetText(Label8, ReadModemLines(link.PortHandle.load(), bits)
+                            ? ModemLinesText(bits)
+                            : QString::fromLatin1(ModemLinesFailed));
+    } else {
+        SetText(Label8, QString::fromLatin1(LampTestText));
+    }
+
+    const bool lamp = Shell.LampTest;
+    const bool online = state != LinkOffline;
+    SetShown(Label1, true);
+    SetShown(Label2, online || stalled || lamp);
+    SetShown(Label3, online || stalled || lamp);
+    SetShown(Label4, online || lamp);
+    SetShown(Label5, online || lamp);
+    SetShown(Label8, online || lamp);
+    SetShown(Label6, Hooks->Logging || lamp);
+    SetShown(Label7, Hooks->PastePos != 0 || lamp);
+
+    if (Panel2->Tag != 0) {
+        Panel2->Tag = std::max(0, Panel2->Tag - interval);
+        if (Panel2->Tag == 0) {
+            Panel2->hide();
+            Panel2->move(0, 0);
+            ++widgetUpdates_;
+        }
+    }
+
+    // Keys reach the terminal only while the window is active and no dialog is open.
+    if (Shell.AppActive && !Shell.ModalOpen) {
+        if (!Image3->isHidden()) {
+            Image3->hide();
+            Image3->move(0, Image3->y());
+            ++widgetUpdates_;
+        }
+    } else if (Image3->isHidden()) {
+        Image3->move(Image1->width() - Image3->width(), Image3->y());
+        Image3->show();
+        ++widgetUpdates_;
+    }
+
+    if (Xmodem.XmodemWindow != 0) {
+        Xmodem.XmodemWindow = std::max(0, Xmodem.XmodemWindow - interval);
+        if (Xmodem.XmodemWindow == 0) Xmodem.XmodemCapture.clear();
+    }
+
+    if (Shell.ScrollOff) {
+        if (scr.CursorRow > 1) {
+            scr.ScrollArea(1, 1, scr.Columns, scr.Rows, +1);
+            scr.CursorRow -= 1;
+            scr.CursorMoved = true;
+        }
+        Shell.ScrollOff = scr.CursorRow > 1 && ElapsedMs(Shell.LastKeyTime) < 1000;
+    }
+
+    // While the display is held or XMODEM is about to take over, the bytes stay in the ring.
+    if (!Shell.RxHold && !Xmodem.XmodemRecvReq && !Xmodem.XmodemSendReq)
+        PumpReceive(*Term, Xmodem, runStart, 30);
+
+    // A cursor waiting to wrap past the last column shows on the last column.
+    const QPoint cursorPos((std::clamp(scr.CursorCol, 1, scr.Columns) - 1) * scr.CellWidth,
+                           (std::clamp(scr.CursorRow, 1, scr.Rows) - 1) * scr.CellHeight);
+    if (VTcursor->pos() != cursorPos) {
+        VTcursor->move(cursorPos);
+        ++widgetUpdates_;
+    }
+
+    Panel1->UpdateChanged();
+}
+
+void TForm1::FillLayoutChoices() {
+    const QFont& f = CurrentFont.Font;
+    FontChoice.FontName = f.family();
+    // A font set by pixels reports no point size and the other way round (-1 each).
+    FontChoice.FontHeight = f.pixelSize();
+    FontChoice.FontSize = f.pointSize();
+    FontChoice.CellWidthAdjust = CurrentFont.CellWidthAdjust;
+    FontChoice.CellHeightAdjust = CurrentFont.CellHeightAdjust;
+    FontChoice.CellOffsetX = CurrentFont.CellOffsetX;
+    FontChoice.CellOffsetY = CurrentFont.CellOffsetY;
+    FontChoice.AutoCentreX = CurrentFont.AutoCentreX;
+    FontChoice.AutoCentreY = CurrentFont.AutoCentreY;
+    FontChoice.SlashedZero = SlashedZero;
+    SizeChoice.Columns = Term->screen.Columns;
+    SizeChoice.Rows = Term->screen.Rows;
+}
+
+void TForm1::RelayoutScreen() {
+    Screen& scr = Term->screen;
+    const int32_t columns = std::clamp(SizeChoice.Columns, 1, MaxColumns);
+    const int32_t rows = std::clamp(SizeChoice.Rows, 1, MaxRows);
+
+    CurrentFont.Font.setFamily(FontChoice.FontName);
+    if (FontChoice.FontHeight >= FontChoice.FontSize)
+        CurrentFont.Font.setPixelSize(std::max(1, FontChoice.FontHeight));
+    else
+        CurrentFont.Font.setPointSize(FontChoice.FontSize);
+    CurrentFont.CellWidthAdjust = FontChoice.CellWidthAdjust;
+    CurrentFont.CellHeightAdjust = FontChoice.CellHeightAdjust;
+    CurrentFont.CellOffsetX = FontChoice.CellOffsetX;
+    CurrentFont.CellOffsetY = FontChoice.CellOffsetY;
+    CurrentFont.AutoCentreX = FontChoice.AutoCentreX;
+    CurrentFont.AutoCentreY = FontChoice.AutoCentreY;
+    SlashedZero = FontChoice.SlashedZero;
+
+    const QSize cell = MeasureCell(CurrentFont);
+    VTcursor->setFont(CurrentFont.Font);
+    VTcursor->resize(cell);
+
+    const int newWidth = width() - scr.Layer.Width() + cell.width() * columns;
+    const int newHeight = height() - scr.Layer.Height() + cell.height() * rows;
+
+    Timer1->stop();
+    Timer3->stop();
+    Timer4->stop();
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+
+    // The layer draws plain glyphs; styles come from the cell attributes.
+    ScreenFont layerFont = CurrentFont;
+    layerFont.Font.setBold(false);
+    layerFont.Font.setItalic(false);
+    layerFont.Font.setUnderline(false);
+    layerFont.Font.setStrikeOut(false);
+    Term->ApplyLayout(layerFont, columns, rows);
+    const int w = scr.Layer.Width();
+    const int h = scr.Layer.Height();
+    Shape1->resize(w + 8, h + 8);
+    Panel1->FitToLayers();
+    Image3->move(w - Image3->width(), Image3->y());
+
+    setFixedSize(newWidth, newHeight);
+
+    Timer1->start();
+    Timer3->start();
+    Timer4->start();
+
+    Term->ResetTerminal();
+    Panel1->UpdateChanged();
+}
+
+void TForm1::FormDestroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+
+    Hooks->Logging = false;
+    SerialLink->LinkState.store(LinkOffline, std::memory_order_release);
+    SerialLink->DiagMode.store(0);
+    SaveConfig();
+    CloseLogFile();
+    CloseSerialPort();
+
+    if (OpacitySupported() && isVisible()) {
+        AlphaBlend = true;
+        while (AlphaBlendValue > 0) {
+            SetAlpha(std::max(0, AlphaBlendValue - 12));
+            const int64_t stepStart = TickCount();
+            while (ElapsedMs(stepStart) <= 15) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                SleepMs(1);
+            }
+        }
+    }
+    SleepMs(100);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    FormDestroy();
+    event->accept();
+}
 
 }  // namespace plotwyn

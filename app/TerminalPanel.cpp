@@ -7,19 +7,58 @@
 
 namespace plotwyn {
 
+LayerImage::LayerImage(Terminal& term, Kind kind, QWidget* parent)
+    : QWidget(parent), term_(term), kind_(kind) {
+    // The text layer covers every pixel; the graphics layer is see-through where black.
+    if (kind_ == Kind::Text) setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    // Mouse events over the layers belong to the panel.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setEnabled(false);
+}
+
+void LayerImage::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    if (kind_ == Kind::Text)
+        term_.screen.Layer.Paint(p, QPoint(0, 0), event->rect());
+    else
+        term_.gfxLayer.Paint(p, QPoint(0, 0), event->rect());
+}
+
+PictureImage::PictureImage(const QPixmap& picture, QWidget* parent)
+    : QWidget(parent), picture_(picture) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    resize(picture_.size());
+}
+
+void PictureImage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawPixmap(0, 0, picture_);
+}
+
 TerminalPanel::TerminalPanel(Terminal& term, QWidget* parent) : QWidget(parent), term_(term) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    setObjectName("Panel1");
+    Image1 = new LayerImage(term_, LayerImage::Kind::Text, this);
+    Image1->setObjectName("Image1");
+    Image2 = new LayerImage(term_, LayerImage::Kind::Graphics, this);
+    Image2->setObjectName("Image2");
+    Image2->setVisible(term_.gfxLayer.Visible);
+    FitToLayers();
+}
+
+void TerminalPanel::FitToLayers() {
+    const QSize textSize(term_.screen.Layer.Width(), term_.screen.Layer.Height());
+    Image1->setGeometry(QRect(QPoint(0, 0), textSize));
+    Image2->setGeometry(0, 0, term_.gfxLayer.GfxWidth(), term_.gfxLayer.GfxHeight());
+    resize(textSize);
 }
 
 void TerminalPanel::UpdateChanged() {
-    const QRect r = term_.screen.Layer.TakeDirty() | term_.gfxLayer.TakeDirty();
-    if (!r.isEmpty()) update(r);
-}
-
-void TerminalPanel::paintEvent(QPaintEvent* event) {
-    QPainter p(this);
-    term_.screen.Layer.Paint(p, QPoint(0, 0), event->rect());
-    term_.gfxLayer.Paint(p, QPoint(0, 0), event->rect());
+    const QRect text = term_.screen.Layer.TakeDirty();
+    const QRect gfx = term_.gfxLayer.TakeDirty();
+    if (Image2->isHidden() == term_.gfxLayer.Visible) Image2->setVisible(term_.gfxLayer.Visible);
+    if (!text.isEmpty()) Image1->update(text);
+    if (!gfx.isEmpty() && term_.gfxLayer.Visible) Image2->update(gfx);
 }
 
 }  // namespace plotwyn

@@ -1,22 +1,58 @@
 #pragma once
+#include <QPixmap>
 #include <QWidget>
 
 namespace plotwyn {
 
 class Terminal;
 
-/// Shows the terminal's text layer with the graphics layer over it.
-class TerminalPanel : public QWidget {
+/// One layer of the terminal panel as a widget: paints the layer's pixels held by the core.
+class LayerImage : public QWidget {
     Q_OBJECT
-public:
-    TerminalPanel(Terminal& term, QWidget* parent = nullptr);
-    /// Schedules a repaint of whatever changed in either layer.
-    void UpdateChanged();
+  public:
+    enum class Kind { Text, Graphics };
+    LayerImage(Terminal& term, Kind kind, QWidget* parent);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
+    Terminal& term_;
+    Kind kind_;
+};
+
+/// A fixed picture on the panel. It paints the same whether enabled or not: it is disabled only
+/// so that the mouse goes to the panel.
+class PictureImage : public QWidget {
+    Q_OBJECT
+  public:
+    PictureImage(const QPixmap& picture, QWidget* parent);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QPixmap picture_;
+};
+
+/// The terminal panel (Panel1): the text layer Image1 with the graphics layer Image2 over it.
+/// The window stacks the rest of its pictures (Image3, the cursor, the copy view, the bell
+/// box) on this panel as well.
+class TerminalPanel : public QWidget {
+    Q_OBJECT
+  public:
+    TerminalPanel(Terminal& term, QWidget* parent = nullptr);
+
+    LayerImage* Image1 = nullptr;
+    LayerImage* Image2 = nullptr;
+
+    /// Sizes the panel and both layer images to the layers' bitmaps.
+    void FitToLayers();
+    /// Schedules a repaint of whatever changed in either layer and shows or hides the
+    /// graphics layer as the core says.
+    void UpdateChanged();
+
+  private:
     Terminal& term_;
 };
 

@@ -1,0 +1,111 @@
+#pragma once
+#include <QString>
+#include <Qt>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plotwyn {
+
+class Terminal;
+struct XmodemWatch;
+
+/// Virtual key codes the key tables and hot keys are written in.
+namespace Vk {
+constexpr int Back = 8;
+constexpr int Tab = 9;
+constexpr int Return = 13;
+constexpr int Escape = 27;
+constexpr int Space = 32;
+constexpr int Prior = 33;
+constexpr int Next = 34;
+constexpr int End = 35;
+constexpr int Home = 36;
+constexpr int Left = 37;
+constexpr int Up = 38;
+constexpr int Right = 39;
+constexpr int Down = 40;
+constexpr int Insert = 45;
+constexpr int Delete = 46;
+constexpr int Key0 = 48;  // '0'..'9' are 48..57, 'A'..'Z' are 65..90
+constexpr int F1 = 112;   // F1..F12 are 112..123
+constexpr int F10 = 121;
+constexpr int F11 = 122;
+constexpr int F12 = 123;
+constexpr int Scroll = 145;
+constexpr int Comma = 188;
+constexpr int Period = 190;
+}  // namespace Vk
+
+/// Virtual key code of a Qt key code; 0 for keys the tables never name. Shifted digits,
+/// comma and full stop (US layout) give the code of their unshifted key.
+int VirtualKey(int qtKey);
+
+/// The plain facts of one window key event.
+struct KeyData {
+    /// Qt::Key code.
+    int Key = 0;
+    bool Shift = false;
+    bool Ctrl = false;
+    bool Alt = false;
+    /// The text Qt attached to the event (may be empty, may hold a control character).
+    QString Text;
+    bool AutoRepeat = false;
+
+    /// Builds the record from the fields of a QKeyEvent.
+    static KeyData FromQt(int key, Qt::KeyboardModifiers modifiers, const QString& text,
+                          bool autoRepeat = false);
+    /// Virtual key code of Key.
+    int Vk() const { return VirtualKey(Key); }
+};
+
+/// Turns the window's key events into bytes for the board: the key-down, key-press and
+/// key-up handlers with their common send step (queue while connected, echo while offline).
+/// User-interface thread only.
+class Keyboard {
+  public:
+    Keyboard(Terminal& term, XmodemWatch& watch);
+
+    /// Code of the last key sent, for the status row; 255 marks the CR LF of Alt+Enter.
+    uint8_t LastKey = 0;
+    /// Tick count of the last key-down or key-up event.
+    int64_t LastKeyTime = 0;
+    /// Set by a typed Ctrl+C; the XMODEM engine takes it.
+    bool XmodemCancel = false;
+
+    /// True while the select/copy view is shown: keys then reach neither board nor screen.
+    std::function<bool()> CopyViewVisible;
+    /// Closes the select/copy view (Enter or Escape released while it is shown).
+    std::function<void()> CloseCopyView;
+    /// The hot keys, run on key release after the function keys; may set `s` to a string to
+    /// send (control-string input).
+    std::function<void(const KeyData& key, std::string& s)> HotKeys;
+
+    /// Key-down handler: cursor, editing and a few modified keys. Returns true when the key
+    /// is swallowed, so no key press follows.
+    bool FormKeyDown(const KeyData& key);
+    /// Key-press handler for one character code.
+    void FormKeyPress(uint8_t ch);
+    /// Key-up handler: function keys, then the hot keys, then the send step.
+    void FormKeyUp(const KeyData& key);
+
+    /// A Qt key press: key down, then a key press per character unless swallowed.
+    void KeyPressEvent(const KeyData& key);
+    /// A Qt key release; auto-repeat releases are ignored so function and hot keys act once.
+    void KeyReleaseEvent(const KeyData& key);
+
+    /// The characters a key press delivers for this key: control codes come from the key
+    /// and Ctrl (as X11 does), other characters from the text (Latin-1 only).
+    static std::string PressChars(const KeyData& key);
+
+  private:
+    void SendStep(std::string_view s, bool fromKeyDown);
+    bool CopyViewShown() const { return CopyViewVisible && CopyViewVisible(); }
+
+    Terminal& term_;
+    XmodemWatch& watch_;
+};
+
+}  // namespace plotwyn

@@ -1,0 +1,4 @@
+target_sources(plotwyn-core PRIVATE
+  input/Keyboard.cpp
+  input/Keyboard.h
+)

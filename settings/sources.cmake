@@ -1,0 +1,4 @@
+target_sources(plotwyn-core PRIVATE
+  settings/Config.cpp
+  settings/Config.h
+)

@@ -1,0 +1,411 @@
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/MainWindow.h"
+#include "app/StatusText.h"
+#include "app/TerminalPanel.h"
+#include "serial/Clock.h"
+#include "serial/Link.h"
+
+using namespace plotwyn;
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    MainWindowTest() {
+        form.SerialLink->Sleep = [](int64_t) {};
+    }
+
+    Screen& scr() { return form.Term->screen; }
+    Link& link() { return *form.SerialLink; }
+
+    /// One tick with the event loop freshly idle, so it is never thinned out.
+    void RunTick() {
+        form.Shell.LastIdleTime = TickCount();
+        form.MainTick();
+    }
+    void Receive(std::string_view bytes) {
+        for (char c : bytes) ASSERT_TRUE(link().RxRing.Push(uint8_t(c)));
+    }
+    std::string RxLeft() {
+        std::string out;
+        uint8_t b;
+        while (link().RxRing.Pop(b)) out.push_back(char(b));
+        return out;
+    }
+    std::string Sent() {
+        std::string out;
+        uint8_t b;
+        while (link().TxRing.Pop(b)) out.push_back(char(b));
+        return out;
+    }
+    QRgb Background() const { return PaletteToRgb(form.Term->screen.Palette[0]); }
+    /// Pixels of text rows r1..r2 (1-based) that differ from the background.
+    int InkedPixels(int r1, int r2) {
+        int n = 0;
+        for (int y = (r1 - 1) * scr().CellHeight; y < r2 * scr().CellHeight; ++y)
+            for (int x = 0; x < scr().Layer.Width(); ++x)
+                n += scr().Layer.PixelAt(x, y) != Background();
+        return n;
+    }
+    /// Fakes an RxRing holding `n` bytes.
+    void FillRing(int32_t n) {
+        link().RxRing.ReadIndex.store(0);
+        link().RxRing.WriteIndex.store(n);
+    }
+
+    TForm1 form;
+};
+
+TEST_F(MainWindowTest, StartUpGeometryFollowsTheCellAndGrid) {
+    const int w = scr().CellWidth * 80, h = scr().CellHeight * 24;
+    const int statusRow = QFontMetrics(form.Label1->font()).height();
+    EXPECT_EQ(scr().Columns, 80);
+    EXPECT_EQ(scr().Rows, 24);
+    EXPECT_EQ(form.StatusRowHeight, statusRow);
+    EXPECT_EQ(form.size(), QSize(w + 8, statusRow + 4 + h + 8));
+    EXPECT_EQ(form.minimumSize(), form.size());
+    EXPECT_EQ(form.maximumSize(), form.size());
+    EXPECT_EQ(form.Shape1->geometry(), QRect(0, statusRow + 4, w + 8, h + 8));
+    EXPECT_EQ(form.Panel1->pos(), QPoint(4, statusRow + 8));
+    EXPECT_EQ(form.Image1->geometry(), QRect(0, 0, w, h));
+    EXPECT_EQ(form.Image2->geometry(), QRect(0, 0, w, h));
+    EXPECT_EQ(form.Image3->size(), QSize(150, 150));
+    EXPECT_EQ(form.VTcursor->geometry(), QRect(0, 0, scr().CellWidth, scr().CellHeight));
+    EXPECT_EQ(form.Bevel1->geometry(), QRect(0, 0, 648, statusRow + 4));
+    EXPECT_EQ(form.Label1->geometry(), QRect(4, 2, 161, statusRow));
+    EXPECT_EQ(form.Label8->geometry(), QRect(536, 2, 105, statusRow));
+    EXPECT_EQ(form.windowTitle(), QString("Plotwyn64"));
+
+    // Blank, cursor home, graphics layer hidden, nothing running before activation.
+    EXPECT_EQ(InkedPixels(1, 24), 0);
+    EXPECT_FALSE(form.Term->gfxLayer.Visible);
+    EXPECT_TRUE(form.Image2->isHidden());
+    EXPECT_TRUE(form.Image3->isHidden());
+    EXPECT_TRUE(form.Memo1->isHidden());
+    EXPECT_FALSE(form.Memo1->isEnabled());
+    EXPECT_TRUE(form.Memo1->isReadOnly());
+    EXPECT_TRUE(form.Panel2->isHidden());
+    EXPECT_EQ(form.Term->gfxLayer.Ink, 0x0000FFu);
+    EXPECT_EQ(scr().CursorCol, 1);
+    EXPECT_EQ(scr().CursorRow, 1);
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_FALSE(form.Timer3->isActive());
+    EXPECT_FALSE(form.Timer4->isActive());
+}
+
+TEST_F(MainWindowTest, RelayoutKeepsTopLeftAndResizesByTheLayerChange) {
+    form.move(30, 40);
+    const QPoint topLeft = form.pos();
+    const QSize before = form.size();
+    const int layerW = scr().Layer.Width(), layerH = scr().Layer.Height();
+
+    // Unchanged choices give the same layout back.
+    form.FillLayoutChoices();
+    form.RelayoutScreen();
+    EXPECT_EQ(form.size(), before);
+    EXPECT_EQ(form.pos(), topLeft);
+
+    // A cell squeezed to 8 pixels wide and 40 columns: the window is 328 wide.
+    form.Term->FeedByte('A');
+    form.Term->gfxLayer.Image().setPixel(5, 5, qRgb(255, 0, 0));
+    form.Term->gfxLayer.ShowLayer();
+    form.Panel1->UpdateChanged();
+    ASSERT_FALSE(form.Image2->isHidden());
+    form.FontChoice.FontName = "DejaVu Sans Mono";
+    form.FontChoice.FontHeight = 16;
+    form.FontChoice.FontSize = 0;
+    ScreenFont probe;
+    probe.Font.setFamily("DejaVu Sans Mono");
+    probe.Font.setPixelSize(16);
+    form.FontChoice.CellWidthAdjust = 8 - MeasureCell(probe).width();
+    form.SizeChoice = {40, 30};
+    form.RelayoutScreen();
+
+    EXPECT_EQ(scr().CellWidth, 8);
+    EXPECT_EQ(form.width(), 328);
+    EXPECT_EQ(form.width() - before.width(), scr().Layer.Width() - layerW);
+    EXPECT_EQ(form.height() - before.height(), scr().Layer.Height() - layerH);
+    EXPECT_EQ(form.pos(), topLeft);
+    EXPECT_EQ(form.maximumSize(), form.size());
+    EXPECT_EQ(form.Shape1->size(), QSize(328, scr().CellHeight * 30 + 8));
+    EXPECT_EQ(form.Image1->size(), QSize(320, scr().CellHeight * 30));
+    EXPECT_EQ(form.Image3->x(), 320 - 150);
+    EXPECT_EQ(form.VTcursor->size(), QSize(8, scr().CellHeight));
+    EXPECT_EQ(InkedPixels(1, 30), 0);
+    EXPECT_FALSE(form.Term->gfxLayer.Visible);
+    EXPECT_TRUE(form.Image2->isHidden());
+    EXPECT_EQ(form.Term->gfxLayer.Image().pixel(5, 5), 0u);
+    EXPECT_EQ(scr().CursorCol, 1);
+    EXPECT_EQ(scr().CursorRow, 1);
+    EXPECT_TRUE(form.Timer1->isActive());
+
+    // The status row is not laid out again.
+    EXPECT_EQ(form.Label8->x(), 536);
+}
+
+TEST_F(MainWindowTest, FirstActivationDrawsTheHintOnceAndStartsTheTimers) {
+    form.ApplicationActivate();
+    EXPECT_TRUE(form.Shell.AppActive);
+    EXPECT_EQ(InkedPixels(1, 1), 0);
+    EXPECT_GT(InkedPixels(2, 2), 0);
+    EXPECT_EQ(InkedPixels(3, 24), 0);
+    // Drawn straight into the pixels, not recorded as text.
+    EXPECT_EQ(scr().ScreenTextRow(2), std::string(80, ' '));
+    EXPECT_EQ(scr().CursorCol, 1);
+    EXPECT_EQ(scr().CursorRow, 4);
+    EXPECT_TRUE(form.Panel2->isHidden());
+    EXPECT_TRUE(form.Timer1->isActive());
+    EXPECT_EQ(form.Timer1->interval(), 15);
+    EXPECT_EQ(form.Timer3->interval(), 300);
+    EXPECT_EQ(form.Timer4->interval(), 300);
+    EXPECT_LE(ElapsedMs(link().LastRxTime), 1000);
+
+    form.ApplicationDeactivate();
+    EXPECT_FALSE(form.Shell.AppActive);
+    scr().ClearArea(1, 1, 80, 24);
+    form.ApplicationActivate();
+    EXPECT_EQ(InkedPixels(1, 24), 0);
+    EXPECT_TRUE(form.Shell.AppActive);
+}
+
+TEST_F(MainWindowTest, EnqIsAnsweredOnlyWhileConnectedAndNoPasteRuns) {
+    form.ApplicationActivate();
+    link().LinkState.store(LinkOnline);
+    Receive("\x05");
+    RunTick();
+    EXPECT_EQ(Sent(), "\x06");
+    EXPECT_EQ(scr().LastChar, 0);
+    EXPECT_EQ(form.Label8->text(), QString("--- --- --- ---"));
+
+    form.Hooks->PastePos = 1;
+    form.Hooks->PasteLength = 10;
+    Receive("\x05");
+    RunTick();
+    EXPECT_EQ(Sent(), "");
+    EXPECT_EQ(form.Label7->text(), QString("[000010]"));
+
+    form.Hooks->PastePos = 0;
+    link().LinkState.store(LinkOffline);
+    Receive("\x05");
+    RunTick();
+    EXPECT_EQ(Sent(), "");
+    EXPECT_TRUE(link().RxRing.Empty());
+}
+
+TEST_F(MainWindowTest, XmodemStartLineStopsThePumpAndLeavesTheRest) {
+    form.ApplicationActivate();
+    form.Xmodem.XmodemWindow = 250;
+    Receive("ok\r\nxmodem receive\r\nLATER");
+    RunTick();
+    EXPECT_TRUE(form.Xmodem.XmodemRecvReq);
+    EXPECT_TRUE(form.Xmodem.XmodemReq);
+    EXPECT_EQ(scr().ScreenTextRow(5).substr(0, 14), "xmodem receive");
+    // Held for the transfer: the next tick takes nothing either.
+    RunTick();
+    EXPECT_EQ(RxLeft(), "LATER");
+    EXPECT_EQ(form.Panel1->cursor().shape(), Qt::WaitCursor);
+}
+
+TEST_F(MainWindowTest, XmodemWatchExpiresAndForgetsTheCapture) {
+    form.ApplicationActivate();
+    form.Xmodem.XmodemWindow = 20;
+    Receive("XMODEM ");
+    RunTick();
+    EXPECT_EQ(form.Xmodem.XmodemCapture, "XMODEM ");
+    RunTick();
+    EXPECT_EQ(form.Xmodem.XmodemWindow, 0);
+    EXPECT_EQ(form.Xmodem.XmodemCapture, "");
+    Receive("XMODEM SEND\r\n");
+    RunTick();
+    EXPECT_FALSE(form.Xmodem.XmodemSendReq);
+}
+
+TEST_F(MainWindowTest, CursorBlockStaysOnTheGridWhileWaitingToWrap) {
+    form.ApplicationActivate();
+    scr().SetCursor(1, 3);
+    Receive(std::string(80, 'x'));
+    RunTick();
+    EXPECT_EQ(scr().CursorCol, 81);
+    EXPECT_EQ(form.VTcursor->pos(), QPoint(79 * scr().CellWidth, 2 * scr().CellHeight));
+    EXPECT_FALSE(form.VTcursor->isHidden());
+    // The status row is refreshed before the pump, so it shows this on the next run.
+    RunTick();
+    EXPECT_EQ(form.Label1->text(), QString("78 row=03 col=81 key=00"));
+}
+
+TEST_F(MainWindowTest, RxBacklogHysteresis) {
+    form.ApplicationActivate();
+    form.Shell.RxHold = true;  // keeps the pump from draining the fake fill
+    const struct {
+        int32_t used;
+        bool backlog;
+        const char* text;
+    } steps[] = {{256902, false, "98%"},
+                 {259523, true, "99%"},
+                 {249037, true, "95%"},
+                 {246416, false, "94%"},
+                 {259523, true, "99%"}};
+    for (const auto& s : steps) {
+        FillRing(s.used);
+        RunTick();
+        EXPECT_EQ(scr().RxBacklog, s.backlog) << s.text;
+        EXPECT_EQ(form.Label4->text(), QString(s.text));
+    }
+    EXPECT_EQ(form.Label4->palette().color(QPalette::Window), ClRed);
+    FillRing(0);
+}
+
+TEST_F(MainWindowTest, StatusLabelsFollowLinkLampTestLogAndPaste) {
+    form.ApplicationActivate();
+    RunTick();
+    EXPECT_EQ(form.windowTitle(), QString("Graphical VT Terminal (LINUX)   build: 29-apr-2023"));
+    EXPECT_EQ(form.ApplicationTitle, QString("offline"));
+    EXPECT_EQ(form.Label8->text(), QString("## lamp test ##"));
+    for (QLabel* l : {form.Label2, form.Label3, form.Label4, form.Label5, form.Label6, form.Label7,
+                      form.Label8})
+        EXPECT_TRUE(l->isHidden()) << l->objectName().toStdString();
+    EXPECT_FALSE(form.Label1->isHidden());
+
+    form.Shell.LampTest = true;
+    RunTick();
+    for (QLabel* l : {form.Label1, form.Label2, form.Label3, form.Label4, form.Label5, form.Label6,
+                      form.Label7, form.Label8})
+        EXPECT_FALSE(l->isHidden()) << l->objectName().toStdString();
+    EXPECT_EQ(form.Label8->text(), QString("## lamp test ##"));
+
+    form.Shell.LampTest = false;
+    {
+        std::lock_guard<std::mutex> lock(link().LinkLock);
+        link().PortName = "/dev/ttyACM0";
+        link().BaudRate = 115200;
+    }
+    link().LinkState.store(LinkOnline);
+    form.Hooks->Logging = true;
+    RunTick();
+    EXPECT_EQ(form.windowTitle(),
+              QString("/dev/ttyACM0:115200   Graphical VT Terminal (LINUX)   build: 29-apr-2023"));
+    EXPECT_FALSE(form.Label2->isHidden());
+    EXPECT_FALSE(form.Label8->isHidden());
+    EXPECT_FALSE(form.Label6->isHidden());
+    EXPECT_TRUE(form.Label7->isHidden());
+}
+
+TEST_F(MainWindowTest, IdleTickAssignsNothing) {
+    form.ApplicationActivate();
+    // Ages past an hour read " >1h " on every run.
+    link().LastRxTime = TickCount() - 4000000;
+    link().LastTxTime = TickCount() - 4000000;
+    RunTick();
+    RunTick();
+    // A blink phase may turn between two runs; it changes at most one run in 250 ms.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int phase = form.Tick.LastBlinkPhase;
+        const int64_t before = form.WidgetUpdates();
+        RunTick();
+        if (form.Tick.LastBlinkPhase != phase) continue;
+        EXPECT_EQ(form.WidgetUpdates(), before);
+        return;
+    }
+    FAIL() << "blink phase changed on every attempt";
+}
+
+TEST_F(MainWindowTest, FadeInWaitsSixRunsThenTakesFifteen) {
+    form.ApplicationActivate();
+    form.AlphaBlendValue = 0;
+    form.AlphaBlend = true;
+    for (int i = 0; i < 6; ++i) RunTick();
+    EXPECT_EQ(form.AlphaBlendValue, 0);
+    EXPECT_EQ(form.Tick.FadeDelay, 0);
+    for (int i = 0; i < 14; ++i) RunTick();
+    EXPECT_EQ(form.AlphaBlendValue, 238);
+    EXPECT_TRUE(form.Tick.FadeIn);
+    RunTick();
+    EXPECT_EQ(form.AlphaBlendValue, 255);
+    EXPECT_FALSE(form.Tick.FadeIn);
+    EXPECT_FALSE(form.AlphaBlend);
+}
+
+TEST_F(MainWindowTest, ScrollOffTakesTheCursorUpUntilKeysStop) {
+    form.ApplicationActivate();
+    scr().SetCursor(1, 5);
+    for (char c : std::string("five")) scr().PutChar(uint8_t(c));
+    form.Shell.ScrollOff = true;
+    form.Shell.LastKeyTime = TickCount();
+    RunTick();
+    EXPECT_EQ(scr().CursorRow, 4);
+    EXPECT_EQ(scr().ScreenTextRow(4).substr(0, 4), "five");
+    EXPECT_TRUE(form.Shell.ScrollOff);
+    form.Shell.LastKeyTime = TickCount() - 2000;
+    RunTick();
+    EXPECT_EQ(scr().CursorRow, 3);
+    EXPECT_FALSE(form.Shell.ScrollOff);
+}
+
+TEST_F(MainWindowTest, InactivePictureAndBellBoxCountdown) {
+    form.ApplicationActivate();
+    form.ApplicationDeactivate();
+    RunTick();
+    EXPECT_FALSE(form.Image3->isHidden());
+    EXPECT_EQ(form.Image3->x(), scr().Layer.Width() - 150);
+    form.ApplicationActivate();
+    RunTick();
+    EXPECT_TRUE(form.Image3->isHidden());
+    EXPECT_EQ(form.Image3->x(), 0);
+    form.Shell.ModalOpen = true;
+    RunTick();
+    EXPECT_FALSE(form.Image3->isHidden());
+    form.Shell.ModalOpen = false;
+
+    form.Panel2->move(100, 50);
+    form.Panel2->show();
+    form.Panel2->Tag = 20;
+    RunTick();
+    EXPECT_EQ(form.Panel2->Tag, 5);
+    EXPECT_FALSE(form.Panel2->isHidden());
+    RunTick();
+    EXPECT_EQ(form.Panel2->Tag, 0);
+    EXPECT_TRUE(form.Panel2->isHidden());
+    EXPECT_EQ(form.Panel2->pos(), QPoint(0, 0));
+}
+
+TEST_F(MainWindowTest, BusyEventLoopRunsEverySecondTick) {
+    form.ApplicationActivate();
+    form.Shell.LastIdleTime = TickCount() - 500;
+    int worked = 0;
+    for (int i = 0; i < 4; ++i) {
+        Receive("x");
+        form.MainTick();
+        worked += link().RxRing.Empty() ? 1 : 0;
+        RxLeft();
+    }
+    EXPECT_EQ(worked, 2);
+}
+
+TEST_F(MainWindowTest, ClosingGoesOfflineOnce) {
+    form.ApplicationActivate();
+    link().LinkState.store(LinkOnline);
+    link().DiagMode.store(2);
+    form.Hooks->Logging = true;
+    form.close();
+    EXPECT_EQ(link().LinkState.load(), LinkOffline);
+    EXPECT_EQ(link().DiagMode.load(), 0);
+    EXPECT_FALSE(form.Hooks->Logging);
+    // A second close finds the shutdown done and does not repeat it.
+    link().LinkState.store(LinkOnline);
+    form.FormDestroy();
+    EXPECT_EQ(link().LinkState.load(), LinkOnline);
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+plotwyn_app_test(test_app app/MainWindowTest.cpp app/StatusTextTest.cpp)

@@ -1,0 +1,345 @@
+// A simulated board for trying the terminal without hardware: a pseudo-terminal whose far end
+// behaves like a small BASIC board at a "> " prompt. Connect the terminal to the device path
+// it prints (tick "edit" in the connect dialog and type the path).
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void OnSignal(int) {
+    stopRequested = 1;
+}
+
+int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+const char* kUsage =
+    "usage: plotwyn64-fakeboard [--flood RATE] [--link PATH]\n"
+    "  --flood RATE  start by sending a listing at RATE bytes per second until a key arrives\n"
+    "  --link PATH   also make PATH a symbolic link to the board's device\n";
+
+const char* kHelp =
+    "COMMANDS:\r\n"
+    "  HELP          THIS LIST\r\n"
+    "  LIST          LIST THE PROGRAM\r\n"
+    "  COLOURS       COLOURED TEXT\r\n"
+    "  BELL          RING THE BELL\r\n"
+    "  WHERE         ASK THE TERMINAL WHERE ITS CURSOR IS\r\n"
+    "  CLS           CLEAR THE SCREEN\r\n"
+    "  FLOOD [RATE]  SEND A LISTING AT RATE BYTES/S UNTIL A KEY ARRIVES\r\n"
+    "  DRAW          GRAPHICS DEMO\r\n";
+
+const char* kProgram[] = {
+    "10 REM BOUNCING DOT",
+    "20 CLS",
+    "30 X = 1 : Y = 1 : DX = 1 : DY = 1",
+    "40 FOR T = 1 TO 500",
+    "50   PRINT CHR$(27); \"[\"; Y; \";\"; X; \"H*\";",
+    "60   X = X + DX : Y = Y + DY",
+    "70   IF X < 2 OR X > 79 THEN DX = -DX",
+    "80   IF Y < 2 OR Y > 23 THEN DY = -DY",
+    "90   PAUSE 20",
+    "100 NEXT T",
+    "110 PRINT \"DONE\"",
+    "120 END",
+};
+
+/// The master side of the pseudo-terminal and the board's line editor.
+class Board {
+  public:
+    explicit Board(int master) : master_(master) {}
+
+    /// Writes everything, waiting while the terminal side is not reading. False when the
+    /// terminal side has gone or a stop was requested.
+    bool Send(std::string_view s) {
+        while (!s.empty()) {
+            if (stopRequested) return false;
+            const ssize_t n = ::write(master_, s.data(), s.size());
+            if (n > 0) {
+                s.remove_prefix(size_t(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EAGAIN) {
+                pollfd p{master_, POLLOUT, 0};
+                ::poll(&p, 1, 100);
+                continue;
+            }
+            return false;  // EIO: nobody holds the terminal side
+        }
+        return true;
+    }
+
+    /// Waits up to `timeoutMs` for one byte from the terminal. 0: a byte; 1: nothing yet;
+    /// -1: the terminal side is closed (EIO) or a stop was requested.
+    int Receive(uint8_t& b, int timeoutMs) {
+        if (stopRequested) return -1;
+        pollfd p{master_, POLLIN, 0};
+        const int r = ::poll(&p, 1, timeoutMs);
+        if (r <= 0) return 1;
+        const ssize_t n = ::read(master_, &b, 1);
+        if (n == 1) return 0;
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 1;
+        return -1;
+    }
+
+    void Prompt() { Send("> "); }
+
+    /// One byte typed on the terminal.
+    void Typed(uint8_t b) {
+        // Key sequences (cursor and function keys) are swallowed whole.
+        if (escState_ == 1) {
+            escState_ = b == '[' ? 2 : 0;
+            return;
+        }
+        if (escState_ == 2) {
+            if (b >= 0x40 && b <= 0x7E) escState_ = 0;
+            return;
+        }
+        const bool afterCr = lastWasCr_;
+        lastWasCr_ = b == '\r';
+        switch (b) {
+            case 27:
+                escState_ = 1;
+                return;
+            case '\n':
+                if (afterCr) return;  // CR LF is one line end
+                [[fallthrough]];
+            case '\r':
+                Send("\r\n");
+                Run(line_);
+                line_.clear();
+                Prompt();
+                return;
+            case 8:
+            case 127:
+                if (!line_.empty()) {
+                    line_.pop_back();
+                    Send("\b \b");
+                }
+                return;
+            case 3:
+                line_.clear();
+                Send("^C\r\n");
+                Prompt();
+                return;
+            default:
+                if (b < 32 || line_.size() >= 200) return;
+                line_.push_back(char(b));
+                Send(std::string(1, char(b)));
+        }
+    }
+
+    /// Sends a numbered listing at `rate` bytes per second until a key arrives.
+    void Flood(long rate) {
+        rate = std::clamp(rate, 10L, 100000000L);
+        std::string chunk;
+        long lineNo = 10;
+        double allowance = 0;
+        int64_t last = NowMs();
+        for (;;) {
+            uint8_t b;
+            const int r = Receive(b, 5);
+            if (r < 0) return;
+            if (r == 0) break;
+            const int64_t now = NowMs();
+            allowance = std::min(allowance + double(rate) * double(now - last) / 1000.0,
+                                 std::max(double(rate) / 10.0, 100.0));
+            last = now;
+            while (chunk.size() < size_t(allowance)) {
+                chunk += std::to_string(lineNo) + " PRINT \"THE QUICK BROWN FOX JUMPS OVER " +
+                         "THE LAZY DOG\"; " + std::to_string(lineNo * 7 % 1000) + "\r\n";
+                lineNo += 10;
+            }
+            const size_t n = size_t(allowance);
+            if (!Send(std::string_view(chunk).substr(0, n))) return;
+            chunk.erase(0, n);
+            allowance -= double(n);
+        }
+        Send("\r\nBREAK\r\n");
+    }
+
+  private:
+    void Run(const std::string& typed) {
+        std::string cmd;
+        for (char c : typed) cmd.push_back(char(std::toupper(uint8_t(c))));
+        const size_t a = cmd.find_first_not_of(' ');
+        if (a == std::string::npos) return;
+        cmd = cmd.substr(a, cmd.find_last_not_of(' ') - a + 1);
+        const std::string word = cmd.substr(0, cmd.find(' '));
+        const std::string arg = word.size() < cmd.size() ? cmd.substr(word.size() + 1) : "";
+        if (word == "HELP") {
+            Send(kHelp);
+        } else if (word == "LIST") {
+            for (const char* l : kProgram) Send(std::string(l) + "\r\n");
+        } else if (word == "COLOURS" || word == "COLORS") {
+            Colours();
+        } else if (word == "BELL") {
+            Send("\aBELL\r\n");
+        } else if (word == "WHERE") {
+            Where();
+        } else if (word == "CLS") {
+            Send("\x1b[2J\x1b[H");
+        } else if (word == "FLOOD") {
+            char* end = nullptr;
+            const long rate = arg.empty() ? 20000 : std::strtol(arg.c_str(), &end, 10);
+            if (!arg.empty() && (*end || rate <= 0)) {
+                Send("?RATE MUST BE A NUMBER OF BYTES PER SECOND\r\n");
+                return;
+            }
+            Send("FLOODING AT " + std::to_string(rate) + " BYTES/S, PRESS A KEY TO STOP\r\n");
+            Flood(rate);
+        } else if (word == "DRAW") {
+            Draw();
+        } else {
+            Send("?SYNTAX ERROR\r\n");
+        }
+    }
+
+    void Colours() {
+        static const char* names[] = {"BLACK", "RED",     "GREEN", "YELLOW",
+                                      "BLUE",  "MAGENTA", "CYAN",  "WHITE"};
+        for (int i = 0; i < 8; ++i)
+            Send("\x1b[3" + std::to_string(i) + "m" + names[i] + "\x1b[0m ");
+        Send("\r\n");
+        for (int i = 0; i < 8; ++i)
+            Send("\x1b[4" + std::to_string(i) + "m" + names[i] + "\x1b[0m ");
+        Send(
+            "\r\n\x1b[1mBOLD\x1b[0m \x1b[2mDIM\x1b[0m \x1b[4mUNDERLINE\x1b[0m "
+            "\x1b[7mREVERSE\x1b[0m \x1b[1;33;44mBOLD YELLOW ON BLUE\x1b[0m\r\n");
+    }
+
+    /// Asks for the cursor position and reads the ESC [ row ; col R answer.
+    void Where() {
+        Send("\x1b[6n");
+        std::string reply;
+        const int64_t t0 = NowMs();
+        while (NowMs() - t0 < 2000) {
+            uint8_t b;
+            const int r = Receive(b, 50);
+            if (r < 0) return;
+            if (r == 1) continue;
+            if (b == 27) reply.clear();
+            reply.push_back(char(b));
+            if (b == 'R') break;
+        }
+        int row = 0, col = 0;
+        if (std::sscanf(reply.c_str(), "\x1b[%d;%dR", &row, &col) == 2)
+            Send("CURSOR AT ROW " + std::to_string(row) + ", COLUMN " + std::to_string(col) +
+                 "\r\n");
+        else
+            Send("?NO ANSWER FROM THE TERMINAL\r\n");
+    }
+
+    // ---- DRAW ---------------------------------------------------------------------------
+    // The graphics demo goes here: it sends DLE graphics commands (DLE, keyword, arguments,
+    // CR) and then returns to the prompt.
+    void Draw() { Send("?DRAW IS NOT AVAILABLE YET\r\n"); }
+    // ---- end of DRAW --------------------------------------------------------------------
+
+    int master_;
+    std::string line_;
+    int escState_ = 0;
+    bool lastWasCr_ = false;
+};
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "plotwyn64-fakeboard: %s\n", message.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long floodRate = 0;
+    std::string linkPath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--flood" && i + 1 < argc) {
+            char* end = nullptr;
+            floodRate = std::strtol(argv[++i], &end, 10);
+            if (*end || floodRate <= 0) return Fail("--flood needs a positive byte rate");
+        } else if (a == "--link" && i + 1 < argc) {
+            linkPath = argv[++i];
+        } else if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+    }
+
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        return Fail(std::string("cannot create a pseudo-terminal: ") + std::strerror(errno));
+    const char* slaveName = ::ptsname(master);
+    if (!slaveName) return Fail("cannot name the pseudo-terminal");
+    const std::string slavePath = slaveName;
+    // Holding the terminal side open keeps the board alive while the terminal disconnects
+    // and reconnects, as a real board would be; raw mode passes every byte unchanged.
+    const int slave = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+    if (slave < 0) return Fail("cannot open " + slavePath + ": " + std::strerror(errno));
+    termios tio{};
+    if (::tcgetattr(slave, &tio) == 0) {
+        ::cfmakeraw(&tio);
+        ::cfsetspeed(&tio, B115200);
+        ::tcsetattr(slave, TCSANOW, &tio);
+    }
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+
+    if (!linkPath.empty()) {
+        ::unlink(linkPath.c_str());
+        if (::symlink(slavePath.c_str(), linkPath.c_str()) != 0)
+            return Fail("cannot make the link " + linkPath + ": " + std::strerror(errno));
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGHUP, OnSignal);
+
+    std::printf("plotwyn64-fakeboard: board on %s%s%s\n", slavePath.c_str(),
+                linkPath.empty() ? "" : " (also ",
+                linkPath.empty() ? "" : (linkPath + ")").c_str());
+    std::printf("Connect the terminal to that device; Ctrl+C here ends the board.\n");
+    std::fflush(stdout);
+
+    Board board(master);
+    board.Send("\r\nFAKEBOARD BASIC (SIMULATED, NO HARDWARE)\r\nTYPE HELP FOR COMMANDS\r\n");
+    if (floodRate > 0) board.Flood(floodRate);
+    board.Prompt();
+    bool closedNoted = false;
+    while (!stopRequested) {
+        uint8_t b;
+        const int r = board.Receive(b, 200);
+        if (r == 0) {
+            closedNoted = false;
+            board.Typed(b);
+        } else if (r < 0 && !stopRequested) {
+            // The terminal side has closed; wait for it to come back.
+            if (!closedNoted) std::fprintf(stderr, "plotwyn64-fakeboard: terminal side closed\n");
+            closedNoted = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    }
+    if (!linkPath.empty()) ::unlink(linkPath.c_str());
+    ::close(slave);
+    ::close(master);
+    return 0;
+}
