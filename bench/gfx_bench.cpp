@@ -66,9 +66,8 @@ std::string MakeStream(Stream kind, int w, int h) {
     return out;
 }
 
-void BM_Gfx(benchmark::State& state) {
-    const auto kind = Stream(state.range(0));
-    const int cols = int(state.range(1)), rows = int(state.range(2));
+void BM_Gfx(benchmark::State& state, Stream kind) {
+    const int cols = int(state.range(0)), rows = int(state.range(1));
     Link link;
     TerminalHooks hooks;
     Terminal term(link, hooks);
@@ -87,16 +86,16 @@ void BM_Gfx(benchmark::State& state) {
                                                      benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void Args(benchmark::internal::Benchmark* b) {
-    for (int kind = Line; kind <= Mixed; ++kind) {
-        b->Args({kind, 80, 24});
-        b->Args({kind, 160, 60});
-    }
-    b->ArgNames({"stream", "cols", "rows"});
-    b->Unit(benchmark::kMillisecond);
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Args({80, 24})->Args({160, 60})->ArgNames({"cols", "rows"})->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_Gfx)->Apply(Args);
+BENCHMARK_CAPTURE(BM_Gfx, line, Line)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Gfx, plot, Plot)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Gfx, moveto_drawto, DrawTo)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Gfx, small_fill, Fill)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Gfx, scroll, Scroll)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Gfx, mixed, Mixed)->Apply(Sizes);
 
 }  // namespace
 
