@@ -662,6 +662,7 @@ void TForm1::ApplySettings() {
     SlashedZero = Config.SlashedZero;
     ApplyScreenSettings(Config, scr);
     BellVolume.store(Config.BellVolume);
+    // The serial side must take LastPortName, LastBaudRate and LastPortLine from Config here.
 }
 
 void TForm1::SaveConfig() {
