@@ -1,6 +1,7 @@
 #pragma once
 #include <QFrame>
 #include <QWidget>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,8 +10,10 @@
 #include "app/AppHooks.h"
 #include "app/FontChoice.h"
 #include "app/SizeChoice.h"
+#include "input/Keyboard.h"
 #include "serial/Port.h"
 #include "serial/PortDiscovery.h"
+#include "settings/Config.h"
 #include "terminal/ReceivePump.h"
 #include "terminal/Terminal.h"
 
@@ -44,9 +47,6 @@ struct ShellState {
     bool ModalOpen = false;
     /// Tick count of the last time the event loop went idle.
     int64_t LastIdleTime = 0;
-    /// Last key byte sent (255 marks CR LF from Alt+Enter) and when any key came.
-    uint8_t LastKey = 0;
-    int64_t LastKeyTime = 0;
     /// Hold the display of received data.
     bool RxHold = false;
     /// Show every status label.
@@ -70,6 +70,8 @@ class TForm1 : public QWidget {
     Q_OBJECT
   public:
     explicit TForm1(QWidget* parent = nullptr);
+    /// As above, with the message box replaced from the start (the settings load at creation).
+    explicit TForm1(MessageFn showMessage, QWidget* parent = nullptr);
     ~TForm1() override;
 
     std::unique_ptr<Link> SerialLink;
@@ -80,6 +82,16 @@ class TForm1 : public QWidget {
     TickState Tick;
     /// XMODEM start-line watch; the F11/F12 keys arm it, the transfer clears the requests.
     XmodemWatch Xmodem;
+    /// Keys to bytes for the board; also holds LastKey and LastKeyTime for the status row
+    /// and the scroll-off hot key.
+    Keyboard Keys{*Term, Xmodem};
+
+    /// The persisted settings: loaded at creation, written back when the window closes.
+    Settings Config;
+    /// Bell loudness 0..100; the bell player reads it from its own thread.
+    std::atomic<uint8_t> BellVolume{50};
+    /// Shows a settings message (a modal box unless replaced, so tests never block on one).
+    MessageFn ShowMessage;
 
     /// The screen font and cell placement in use, and the slashed-zero setting.
     ScreenFont CurrentFont;
@@ -161,8 +173,12 @@ class TForm1 : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    // Until the hot keys arrive, Ctrl+Space is handled here, on release.
+    // Key preview: the window sees every key first.
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab is a key for the board, never a focus move.
+    bool focusNextPrevChild(bool next) override;
 
   private:
     void FormCreate();
@@ -171,13 +187,22 @@ class TForm1 : public QWidget {
     void CentreOnWorkArea();
     void SetAlpha(int value);
 
-    // Call points for the parts that arrive with the settings, serial, bell and log code.
-    /// Reads the configuration file; false when there was none to read.
-    bool LoadConfig() { return false; }
-    /// Reads the palette file beside the executable, if there is one.
-    void LoadPaletteFile() {}
-    /// Writes the configuration file.
-    void SaveConfig() {}
+    /// Reads the configuration file into Config; false when it was missing or not read whole.
+    bool LoadConfig();
+    /// Reads the palette file beside the executable, if there is one, into Config.
+    void LoadPaletteFile();
+    /// Hands the loaded settings to the screen font, grid, colours and bell.
+    void ApplySettings();
+    /// Writes the configuration file with the values in use.
+    void SaveConfig();
+    /// Connects the keyboard's callbacks and the key preview.
+    void WireKeyboard();
+    /// The hot keys, run on key release; may set `s` to a string to send.
+    void FormHotKeys(const KeyData& key, std::string& s);
+    /// Shows a settings message through ShowMessage, else in a message box.
+    void Message(const std::string& text);
+
+    // Call points for the parts that arrive with the serial, bell and log code.
     /// Flushes and closes the log file, ignoring errors.
     void CloseLogFile() {}
     /// Closes the serial port after the quiesce handshake.
