@@ -4,8 +4,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -15,11 +18,14 @@
 #include <algorithm>
 #include <mutex>
 
+#include "app/ConnectDialog.h"
+#include "app/ErrorReports.h"
 #include "app/HostState.h"
 #include "app/StatusText.h"
 #include "app/TerminalPanel.h"
 #include "serial/Clock.h"
 #include "serial/Link.h"
+#include "serial/SerialThread.h"
 
 namespace plotwyn {
 
@@ -97,11 +103,14 @@ QPixmap InactivePicture() {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent)
+TForm1::TForm1(QWidget* parent) : TForm1(MessageFn{}, parent) {}
+
+TForm1::TForm1(MessageFn showMessage, QWidget* parent)
     : QWidget(parent),
       SerialLink(std::make_unique<Link>()),
       Hooks(std::make_unique<AppHooks>()),
-      Term(std::make_unique<Terminal>(*SerialLink, *Hooks)) {
+      Term(std::make_unique<Terminal>(*SerialLink, *Hooks)),
+      ShowMessage(std::move(showMessage)) {
     FormCreate();
 }
 
@@ -124,8 +133,9 @@ void TForm1::FormCreate() {
     setFocusPolicy(Qt::StrongFocus);
     Fill(this, WindowSilver);
 
-    if (!LoadConfig()) scr.Palette = DefaultPalette;
+    if (!LoadConfig()) Config.Palette = DefaultPalette;
     LoadPaletteFile();
+    ApplySettings();
 
     // Cell, layers and glyph placement from the screen font.
     Term->ApplyLayout(CurrentFont, scr.Columns, scr.Rows);
@@ -266,6 +276,7 @@ void TForm1::FormCreate() {
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
                 &TForm1::ApplicationIdle);
 
+    WireKeyboard();
     StartThreads();
 }
 
@@ -349,7 +360,7 @@ void TForm1::ApplicationActivate() {
         Hooks->PasteStartTime = now;
         Hooks->PasteLastTime = now;
         Hooks->PasteCrTime = now;
-        Shell.LastKeyTime = now;
+        Keys.LastKeyTime = now;
         Shell.LastIdleTime = now;
 
         Timer1->start();
@@ -437,7 +448,7 @@ void TForm1::Timer1Timer() {
         ++widgetUpdates_;
     }
 
-    SetText(Label1, Label1Text(scr.LastChar, scr.CursorRow, scr.CursorCol, Shell.LastKey));
+    SetText(Label1, Label1Text(scr.LastChar, scr.CursorRow, scr.CursorCol, Keys.LastKey));
 
     const int64_t passAge = ElapsedMs(link.ThreadPassTime.load());
     SetText(Label2, AgeText(stalled ? passAge : ElapsedMs(link.LastRxTime.load())));
@@ -516,7 +527,7 @@ void TForm1::Timer1Timer() {
             scr.CursorRow -= 1;
             scr.CursorMoved = true;
         }
-        Shell.ScrollOff = scr.CursorRow > 1 && ElapsedMs(Shell.LastKeyTime) < 1000;
+        Shell.ScrollOff = scr.CursorRow > 1 && ElapsedMs(Keys.LastKeyTime) < 1000;
     }
 
     // While the display is held or XMODEM is about to take over, the bytes stay in the ring.
@@ -630,9 +641,174 @@ void TForm1::FormDestroy() {
     SleepMs(100);
 }
 
+void TForm1::StartThreads() {
+    reports_ = std::make_unique<ErrorReports>(*SerialLink);
+    reports_->Show = [this](const std::string& text) {
+        if (ShowReport)
+            ShowReport(text);
+        else
+            ShowErrorBox(this, text);
+    };
+    serialThread_ = std::make_unique<TSerialThread>(*SerialLink);
+    serialThread_->Start();
+}
+
+void TForm1::CloseSerialPort() {
+    ClosePort(*SerialLink);
+}
+
+void TForm1::Timer4Timer() {
+    reports_->Timer4Timer();
+}
+
+void TForm1::ConnectPort(bool fromMenu) {
+    const bool opened = Connect(*SerialLink, Dialog, fromMenu, [this](DialogSelection& sel) {
+        TForm3 form(sel, Ports);
+        Shell.ModalOpen = true;
+        const int result = form.exec();
+        Shell.ModalOpen = false;
+        return result == 1;
+    });
+    if (opened) {
+        Term->esc.LastEscTime = TickCount();
+        Shell.RxHold = false;
+    }
+}
+
+void TForm1::MenuItem1AClick() {
+    ConnectPort(true);
+}
+
+void TForm1::MenuItem1BClick() {
+    Disconnect(*SerialLink);
+}
+
+void TForm1::ConnectHotKey() {
+    if (SerialLink->LinkState.load(std::memory_order_acquire) == LinkOnline)
+        ClosePort(*SerialLink);
+    else
+        ConnectPort(false);
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
     FormDestroy();
     event->accept();
+}
+
+bool TForm1::LoadConfig() {
+    return plotwyn::LoadConfig(Config, ConfigFile());
+}
+
+void TForm1::LoadPaletteFile() {
+    plotwyn::LoadPaletteFile(Config, PaletteFile(),
+                             [this](const std::string& text) { Message(text); });
+}
+
+void TForm1::ApplySettings() {
+    // A damaged file may have stopped part-way; nothing out of range reaches the screen.
+    ClampSettings(Config);
+    // The grid size is taken up by the layout that follows.
+    Screen& scr = Term->screen;
+    CurrentFont = MakeScreenFont(Config);
+    scr.Columns = Config.Columns;
+    scr.Rows = Config.Rows;
+    SlashedZero = Config.SlashedZero;
+    ApplyScreenSettings(Config, scr);
+    BellVolume.store(Config.BellVolume);
+    {
+        std::lock_guard<std::mutex> lock(SerialLink->LinkLock);
+        SerialLink->LastPortName = Config.LastPortName;
+        SerialLink->LastBaudRate = Config.LastBaudRate;
+        SerialLink->LastPortLine = Config.LastPortLine;
+    }
+}
+
+void TForm1::SaveConfig() {
+    const Screen& scr = Term->screen;
+    StoreScreenFont(Config, CurrentFont);
+    Config.Columns = scr.Columns;
+    Config.Rows = scr.Rows;
+    Config.SlashedZero = SlashedZero;
+    GatherScreenSettings(Config, scr);
+    Config.BellVolume = BellVolume.load();
+    {
+        std::lock_guard<std::mutex> lock(SerialLink->LinkLock);
+        Config.LastPortName = SerialLink->LastPortName;
+        Config.LastBaudRate = SerialLink->LastBaudRate;
+        Config.LastPortLine = SerialLink->LastPortLine;
+    }
+    plotwyn::SaveConfig(Config, ConfigFile(), [this](const std::string& text) { Message(text); });
+}
+
+void TForm1::Message(const std::string& text) {
+    if (ShowMessage) {
+        ShowMessage(text);
+        return;
+    }
+    // The texts use CR between lines and open and close with one; the box wants LF inside.
+    QString shown = QString::fromStdString(text);
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    while (shown.startsWith(QLatin1Char('\n'))) shown.remove(0, 1);
+    while (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
+    const bool wasModal = Shell.ModalOpen;
+    Shell.ModalOpen = true;
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, shown, QMessageBox::Ok, this);
+    box.exec();
+    Shell.ModalOpen = wasModal;
+}
+
+void TForm1::WireKeyboard() {
+    Keys.CopyViewVisible = [this] { return !Memo1->isHidden(); };
+    Keys.CloseCopyView = [this] {
+        // The view holds the focus; it comes back to the window before the view goes.
+        setFocus(Qt::OtherFocusReason);
+        Memo1->clear();
+        Memo1->setEnabled(false);
+        Memo1->hide();
+        Memo1->resize(94, 90);
+    };
+    Keys.HotKeys = [this](const KeyData& key, std::string& s) { FormHotKeys(key, s); };
+    // The copy view is the one child that takes keys; the window sees them first there too.
+    Memo1->installEventFilter(this);
+}
+
+void TForm1::FormHotKeys(const KeyData& key, std::string& s) {
+    (void)s;
+    // Ctrl+Space: connect (through the dialog when no port is known yet) or disconnect.
+    if (key.Key == Qt::Key_Space && key.Ctrl && !key.Alt && !key.Shift) ConnectHotKey();
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    Keys.KeyPressEvent(
+        KeyData::FromQt(event->key(), event->modifiers(), event->text(), event->isAutoRepeat()));
+    event->accept();
+}
+
+void TForm1::keyReleaseEvent(QKeyEvent* event) {
+    Keys.KeyReleaseEvent(
+        KeyData::FromQt(event->key(), event->modifiers(), event->text(), event->isAutoRepeat()));
+    event->accept();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched != Memo1 || (type != QEvent::KeyPress && type != QEvent::KeyRelease))
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const KeyData data =
+        KeyData::FromQt(key->key(), key->modifiers(), key->text(), key->isAutoRepeat());
+    if (type == QEvent::KeyPress)
+        Keys.KeyPressEvent(data);
+    else
+        Keys.KeyReleaseEvent(data);
+    // The view still gets the key (selection keys, Ctrl+C to copy), but a key it ignores
+    // must not travel on up to the window and be handled twice.
+    static_cast<QObject*>(Memo1)->event(event);
+    return true;
+}
+
+bool TForm1::focusNextPrevChild(bool /*next*/) {
+    return false;
 }
 
 }  // namespace plotwyn

@@ -1,22 +1,32 @@
 #pragma once
 #include <QFrame>
 #include <QWidget>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "app/AppHooks.h"
 #include "app/FontChoice.h"
 #include "app/SizeChoice.h"
+#include "input/Keyboard.h"
+#include "serial/Port.h"
+#include "serial/PortDiscovery.h"
+#include "settings/Config.h"
 #include "terminal/ReceivePump.h"
 #include "terminal/Terminal.h"
 
+class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
 class QTimer;
 
 namespace plotwyn {
 
+class ErrorReports;
 class Link;
+class TSerialThread;
 class PictureImage;
 class TerminalPanel;
 
@@ -37,9 +47,6 @@ struct ShellState {
     bool ModalOpen = false;
     /// Tick count of the last time the event loop went idle.
     int64_t LastIdleTime = 0;
-    /// Last key byte sent (255 marks CR LF from Alt+Enter) and when any key came.
-    uint8_t LastKey = 0;
-    int64_t LastKeyTime = 0;
     /// Hold the display of received data.
     bool RxHold = false;
     /// Show every status label.
@@ -63,6 +70,8 @@ class TForm1 : public QWidget {
     Q_OBJECT
   public:
     explicit TForm1(QWidget* parent = nullptr);
+    /// As above, with the message box replaced from the start (the settings load at creation).
+    explicit TForm1(MessageFn showMessage, QWidget* parent = nullptr);
     ~TForm1() override;
 
     std::unique_ptr<Link> SerialLink;
@@ -73,6 +82,16 @@ class TForm1 : public QWidget {
     TickState Tick;
     /// XMODEM start-line watch; the F11/F12 keys arm it, the transfer clears the requests.
     XmodemWatch Xmodem;
+    /// Keys to bytes for the board; also holds LastKey and LastKeyTime for the status row
+    /// and the scroll-off hot key.
+    Keyboard Keys{*Term, Xmodem};
+
+    /// The persisted settings: loaded at creation, written back when the window closes.
+    Settings Config;
+    /// Bell loudness 0..100; the bell player reads it from its own thread.
+    std::atomic<uint8_t> BellVolume{50};
+    /// Shows a settings message (a modal box unless replaced, so tests never block on one).
+    MessageFn ShowMessage;
 
     /// The screen font and cell placement in use, and the slashed-zero setting.
     ScreenFont CurrentFont;
@@ -137,8 +156,29 @@ class TForm1 : public QWidget {
     /// Whether window opacity is used on this platform.
     static bool OpacitySupported();
 
+    /// CONNECT from the menu: the connect dialog, then the port.
+    void MenuItem1AClick();
+    /// DISCONNECT: closes the port while online.
+    void MenuItem1BClick();
+    /// Ctrl+Space: disconnect while online, otherwise connect to the last port without asking
+    /// (the dialog when none is known).
+    void ConnectHotKey();
+
+    /// The selection exchanged with the connect dialog.
+    DialogSelection Dialog;
+    /// Where the connect dialog looks for ports.
+    PortDiscovery Ports;
+    /// Shows a report box; replaceable so tests never block on one.
+    std::function<void(const std::string& text)> ShowReport;
+
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // Key preview: the window sees every key first.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab is a key for the board, never a focus move.
+    bool focusNextPrevChild(bool next) override;
 
   private:
     void FormCreate();
@@ -147,23 +187,34 @@ class TForm1 : public QWidget {
     void CentreOnWorkArea();
     void SetAlpha(int value);
 
-    // Call points for the parts that arrive with the settings, serial, bell and log code.
-    /// Reads the configuration file; false when there was none to read.
-    bool LoadConfig() { return false; }
-    /// Reads the palette file beside the executable, if there is one.
-    void LoadPaletteFile() {}
-    /// Writes the configuration file.
-    void SaveConfig() {}
+    /// Reads the configuration file into Config; false when it was missing or not read whole.
+    bool LoadConfig();
+    /// Reads the palette file beside the executable, if there is one, into Config.
+    void LoadPaletteFile();
+    /// Hands the loaded settings to the screen font, grid, colours and bell.
+    void ApplySettings();
+    /// Writes the configuration file with the values in use.
+    void SaveConfig();
+    /// Connects the keyboard's callbacks and the key preview.
+    void WireKeyboard();
+    /// The hot keys, run on key release; may set `s` to a string to send.
+    void FormHotKeys(const KeyData& key, std::string& s);
+    /// Shows a settings message through ShowMessage, else in a message box.
+    void Message(const std::string& text);
+
+    // Call points for the parts that arrive with the serial, bell and log code.
     /// Flushes and closes the log file, ignoring errors.
     void CloseLogFile() {}
     /// Closes the serial port after the quiesce handshake.
-    void CloseSerialPort() {}
+    void CloseSerialPort();
     /// Starts the serial thread and the bell thread.
-    void StartThreads() {}
+    void StartThreads();
     /// XMODEM transfers and the paste pump (Timer3).
     void Timer3Timer() {}
     /// Error reports and the missing-device check (Timer4).
-    void Timer4Timer() {}
+    void Timer4Timer();
+    /// Opens the port through Connect; `fromMenu` asks with the dialog even when a port is known.
+    void ConnectPort(bool fromMenu);
 
     // Assign-if-different helpers; each real assignment is counted.
     void SetText(QLabel* label, const QString& text);
@@ -173,6 +224,10 @@ class TForm1 : public QWidget {
     bool firstActivation_ = true;
     bool destroyed_ = false;
     int64_t widgetUpdates_ = 0;
+
+    // Declared last so they go first: the thread must not outlive the link it serves.
+    std::unique_ptr<ErrorReports> reports_;
+    std::unique_ptr<TSerialThread> serialThread_;
 };
 
 }  // namespace plotwyn

@@ -1,5 +1,9 @@
 target_sources(plotwyn-app PRIVATE
   app/AppHooks.h
+  app/ConnectDialog.cpp
+  app/ConnectDialog.h
+  app/ErrorReports.cpp
+  app/ErrorReports.h
   app/FontChoice.h
   app/HostState.cpp
   app/HostState.h

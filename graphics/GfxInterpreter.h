@@ -9,21 +9,45 @@ namespace plotwyn {
 class GfxLayer;
 class Link;
 
+/// Converts one argument text to its command value: a decimal number ("." as the fraction
+/// separator in every locale, optional sign and exponent) truncated toward zero to 64 bits,
+/// of which the low 32 bits are kept. Values beyond the 64-bit range (and infinities)
+/// saturate to it first. False for anything that is not such a number, NaN included.
+bool GfxNumber(std::string_view text, int32_t& value);
+
 /// The second stage of the receive path: collects graphics commands (DLE ... CR), carries
-/// them out on the graphics layer and hands everything else on unchanged.
+/// them out on the graphics layer and hands everything else on unchanged. A command that
+/// cannot be understood is handed on whole, so it shows as text.
 class GfxInterpreter {
-public:
+  public:
     GfxInterpreter(GfxLayer& layer, Link& link, TerminalHooks& hooks);
 
     /// Takes one byte; returns what to pass on to character output (valid until the next call).
-    std::string_view GfxFeed(uint8_t c);
+    std::string_view GfxFeed(uint8_t c) {
+        if (!GfxCollecting && !GfxSwallowLF && c != kDle) {
+            single_ = c;
+            return {reinterpret_cast<const char*>(&single_), 1};
+        }
+        return Collect(c);
+    }
 
     bool GfxCollecting = false;
     bool GfxSwallowLF = false;
     uint8_t GfxBuffer[255] = {};
     int32_t GfxLength = 0;
 
-private:
+    static constexpr uint8_t kDle = 0x10;
+    /// Longest command, DLE and CR included.
+    static constexpr int32_t kMaxCommand = 250;
+
+  private:
+    std::string_view Collect(uint8_t c);
+    /// Parses and runs the complete command in GfxBuffer; false when it is rejected.
+    bool Execute();
+    /// Rejects the collected command: diagnostics line, and the whole command as text.
+    std::string_view GfxFail(uint8_t c);
+    void Diag(std::string_view head, bool failed);
+
     GfxLayer& layer_;
     Link& link_;
     TerminalHooks& hooks_;

@@ -2,15 +2,17 @@
 #include <QImage>
 #include <QRect>
 #include <cstdint>
+#include <vector>
 
 class QPainter;
 
 namespace plotwyn {
 
 /// The graphics layer over the text: ARGB pixels in which black is stored fully transparent,
-/// so see-through comes with the pixels and needs no separate mask pass.
+/// so see-through comes with the pixels and needs no separate mask pass. Every other colour
+/// is stored opaque. The drawing primitives clip whatever falls outside the layer.
 class GfxLayer {
-public:
+  public:
     GfxLayer();
 
     /// Resizes to width x height pixels, all see-through.
@@ -22,16 +24,43 @@ public:
     uint32_t Ink = 0x0000FF;
     int32_t LineWidth = 1;
     int32_t PenX = 0, PenY = 0;
+    /// Fill colour (same layout as Ink): the ink only while a flood fill runs, else black.
+    uint32_t BrushColour = 0;
 
     /// The layer is shown over the text.
     bool Visible = false;
 
+    /// Blackens (makes see-through) the rectangle with both corners included.
     void GfxClear(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    /// Sets the ink with each component clamped to 0..255, and the line width as given.
     void GfxInk(int32_t red, int32_t green, int32_t blue, int32_t width);
+    /// Moves the pen to (x1, y1) and draws a line in the ink to (x2, y2).
+    void GfxLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    /// Sets the pen position.
+    void GfxMoveTo(int32_t x, int32_t y);
+    /// Draws a line in the ink from the pen position to (x, y), which becomes the pen position.
+    void GfxDrawTo(int32_t x, int32_t y);
+    /// Sets one pixel to the ink colour.
+    void GfxPlot(int32_t x, int32_t y);
+    /// Arc of the ellipse inscribed in the rectangle, from bearing `start` clockwise to bearing
+    /// `end` (degrees, 0 = straight up).
+    void GfxArc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, float start, float end);
+    /// Border flood fill with the ink, bounded by pixels of exactly the ink colour.
+    void GfxFill(int32_t x, int32_t y);
+    /// Shifts the rectangle's content by (dx, dy); the strips left behind become see-through.
+    void GfxScroll(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t dx, int32_t dy);
+
     /// Makes the layer visible.
-    void ShowLayer() { Visible = true; }
+    void ShowLayer();
+    /// See-through is part of the pixels here, so there is nothing to recompute.
+    void RebuildMask() {}
     /// Clears the whole layer and hides it.
     void ClearLayer();
+
+    /// Stored pixel at (x, y): 0 (see-through) for black and for anything outside the layer.
+    QRgb PixelAt(int x, int y) const;
+    /// The stored form of a colour in the Ink layout: black is transparent, the rest opaque.
+    static QRgb StoredColour(uint32_t bgr);
 
     const QImage& Image() const { return image_; }
     QImage& Image() { return image_; }
@@ -41,9 +70,17 @@ public:
     QRect TakeDirty();
     void MarkDirty(const QRect& r) { dirty_ |= r; }
 
-private:
+  private:
+    /// One-pixel line, both ends included, clipped to the layer.
+    void ThinLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
+    void DrawSegment(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
+    void FillRect64(int64_t left, int64_t top, int64_t right, int64_t bottom, QRgb colour);
+    /// Width handed to the pen: below 1 is the 1-pixel cosmetic pen, huge widths are capped.
+    int EffectiveWidth() const;
+
     QImage image_;
     QRect dirty_;
+    std::vector<int32_t> fillStack_;
 };
 
 }  // namespace plotwyn

@@ -26,7 +26,7 @@ enum : int32_t { LinkOffline = 0, LinkOnline = 2 };
 /// handshake and the pending error. The user-interface side operations on the rings live here
 /// too (QueueString, ReadRxByte, WaitRxByte, the flushes).
 class Link {
-public:
+  public:
     Link();
 
     RxRingType RxRing;
@@ -41,6 +41,12 @@ public:
     std::string PortName;
     int32_t BaudRate = 0;
     std::string PortLine = "8-N-1";
+
+    /// The last successful open, remembered for the connect dialog and the hot-key reconnect
+    /// (persisted by the settings). User-interface thread only.
+    std::string LastPortName;
+    int32_t LastBaudRate = 0;
+    std::string LastPortLine = "8-N-1";
 
     std::atomic<int64_t> ThreadPassTime{0};
     std::atomic<int64_t> LastRxTime{0};

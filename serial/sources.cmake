@@ -3,5 +3,7 @@ target_sources(plotwyn-core PRIVATE
   serial/Link.cpp
 )
 target_sources(plotwyn-platform PRIVATE
-  serial/PlatformStub.cpp
+  serial/Port.cpp
+  serial/PortDiscovery.cpp
+  serial/SerialThread.cpp
 )

@@ -249,9 +249,76 @@ class Board {
     }
 
     // ---- DRAW ---------------------------------------------------------------------------
-    // The graphics demo goes here: it sends DLE graphics commands (DLE, keyword, arguments,
-    // CR) and then returns to the prompt.
-    void Draw() { Send("?DRAW IS NOT AVAILABLE YET\r\n"); }
+    // The graphics demo: asks the terminal for its layer size (DLE ? CR, answered with
+    // "W, H" CR), then draws a small scene with every graphics command, scaled to fit.
+    static std::string Gfx(const std::string& text) { return "\x10" + text + "\r\n"; }
+
+    /// Reads the "W, H" CR answer to the size query; false when none comes in time.
+    bool ReadLayerSize(int& w, int& h) {
+        std::string reply;
+        const int64_t t0 = NowMs();
+        while (NowMs() - t0 < 2000) {
+            uint8_t b;
+            const int r = Receive(b, 50);
+            if (r < 0) return false;
+            if (r == 1) continue;
+            if (b == '\r') break;
+            if (reply.size() < 40) reply.push_back(char(b));
+        }
+        return std::sscanf(reply.c_str(), "%d, %d", &w, &h) == 2 && w > 0 && h > 0;
+    }
+
+    void Draw() {
+        Send(Gfx("?"));
+        int w = 640, h = 384;
+        const bool answered = ReadLayerSize(w, h);
+        // Everything is laid out on a 640 x 384 plan and scaled to the layer.
+        const auto X = [&](int x) { return std::to_string(x * w / 640); };
+        const auto Y = [&](int y) { return std::to_string(y * h / 384); };
+        const auto P = [&](int x, int y) { return X(x) + "," + Y(y); };
+        std::string s;
+        s += Gfx("CLEAR 0,0," + std::to_string(w - 1) + "," + std::to_string(h - 1));
+        // Stars.
+        s += Gfx("INK 255,255,255,1");
+        for (int i = 0; i < 40; ++i) s += Gfx("PLOT " + P((i * 173) % 640, (i * 71) % 150));
+        // The sun: a circle outline, filled.
+        s += Gfx("INK 255,200,0,1");
+        s += Gfx("ARC " + P(500, 30) + "," + P(580, 110) + ",0,360");
+        s += Gfx("FILL " + P(540, 70));
+        // A rainbow: three half arcs from bearing 270 clockwise to 90, over the top.
+        const char* bands[] = {"255,0,0", "0,255,0", "0,96,255"};
+        for (int i = 0; i < 3; ++i)
+            s += Gfx("INK " + std::string(bands[i]) + ",4") +
+                 Gfx("ARC " + P(60 + 8 * i, 90 + 8 * i) + "," + P(300 - 8 * i, 330 - 8 * i) +
+                     ",270,90");
+        // Ground.
+        s += Gfx("INK 0,160,0,3");
+        s += Gfx("LINE " + P(0, 300) + "," + P(639, 300));
+        // A house: walls and roof outlined with MOVETO/DRAWTO, each filled in its own ink.
+        s += Gfx("INK 160,96,32,1");
+        s += Gfx("MOVETO " + P(380, 200)) + Gfx("DRAWTO " + P(480, 200)) +
+             Gfx("DRAWTO " + P(480, 298)) + Gfx("DRAWTO " + P(380, 298)) +
+             Gfx("DRAWTO " + P(380, 200));
+        s += Gfx("FILL " + P(430, 250));
+        s += Gfx("INK 200,0,0,1");
+        s += Gfx("MOVETO " + P(370, 200)) + Gfx("DRAWTO " + P(430, 150)) +
+             Gfx("DRAWTO " + P(490, 200)) + Gfx("DRAWTO " + P(370, 200));
+        s += Gfx("FILL " + P(430, 185));
+        // A window cut out of the wall: the text behind shows through.
+        s += Gfx("CLEAR " + P(400, 220) + "," + P(430, 250));
+        // Black ink erases too: a door.
+        s += Gfx("INK 0,0,0,6");
+        s += Gfx("LINE " + P(455, 260) + "," + P(455, 292));
+        if (!Send(s)) return;
+        // The stars drift left by scrolling their band of sky.
+        for (int i = 0; i < 10; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            if (!Send(Gfx("SCROLL " + P(0, 0) + "," + P(490, 80) + ",-" + X(4) + ",0"))) return;
+        }
+        Send(answered ? "DRAWN ON A " + std::to_string(w) + " X " + std::to_string(h) +
+                            " PIXEL LAYER\r\n"
+                      : "?NO SIZE FROM THE TERMINAL, DRAWN FOR 640 X 384\r\n");
+    }
     // ---- end of DRAW --------------------------------------------------------------------
 
     int master_;

@@ -342,12 +342,12 @@ TEST_F(MainWindowTest, ScrollOffTakesTheCursorUpUntilKeysStop) {
     scr().SetCursor(1, 5);
     for (char c : std::string("five")) scr().PutChar(uint8_t(c));
     form.Shell.ScrollOff = true;
-    form.Shell.LastKeyTime = TickCount();
+    form.Keys.LastKeyTime = TickCount();
     RunTick();
     EXPECT_EQ(scr().CursorRow, 4);
     EXPECT_EQ(scr().ScreenTextRow(4).substr(0, 4), "five");
     EXPECT_TRUE(form.Shell.ScrollOff);
-    form.Shell.LastKeyTime = TickCount() - 2000;
+    form.Keys.LastKeyTime = TickCount() - 2000;
     RunTick();
     EXPECT_EQ(scr().CursorRow, 3);
     EXPECT_FALSE(form.Shell.ScrollOff);

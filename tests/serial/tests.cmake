@@ -1,1 +1,8 @@
 plotwyn_core_test(test_link serial/LinkTest.cpp)
+
+plotwyn_core_test(test_serial_link serial/SerialLinkTest.cpp serial/PortDiscoveryTest.cpp)
+target_link_libraries(test_serial_link PRIVATE plotwyn-platform util)
+
+# Widget tests of the connect dialog and the error reports.
+plotwyn_app_test(test_serial_ui app/ConnectDialogTest.cpp app/ErrorReportsTest.cpp
+                 app/SerialWiringTest.cpp)

@@ -1,0 +1,135 @@
+#include "app/ErrorReports.h"
+
+#include <sys/stat.h>
+
+#include <QMessageBox>
+#include <QString>
+#include <mutex>
+
+#include "serial/Link.h"
+#include "serial/Port.h"
+
+namespace plotwyn {
+
+namespace {
+
+const char* DeviceCallName(int32_t code) {
+    switch (code) {
+        case 1:
+            return "Close Device";
+        case 2:
+            return "Open Device";
+        case 3:
+            return "IO Control";
+        case 4:
+            return "Flush Tx Data";
+        case 5:
+            return "Set Attributes";
+        case 6:
+            return "Read Data";
+        case 7:
+            return "Write Data";
+        default:
+            return "other";
+    }
+}
+
+std::string CommsError(const std::string& what, const std::string& name) {
+    return "\r      Communications Error      \r\r      " + what + "      \r      " + name +
+           "      \r";
+}
+
+const char* const kClosed = "\r      Connection has been Closed      \r";
+
+}  // namespace
+
+std::string ErrorReportText(const PendingErrorRecord& error, const std::string& logFile) {
+    const std::string file = logFile.empty() ? "(filename not specified)" : logFile;
+    const auto& a = error.Args;
+    switch (error.Number) {
+        case 11: {
+            const std::string why = a[1] == 1   ? "(Serial Receive) "
+                                    : a[2] == 1 ? "(Serial Transmit) "
+                                                : "";
+            return "\r      Communications System " + why + "is Busy      \r\r" +
+                   "      Waiting on function:  " + DeviceCallName(a[0]) + "      \r" +
+                   "      Please wait 30 seconds, then try again      \r";
+        }
+        case 12:
+            return "\r      Failed to Append to existing Log File:      \r      " + file +
+                   "      \r";
+        case 13:
+            return "\r      Could not create new Log File:      \r      " + file + "      \r";
+        case 16:
+            return "\r      Missing Decimal Digit(s) following  \"/\"  Character      \r\r"
+                   "      Enter  //  if a single  /  character is required,      \r"
+                   "      otherwise there must be at least ONE decimal      \r"
+                   "      digit after each  /  character.  Any digits beyond      \r"
+                   "      the 3rd are treated as plain text.      \r";
+        case 21:
+            return CommsError("Failed to open serial port:", error.Text);
+        case 22:
+            return CommsError("Failed to flush serial port:", error.Text);
+        case 23:
+            return CommsError("Failed to configure serial port:", error.Text);
+        case 24:
+            return CommsError("Error reading data from serial port:", error.Text) + kClosed;
+        case 25:
+            return CommsError("Error writing data to serial port:", error.Text) + kClosed;
+        default:
+            return "\r      An unknown error (" + std::to_string(error.Number) + ") has occured" +
+                   "      \r      data : " + std::to_string(a[0]) + ", " + std::to_string(a[1]) +
+                   ", " + std::to_string(a[2]) + ", " + std::to_string(a[3]) + "      \r";
+    }
+}
+
+std::string MissingDeviceText(const std::string& name) {
+    return "\r      Serial device symlink missing:      \r      " + name + "      \r\r" +
+           "      If you are using a USB to serial bridge,      \r" +
+           "      please check that the USB cable has not      \r" +
+           "      been unplugged.      \r";
+}
+
+void ShowErrorBox(QWidget* parent, const std::string& text) {
+    // The reports separate their lines with carriage returns; the box breaks lines on LF.
+    QString shown = QString::fromStdString(text);
+    shown.replace(QChar('\r'), QChar('\n'));
+    QMessageBox box(QMessageBox::Warning, "Plotwyn - Error", shown, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+ErrorReports::ErrorReports(Link& link)
+    : Show([](const std::string& text) { ShowErrorBox(nullptr, text); }),
+      LogFileName([] { return std::string(); }),
+      DeviceExists([](const std::string& path) {
+          struct stat st {};
+          return stat(path.c_str(), &st) == 0;
+      }),
+      link_(link) {}
+
+void ErrorReports::Timer4Timer() {
+    if (link_.LinkState.load(std::memory_order_acquire) == LinkOnline) {
+        std::string name;
+        {
+            std::lock_guard<std::mutex> lock(link_.LinkLock);
+            name = link_.PortName;
+        }
+        if (!DeviceExists(name)) {
+            ClosePort(link_);
+            Show(MissingDeviceText(name));
+        }
+    }
+
+    const std::string logFile = LogFileName();
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(link_.LinkLock);
+        if (link_.PendingError.Number == 0) return;
+        text = ErrorReportText(link_.PendingError, logFile);
+        link_.PendingError = PendingErrorRecord{};
+    }
+    Show(text);
+}
+
+}  // namespace plotwyn

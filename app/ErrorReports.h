@@ -1,0 +1,41 @@
+#pragma once
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace plotwyn {
+
+class Link;
+struct PendingErrorRecord;
+
+/// The message text of a pending error report; `logFile` is the log file dialog's name.
+std::string ErrorReportText(const PendingErrorRecord& error, const std::string& logFile);
+
+/// The message text shown when the open port's device file has disappeared.
+std::string MissingDeviceText(const std::string& name);
+
+/// Shows a report in the modal warning box "Plotwyn - Error" and returns when it is closed.
+void ShowErrorBox(QWidget* parent, const std::string& text);
+
+/// Turns pending error reports into message boxes and notices a vanished device, one step per
+/// tick of the main window's Timer4.
+class ErrorReports {
+  public:
+    explicit ErrorReports(Link& link);
+
+    /// Shows one report; a modal box by default, replaceable so tests never block.
+    std::function<void(const std::string& text)> Show;
+    /// Name in the log file dialog; empty when none was chosen.
+    std::function<std::string()> LogFileName;
+    /// Whether a device path still names a file (links followed).
+    std::function<bool(const std::string& path)> DeviceExists;
+
+    /// One tick: the missing-device check, then at most one pending report.
+    void Timer4Timer();
+
+  private:
+    Link& link_;
+};
+
+}  // namespace plotwyn

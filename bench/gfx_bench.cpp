@@ -1,0 +1,110 @@
+// Receive-path throughput for graphics command streams, fed byte by byte through
+// Terminal::FeedByte the way the main tick does.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <random>
+#include <string>
+
+#include "serial/Link.h"
+#include "terminal/Terminal.h"
+
+using namespace plotwyn;
+
+namespace {
+
+enum Stream { Line, Plot, DrawTo, Fill, Scroll, Mixed };
+
+/// About 64 KiB of commands of one kind for a w x h layer, every eighth item a text line.
+std::string MakeStream(Stream kind, int w, int h) {
+    std::mt19937 rng(1234);
+    auto X = [&] { return std::to_string(rng() % unsigned(w)); };
+    auto Y = [&] { return std::to_string(rng() % unsigned(h)); };
+    auto cmd = [](const std::string& s) { return "\x10" + s + "\r\n"; };
+    std::string out;
+    int n = 0;
+    while (out.size() < 65536) {
+        if (++n % 8 == 0) {
+            out += "status line " + std::to_string(n) + " all is well\r\n";
+            continue;
+        }
+        if (n % 50 == 1)
+            out += cmd("INK " + std::to_string(rng() % 256) + "," + std::to_string(rng() % 256) +
+                       "," + std::to_string(rng() % 256) + ",1");
+        Stream k = kind == Mixed ? Stream(rng() % 5) : kind;
+        switch (k) {
+            case Line:
+                out += cmd("LINE " + X() + "," + Y() + "," + X() + "," + Y());
+                break;
+            case Plot:
+                out += cmd("PLOT " + X() + "," + Y());
+                break;
+            case DrawTo:
+                out += cmd((n % 16 == 1 ? "MOVETO " : "DRAWTO ") + X() + "," + Y());
+                break;
+            case Fill: {
+                // A small closed box, filled inside.
+                const int x = int(rng() % unsigned(w - 20)), y = int(rng() % unsigned(h - 20));
+                const auto p = [](int a, int b) {
+                    return std::to_string(a) + "," + std::to_string(b);
+                };
+                out += cmd("MOVETO " + p(x, y)) + cmd("DRAWTO " + p(x + 16, y)) +
+                       cmd("DRAWTO " + p(x + 16, y + 16)) + cmd("DRAWTO " + p(x, y + 16)) +
+                       cmd("DRAWTO " + p(x, y)) + cmd("FILL " + p(x + 8, y + 8));
+                break;
+            }
+            case Scroll: {
+                const int x = int(rng() % unsigned(w - 64)), y = int(rng() % unsigned(h - 64));
+                out += cmd("SCROLL " + std::to_string(x) + "," + std::to_string(y) + "," +
+                           std::to_string(x + 63) + "," + std::to_string(y + 63) + ",3,-2");
+                break;
+            }
+            case Mixed:
+                break;
+        }
+    }
+    return out;
+}
+
+void BM_Gfx(benchmark::State& state, Stream kind) {
+    const int cols = int(state.range(0)), rows = int(state.range(1));
+    Link link;
+    TerminalHooks hooks;
+    Terminal term(link, hooks);
+    ScreenFont font;  // "Monospace" 16 px
+    term.ApplyLayout(font, cols, rows);
+    term.ResetTerminal();
+    const std::string bytes = MakeStream(kind, term.gfxLayer.GfxWidth(), term.gfxLayer.GfxHeight());
+    for (auto _ : state) {
+        for (char c : bytes) term.FeedByte(uint8_t(c));
+        term.gfxLayer.TakeDirty();
+        term.screen.Layer.TakeDirty();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+    // Multiples of the fastest line rate, 400,000 bytes/s.
+    state.counters["xLineRate"] = benchmark::Counter(double(bytes.size()) / 400000.0,
+                                                     benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Args({80, 24})->Args({160, 60})->ArgNames({"cols", "rows"})->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(BM_Gfx, line, Line)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Gfx, plot, Plot)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Gfx, moveto_drawto, DrawTo)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Gfx, small_fill, Fill)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Gfx, scroll, Scroll)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Gfx, mixed, Mixed)->Apply(Sizes);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,245 @@
+#include "serial/Port.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "serial/Clock.h"
+#include "serial/Link.h"
+
+namespace plotwyn {
+
+namespace {
+
+struct SpeedEntry {
+    int32_t Baud;
+    speed_t Code;
+};
+
+constexpr SpeedEntry kSpeeds[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
+};
+
+int32_t EffectiveDataBits(int32_t dataBits) {
+    return dataBits >= 5 && dataBits <= 8 ? dataBits : 8;
+}
+
+void ReportOpenFailure(Link& link, const std::string& name, int32_t number) {
+    ClosePort(link);
+    std::lock_guard<std::mutex> lock(link.LinkLock);
+    link.PendingError.Text = name;
+    link.PendingError.Args = {};
+    link.PendingError.Number = number;
+}
+
+void ModemRequest(Link& link, unsigned long request, int bits) {
+    if (link.LinkState.load(std::memory_order_acquire) != LinkOnline) return;
+    ioctl(link.PortHandle.load(), request, &bits);
+}
+
+}  // namespace
+
+speed_t SpeedCode(int32_t baud) {
+    for (const auto& e : kSpeeds) {
+        if (e.Baud == baud) return e.Code;
+    }
+    return 0;
+}
+
+int32_t SupportedBaud(int32_t baud) {
+    return SpeedCode(baud) != 0 ? baud : 38400;
+}
+
+termios BuildLineAttributes(int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits) {
+    termios t;
+    std::memset(&t, 0, sizeof t);
+    const speed_t code = SpeedCode(SupportedBaud(baud));
+    cfsetispeed(&t, code);
+    cfsetospeed(&t, code);
+    t.c_cflag |= CREAD | CLOCAL;
+    switch (EffectiveDataBits(dataBits)) {
+        case 5:
+            t.c_cflag |= CS5;
+            break;
+        case 6:
+            t.c_cflag |= CS6;
+            break;
+        case 7:
+            t.c_cflag |= CS7;
+            break;
+        default:
+            t.c_cflag |= CS8;
+            break;
+    }
+    if (parity == 1) t.c_cflag |= PARENB | PARODD;
+    if (parity == 2) t.c_cflag |= PARENB;
+    if (stopBits == 2) t.c_cflag |= CSTOPB;
+    return t;
+}
+
+std::string LineSettingsText(int32_t dataBits, int32_t parity, int32_t stopBits) {
+    std::string s = "8-N-1";
+    s[0] = char('0' + EffectiveDataBits(dataBits));
+    s[2] = "NOE"[parity >= 0 && parity <= 2 ? parity : 0];
+    s[4] = stopBits == 2 ? '2' : '1';
+    return s;
+}
+
+bool OpenPort(Link& link, const std::string& name, int32_t baud, int32_t dataBits, int32_t parity,
+              int32_t stopBits) {
+    const int32_t oldState = link.LinkState.exchange(LinkOffline, std::memory_order_acq_rel);
+    if (oldState == LinkOnline) ClosePort(link);
+
+    link.DeviceCall.store(DeviceCallOpen);
+    const int fd = open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK, 0666);
+    link.DeviceCall.store(DeviceCallNone);
+    link.PortHandle.store(fd);
+    if (fd < 0) {
+        ReportOpenFailure(link, name, 21);
+        return false;
+    }
+
+    link.DeviceCall.store(DeviceCallExclusive);
+    ioctl(fd, TIOCEXCL);
+    link.DeviceCall.store(DeviceCallNone);
+
+    const int32_t rate = SupportedBaud(baud);
+    const termios attrs = BuildLineAttributes(rate, dataBits, parity, stopBits);
+
+    link.DeviceCall.store(DeviceCallFlush);
+    const bool flushed = tcflush(fd, TCIOFLUSH) == 0;
+    link.DeviceCall.store(DeviceCallNone);
+    if (!flushed) {
+        ReportOpenFailure(link, name, 22);
+        return false;
+    }
+
+    link.DeviceCall.store(DeviceCallSetAttributes);
+    const bool applied = tcsetattr(fd, TCSANOW, &attrs) == 0;
+    link.DeviceCall.store(DeviceCallNone);
+    if (!applied) {
+        ReportOpenFailure(link, name, 23);
+        return false;
+    }
+
+    const int64_t now = TickCount();
+    link.LastRxTime.store(now);
+    link.LastTxTime.store(now);
+    link.ConnectTime.store(now);
+
+    const std::string line = LineSettingsText(dataBits, parity, stopBits);
+    {
+        std::lock_guard<std::mutex> lock(link.LinkLock);
+        link.PortName = name;
+        link.BaudRate = rate;
+    }
+    link.PortLine = line;
+    link.LastPortName = name;
+    link.LastBaudRate = rate;
+    link.LastPortLine = line;
+
+    // Last, so the serial thread never sees a half-made connection.
+    link.LinkState.store(LinkOnline, std::memory_order_release);
+    return true;
+}
+
+void ClosePort(Link& link) {
+    link.LinkState.store(LinkOffline, std::memory_order_release);
+    if (link.SerialThreadRunning.load()) {
+        // The serial thread counts down only after a sleep, so at 0 its pass has left the device.
+        link.PauseCountdown.store(3);
+        const int64_t t0 = TickCount();
+        while (link.PauseCountdown.load() != 0 && ElapsedMs(t0) <= 300) SleepMs(1);
+    }
+
+    link.DeviceCall.store(DeviceCallClose);
+    const int fd = link.PortHandle.exchange(-1);
+    if (fd >= 0) close(fd);
+    link.DeviceCall.store(DeviceCallNone);
+
+    std::lock_guard<std::mutex> lock(link.LinkLock);
+    link.PortName.clear();
+    link.BaudRate = 0;
+}
+
+bool Connect(Link& link, DialogSelection& selection, bool fromMenu,
+             const std::function<bool(DialogSelection&)>& askDialog) {
+    if (ElapsedMs(link.ThreadPassTime.load()) > 300) {
+        std::lock_guard<std::mutex> lock(link.LinkLock);
+        link.PendingError.Text.clear();
+        link.PendingError.Args = {link.DeviceCall.load(), link.InRead.load(), link.InWrite.load(),
+                                  0};
+        link.PendingError.Number = 11;
+        return false;
+    }
+
+    if (!link.LastPortName.empty() && link.LastBaudRate != 0) {
+        selection.DialogPort = link.LastPortName;
+        selection.DialogBaud = link.LastBaudRate;
+        selection.DialogLine = link.LastPortLine;
+    } else {
+        selection = DialogSelection{};
+        link.LastPortName.clear();
+        link.LastBaudRate = 0;
+        link.LastPortLine = "8-N-1";
+    }
+
+    if (fromMenu || selection.DialogPort.empty()) {
+        if (!askDialog || !askDialog(selection)) return false;
+    } else {
+        // Forget the last port until this open succeeds, so a failing device is asked for next.
+        link.LastPortName.clear();
+        link.LastBaudRate = 0;
+        link.LastPortLine = "8-N-1";
+    }
+
+    // A malformed line text cannot come from the dialog's menu; read it defensively anyway.
+    std::string line = selection.DialogLine;
+    line.resize(5, ' ');
+    const int32_t dataBits = line[0] - '0';
+    const char* p = std::strchr("NOE", line[2]);
+    const int32_t parity = (p && line[2] != '\0') ? int32_t(p - "NOE") : -1;
+    const int32_t stopBits = line[4] - '0';
+    OpenPort(link, selection.DialogPort, selection.DialogBaud, dataBits, parity, stopBits);
+
+    if (link.LinkState.load(std::memory_order_acquire) != LinkOnline) return false;
+    int dtr = TIOCM_DTR;
+    ioctl(link.PortHandle.load(), TIOCMBIS, &dtr);
+    return true;
+}
+
+void Disconnect(Link& link) {
+    if (link.LinkState.load(std::memory_order_acquire) == LinkOnline) ClosePort(link);
+}
+
+void SetDtr(Link& link, bool on) {
+    ModemRequest(link, on ? TIOCMBIS : TIOCMBIC, TIOCM_DTR);
+}
+
+void SetRts(Link& link, bool on) {
+    ModemRequest(link, on ? TIOCMBIS : TIOCMBIC, TIOCM_RTS);
+}
+
+void SendBreak(Link& link) {
+    if (link.LinkState.load(std::memory_order_acquire) != LinkOnline) return;
+    ioctl(link.PortHandle.load(), TCSBRK, 0);
+}
+
+int32_t ModemBits(Link& link) {
+    if (link.LinkState.load(std::memory_order_acquire) != LinkOnline) return 0;
+    int bits = 0;
+    if (ioctl(link.PortHandle.load(), TIOCMGET, &bits) != 0) return 0;
+    return bits;
+}
+
+}  // namespace plotwyn

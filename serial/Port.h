@@ -1,0 +1,73 @@
+#pragma once
+#include <termios.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace plotwyn {
+
+class Link;
+
+/// Codes of the device call in progress, shown by the busy report.
+enum DeviceCallCode : int32_t {
+    DeviceCallNone = 0,
+    DeviceCallClose = 1,
+    DeviceCallOpen = 2,
+    DeviceCallExclusive = 3,
+    DeviceCallFlush = 4,
+    DeviceCallSetAttributes = 5,
+    DeviceCallRead = 6,
+    DeviceCallWrite = 7,
+};
+
+/// Modem-line bits as the modem-bits requests use them.
+enum ModemBit : int32_t { ModemDtr = 2, ModemRts = 4, ModemCts = 32, ModemDsr = 256 };
+
+/// The termios speed constant of a rate, or 0 when the rate is not a standard one.
+speed_t SpeedCode(int32_t baud);
+
+/// The rate the device really runs at: `baud` when it is a standard rate, else 38400.
+int32_t SupportedBaud(int32_t baud);
+
+/// Raw line attributes for the given settings, built from an all-zero record.
+termios BuildLineAttributes(int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits);
+
+/// Line settings text such as "8-N-1" for what BuildLineAttributes puts on the line.
+std::string LineSettingsText(int32_t dataBits, int32_t parity, int32_t stopBits);
+
+/// Opens and configures a device and hands it to the serial thread. On failure the link is
+/// offline with error 21, 22 or 23 pending. Returns whether the link is now online. The caller
+/// also restarts its escape time stamp and clears its receive hold on success.
+bool OpenPort(Link& link, const std::string& name, int32_t baud, int32_t dataBits, int32_t parity,
+              int32_t stopBits);
+
+/// Takes the link offline, waits for the serial thread to leave the device, closes it.
+void ClosePort(Link& link);
+
+/// The selection the connect dialog shows and hands back.
+struct DialogSelection {
+    std::string DialogPort;
+    int32_t DialogBaud = 0;
+    std::string DialogLine = "8-N-1";
+};
+
+/// CONNECT. `fromMenu` is false for the hot key, which reopens the last port without asking
+/// when one is known. `askDialog` shows the connect dialog on the selection and returns true
+/// for OK. Returns whether a port was opened.
+bool Connect(Link& link, DialogSelection& selection, bool fromMenu,
+             const std::function<bool(DialogSelection&)>& askDialog);
+
+/// DISCONNECT: closes the port while online, otherwise nothing.
+void Disconnect(Link& link);
+
+/// Raises or drops DTR on the open device; ignored while offline.
+void SetDtr(Link& link, bool on);
+/// Raises or drops RTS on the open device; ignored while offline.
+void SetRts(Link& link, bool on);
+/// Sends a break of the driver's standard length; ignored while offline.
+void SendBreak(Link& link);
+/// The modem-line bits of the open device (ModemBit values), 0 when offline or on failure.
+int32_t ModemBits(Link& link);
+
+}  // namespace plotwyn

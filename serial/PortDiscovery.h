@@ -1,0 +1,37 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace plotwyn {
+
+/// The single list item shown when no serial device was found.
+inline constexpr const char* NoPortsFound = "  - no ports found -  ";
+
+/// Finds the machine's real serial ports through the kernel's tty class directory. The roots
+/// and the on-board UART probe can be replaced so tests can stage a fake tree.
+class PortDiscovery {
+  public:
+    PortDiscovery();
+
+    /// Directory of tty class entries.
+    std::string SysRoot = "/sys/class/tty";
+    /// Directory of the device files.
+    std::string DevRoot = "/dev";
+    /// Whether the on-board UART behind a device file really exists (asks the driver).
+    std::function<bool(const std::string& devPath)> ProbeUart;
+
+    /// Decides for one entry of the tty class directory.
+    bool IsSerialPort(const std::string& name) const;
+    /// The discovered ports as device paths, adapters first and numbers by value; the single
+    /// item NoPortsFound when there are none.
+    std::vector<std::string> ListSerialPorts() const;
+};
+
+/// Sorts port paths: names without "ttyS" first, trailing numbers compared by value.
+void SortPortNames(std::vector<std::string>& names);
+
+/// Asks the driver of a classic on-board UART whether the port is present.
+bool ProbeUartDevice(const std::string& devPath);
+
+}  // namespace plotwyn

@@ -1,0 +1,273 @@
+#include "serial/SerialThread.h"
+
+#include <poll.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+#include "serial/Clock.h"
+#include "serial/Link.h"
+
+namespace plotwyn {
+
+namespace {
+
+enum : int32_t { CallNone = 0, CallClose = 1, CallRead = 6, CallWrite = 7 };
+
+// A non-blocking device that has nothing for us, or a call cut short by a signal, is not a
+// broken device: the bytes simply move on a later call.
+bool IsTransient(int err) {
+    return err == EAGAIN || err == EWOULDBLOCK || err == EINTR;
+}
+
+// An empty read cannot tell an idle line from a hung-up device (an unplugged adapter, or the
+// far end of a pseudo-terminal gone): both read 0. Only the hang-up raises POLLHUP.
+bool HungUp(int32_t fd) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return false;
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+void AppendToken(std::string& out, const char* token, int32_t len, int32_t& column,
+                 int32_t& colour) {
+    column += len;
+    if (column > 72) {
+        out += "\x1b[0m\n";
+        column = len;
+    }
+    out += "\x1b[";
+    out += std::to_string(colour);
+    out += 'm';
+    out += token;
+    colour = colour == 44 ? 46 : 44;
+}
+
+}  // namespace
+
+std::string RxChunkDumpText(const uint8_t* data, int32_t n, const DumpClock& clock) {
+    char header[96];
+    std::snprintf(header, sizeof header, "%.2d:%.2d:%.2d.%.3dms   %d bytes", clock.Hours,
+                  clock.Minutes, clock.Seconds, clock.Millis, n);
+    std::string out = "\x1b[1;33m";
+    out += header;
+    out += "\x1b[0m\n";
+    int32_t column = 0;
+    int32_t colour = 44;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t b = data[i];
+        if (b >= 32 && b <= 126) {
+            if (++column > 72) {
+                out += "\x1b[0m\n";
+                column = 1;
+            }
+            out += "\x1b[0m";
+            out += char(b);
+            continue;
+        }
+        const char* name = nullptr;
+        switch (b) {
+            case 7:
+                name = "<BEL>";
+                break;
+            case 8:
+                name = "<BS>";
+                break;
+            case 9:
+                name = "<TAB>";
+                break;
+            case 10:
+                name = "<LF>";
+                break;
+            case 13:
+                name = "<CR>";
+                break;
+            case 27:
+                name = "<ESC>";
+                break;
+            case 127:
+                name = "<DEL>";
+                break;
+            default:
+                break;
+        }
+        if (name) {
+            AppendToken(out, name, int32_t(std::char_traits<char>::length(name)), column, colour);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<0x%.2X>", unsigned(b));
+            AppendToken(out, hex, 6, column, colour);
+        }
+    }
+    out += "\x1b[0m\n\n";
+    return out;
+}
+
+void DumpRxChunk(const uint8_t* data, int32_t n) {
+    timeval tv{};
+    gettimeofday(&tv, nullptr);
+    tm local{};
+    localtime_r(&tv.tv_sec, &local);
+    const DumpClock clock{local.tm_hour, local.tm_min, local.tm_sec, int32_t(tv.tv_usec / 1000)};
+    const std::string text = RxChunkDumpText(data, n, clock);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+TSerialThread::TSerialThread(Link& link) : link_(link) {}
+
+TSerialThread::~TSerialThread() {
+    Stop();
+}
+
+bool TSerialThread::Start() {
+    if (started_) return true;
+    stop_.store(false);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 4 * 1024 * 1024);
+    link_.ThreadPassTime.store(TickCount());
+    link_.SerialThreadRunning.store(true);
+    started_ = pthread_create(&thread_, &attr, &TSerialThread::Body, this) == 0;
+    pthread_attr_destroy(&attr);
+    if (!started_) link_.SerialThreadRunning.store(false);
+    return started_;
+}
+
+void TSerialThread::Stop() {
+    if (!started_) return;
+    stop_.store(true);
+    pthread_join(thread_, nullptr);
+    started_ = false;
+    link_.SerialThreadRunning.store(false);
+}
+
+void* TSerialThread::Body(void* self) {
+    auto* t = static_cast<TSerialThread*>(self);
+    while (!t->stop_.load(std::memory_order_relaxed)) t->Pass();
+    return nullptr;
+}
+
+void TSerialThread::CountDownPause() {
+    uint8_t c = link_.PauseCountdown.load();
+    while (c > 0 && !link_.PauseCountdown.compare_exchange_weak(c, uint8_t(c - 1))) {
+    }
+}
+
+void TSerialThread::Pass() {
+    while (link_.SerialPause.load() != 0) {
+        if (stop_.load(std::memory_order_relaxed)) return;
+        SleepMs(20);
+        CountDownPause();
+    }
+
+    const int64_t passStart = TickCount();
+    link_.ThreadPassTime.store(passStart, std::memory_order_relaxed);
+    int64_t lastNow = passStart;
+
+    if (link_.LinkState.load(std::memory_order_acquire) == LinkOnline) {
+        ReadPhase(link_.PortHandle.load(std::memory_order_relaxed), lastNow, passStart + 10);
+    }
+    if (link_.LinkState.load(std::memory_order_acquire) == LinkOnline) {
+        WritePhase(link_.PortHandle.load(std::memory_order_relaxed), lastNow, lastNow + 10);
+    }
+
+    const int64_t elapsed = lastNow - passStart;
+    if (link_.LinkState.load(std::memory_order_acquire) == LinkOnline) {
+        SleepMs(std::max<int64_t>(10, 20 - elapsed));
+    } else {
+        SleepMs(20);
+    }
+    CountDownPause();
+}
+
+void TSerialThread::ReadPhase(int32_t fd, int64_t& lastNow, int64_t deadline) {
+    for (;;) {
+        link_.InRead.store(1, std::memory_order_relaxed);
+        link_.DeviceCall.store(CallRead, std::memory_order_relaxed);
+        ssize_t n = read(fd, chunk_, ChunkSize);
+        const int err = errno;
+        link_.DeviceCall.store(CallNone, std::memory_order_relaxed);
+
+        if (n > 0) {
+            link_.LastRxTime.store(TickCount(), std::memory_order_relaxed);
+            if (link_.DiagMode.load(std::memory_order_relaxed) == 1) {
+                DumpRxChunk(chunk_, int32_t(n));
+            }
+            // Each echoed line feed settles one pasted line, never below zero.
+            if (link_.PasteLinesPending.load(std::memory_order_relaxed) > 0) {
+                for (ssize_t i = 0; i < n; ++i) {
+                    if (chunk_[i] != 10) continue;
+                    int32_t p = link_.PasteLinesPending.load();
+                    while (p > 0 && !link_.PasteLinesPending.compare_exchange_weak(p, p - 1)) {
+                    }
+                }
+            }
+            // Whatever does not fit is dropped; the consumer sees a full ring at 99 %.
+            link_.RxRing.PushSome(chunk_, int32_t(n));
+        } else if ((n < 0 && !IsTransient(err)) || (n == 0 && HungUp(fd))) {
+            Fail(fd, 24);
+        }
+        if (n < 0) n = 0;
+
+        lastNow = TickCount();
+        link_.InRead.store(0, std::memory_order_relaxed);
+        if (link_.LinkState.load(std::memory_order_acquire) != LinkOnline || n == 0 ||
+            lastNow > deadline) {
+            return;
+        }
+    }
+}
+
+void TSerialThread::WritePhase(int32_t fd, int64_t& lastNow, int64_t deadline) {
+    auto& ring = link_.TxRing;
+    while (link_.LinkState.load(std::memory_order_acquire) == LinkOnline && !ring.Empty() &&
+           lastNow < deadline) {
+        link_.InWrite.store(1, std::memory_order_relaxed);
+        const int32_t k = ring.Peek(chunk_, ChunkSize);
+        link_.DeviceCall.store(CallWrite, std::memory_order_relaxed);
+        const ssize_t n = write(fd, chunk_, size_t(k));
+        const int err = errno;
+        link_.DeviceCall.store(CallNone, std::memory_order_relaxed);
+
+        bool refused = false;
+        if (n > 0) {
+            link_.LastTxTime.store(TickCount(), std::memory_order_relaxed);
+            ring.Advance(int32_t(n));
+        } else if (n < 0 && IsTransient(err)) {
+            // The device's output queue is full: nothing was written, the bytes stay queued.
+            // Spinning on it until the deadline would only burn the core, so wait for the next
+            // pass.
+            deferredWrites_.fetch_add(1, std::memory_order_relaxed);
+            refused = true;
+        } else if (n < 0) {
+            Fail(fd, 25);
+        }
+
+        lastNow = TickCount();
+        link_.InWrite.store(0, std::memory_order_relaxed);
+        if (refused) return;
+    }
+}
+
+void TSerialThread::Fail(int32_t fd, int32_t number) {
+    link_.LinkState.store(LinkOffline, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> lock(link_.LinkLock);
+        link_.PendingError.Text = link_.PortName;
+        link_.PendingError.Args = {};
+        link_.PendingError.Number = number;
+        link_.PortName.clear();
+        link_.BaudRate = 0;
+    }
+    link_.DeviceCall.store(CallClose, std::memory_order_relaxed);
+    // Whoever takes the handle closes it, so a late ClosePort cannot close it a second time.
+    if (link_.PortHandle.compare_exchange_strong(fd, -1)) close(fd);
+    link_.DeviceCall.store(CallNone, std::memory_order_relaxed);
+}
+
+}  // namespace plotwyn

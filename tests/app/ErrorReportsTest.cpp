@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ErrorReports.h"
+#include "serial/Link.h"
+
+using namespace plotwyn;
+
+namespace {
+
+TEST(ErrorReportTextTest, EveryNumber) {
+    struct Case {
+        int32_t number;
+        std::string text;
+        std::array<int32_t, 4> args;
+        std::string logFile;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {21,
+         "/dev/ttyUSB9",
+         {},
+         "",
+         "\r      Communications Error      \r\r      Failed to open serial port:      \r"
+         "      /dev/ttyUSB9      \r"},
+        {22,
+         "/dev/ttyS0",
+         {},
+         "",
+         "\r      Communications Error      \r\r      Failed to flush serial port:      \r"
+         "      /dev/ttyS0      \r"},
+        {23,
+         "/dev/ttyS0",
+         {},
+         "",
+         "\r      Communications Error      \r\r      Failed to configure serial port:      \r"
+         "      /dev/ttyS0      \r"},
+        {24,
+         "/dev/ttyACM0",
+         {},
+         "",
+         "\r      Communications Error      \r\r      Error reading data from serial port:      \r"
+         "      /dev/ttyACM0      \r\r      Connection has been Closed      \r"},
+        {25,
+         "/dev/ttyACM0",
+         {},
+         "",
+         "\r      Communications Error      \r\r      Error writing data to serial port:      \r"
+         "      /dev/ttyACM0      \r\r      Connection has been Closed      \r"},
+        {11,
+         "",
+         {7, 0, 1, 0},
+         "",
+         "\r      Communications System (Serial Transmit) is Busy      \r\r"
+         "      Waiting on function:  Write Data      \r"
+         "      Please wait 30 seconds, then try again      \r"},
+        {11,
+         "",
+         {6, 1, 1, 0},
+         "",
+         "\r      Communications System (Serial Receive) is Busy      \r\r"
+         "      Waiting on function:  Read Data      \r"
+         "      Please wait 30 seconds, then try again      \r"},
+        {11,
+         "",
+         {9, 0, 0, 0},
+         "",
+         "\r      Communications System is Busy      \r\r"
+         "      Waiting on function:  other      \r"
+         "      Please wait 30 seconds, then try again      \r"},
+        {12,
+         "",
+         {},
+         "/home/u/run.log",
+         "\r      Failed to Append to existing Log File:      \r      /home/u/run.log      \r"},
+        {13,
+         "",
+         {},
+         "",
+         "\r      Could not create new Log File:      \r      (filename not specified)      \r"},
+        {16,
+         "",
+         {},
+         "",
+         "\r      Missing Decimal Digit(s) following  \"/\"  Character      \r\r"
+         "      Enter  //  if a single  /  character is required,      \r"
+         "      otherwise there must be at least ONE decimal      \r"
+         "      digit after each  /  character.  Any digits beyond      \r"
+         "      the 3rd are treated as plain text.      \r"},
+        {17,
+         "",
+         {},
+         "",
+         "\r      An unknown error (17) has occured      \r      data : 0, 0, 0, 0      \r"},
+        {-3,
+         "x",
+         {1, -2, 3, 4},
+         "",
+         "\r      An unknown error (-3) has occured      \r      data : 1, -2, 3, 4      \r"},
+    };
+    for (const Case& c : cases) {
+        PendingErrorRecord e;
+        e.Number = c.number;
+        e.Text = c.text;
+        e.Args = c.args;
+        EXPECT_EQ(ErrorReportText(e, c.logFile), c.expected) << c.number;
+    }
+    const char* names[] = {"other",         "Close Device",   "Open Device", "IO Control",
+                           "Flush Tx Data", "Set Attributes", "Read Data",   "Write Data"};
+    for (int32_t code = 0; code < 8; ++code) {
+        PendingErrorRecord e;
+        e.Number = 11;
+        e.Args = {code, 0, 0, 0};
+        EXPECT_NE(ErrorReportText(e, "").find(std::string("function:  ") + names[code] + "      "),
+                  std::string::npos);
+    }
+}
+
+class Timer4Test : public ::testing::Test {
+  protected:
+    Timer4Test() : link(std::make_unique<Link>()), reports(*link) {
+        reports.Show = [this](const std::string& text) { shown.push_back(text); };
+        reports.DeviceExists = [this](const std::string&) { return deviceThere; };
+    }
+    std::unique_ptr<Link> link;
+    ErrorReports reports;
+    std::vector<std::string> shown;
+    bool deviceThere = true;
+};
+
+TEST_F(Timer4Test, ShowsTheLatestReportOnceAndClearsIt) {
+    link->SetPendingError(21, "/dev/ttyUSB0");
+    link->SetPendingError(22, "/dev/ttyUSB1");
+    reports.Timer4Timer();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("flush"), std::string::npos);
+    EXPECT_NE(shown[0].find("/dev/ttyUSB1"), std::string::npos);
+    EXPECT_EQ(link->PendingError.Number, 0);
+    EXPECT_EQ(link->PendingError.Text, "");
+    reports.Timer4Timer();
+    EXPECT_EQ(shown.size(), 1u);
+
+    reports.LogFileName = [] { return std::string("/tmp/a.log"); };
+    link->SetPendingError(13);
+    reports.Timer4Timer();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[1].find("/tmp/a.log"), std::string::npos);
+}
+
+TEST_F(Timer4Test, VanishedDeviceClosesThePortAndIsShownOnce) {
+    link->LinkState.store(LinkOnline);
+    {
+        std::lock_guard<std::mutex> lock(link->LinkLock);
+        link->PortName = "/dev/ttyUSB0";
+        link->BaudRate = 115200;
+    }
+    reports.Timer4Timer();
+    EXPECT_TRUE(shown.empty());
+
+    deviceThere = false;
+    link->SetPendingError(24, "/dev/ttyUSB0");
+    reports.Timer4Timer();
+    ASSERT_EQ(shown.size(), 2u);  // each in its own box
+    EXPECT_EQ(shown[0],
+              "\r      Serial device symlink missing:      \r      /dev/ttyUSB0      \r\r"
+              "      If you are using a USB to serial bridge,      \r"
+              "      please check that the USB cable has not      \r"
+              "      been unplugged.      \r");
+    EXPECT_NE(shown[1].find("Error reading data"), std::string::npos);
+    EXPECT_EQ(link->LinkState.load(), LinkOffline);
+    EXPECT_EQ(link->PortName, "");
+    EXPECT_EQ(link->BaudRate, 0);
+
+    reports.Timer4Timer();
+    EXPECT_EQ(shown.size(), 2u);
+}
+
+}  // namespace

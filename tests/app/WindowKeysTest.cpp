@@ -1,0 +1,127 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/MainWindow.h"
+#include "serial/Clock.h"
+#include "serial/Link.h"
+
+using namespace plotwyn;
+
+namespace {
+
+class WindowKeysTest : public ::testing::Test {
+  protected:
+    WindowKeysTest() {
+        form.SerialLink->Sleep = [](int64_t) {};
+        form.ApplicationActivate();
+    }
+
+    Screen& scr() { return form.Term->screen; }
+    Link& link() { return *form.SerialLink; }
+    std::string Sent() {
+        std::string out;
+        uint8_t b;
+        while (link().TxRing.Pop(b)) out.push_back(char(b));
+        return out;
+    }
+    void RunTick() {
+        form.Shell.LastIdleTime = TickCount();
+        form.MainTick();
+    }
+    int InkedPixelsInRow(int row) {
+        const QRgb bg = PaletteToRgb(scr().Palette[0]);
+        int n = 0;
+        for (int y = (row - 1) * scr().CellHeight; y < row * scr().CellHeight; ++y)
+            for (int x = 0; x < scr().Layer.Width(); ++x) n += scr().Layer.PixelAt(x, y) != bg;
+        return n;
+    }
+
+    TForm1 form{[](const std::string&) {}};
+};
+
+TEST_F(WindowKeysTest, KeysOnTheWindowReachTheBoardWhileConnected) {
+    link().LinkState.store(LinkOnline);
+    const struct {
+        const char* name;
+        Qt::Key key;
+        char ascii;  // when set, typed as this character (the text QTest attaches)
+        Qt::KeyboardModifiers mods;
+        std::string sent;
+    } cases[] = {
+        {"A", Qt::Key_A, 'A', Qt::NoModifier, "A"},
+        {"Up", Qt::Key_Up, 0, Qt::NoModifier, "\x1b[A"},
+        {"Ctrl+C", Qt::Key_C, 0, Qt::ControlModifier, "\x03"},
+        {"Tab", Qt::Key_Tab, 0, Qt::NoModifier, "\t"},
+        {"Enter", Qt::Key_Return, 0, Qt::NoModifier, "\r"},
+        {"F5", Qt::Key_F5, 0, Qt::NoModifier, "\x1b[15~"},
+    };
+    for (const auto& c : cases) {
+        if (c.ascii)
+            QTest::keyClick(&form, c.ascii, c.mods);
+        else
+            QTest::keyClick(&form, c.key, c.mods);
+        EXPECT_EQ(Sent(), c.sent) << c.name;
+    }
+    EXPECT_TRUE(form.Keys.XmodemCancel);
+
+    // The status row shows the keyboard's last key.
+    QTest::keyClick(&form, 'A');
+    RunTick();
+    EXPECT_TRUE(form.Label1->text().endsWith("key=41")) << form.Label1->text().toStdString();
+    EXPECT_LE(ElapsedMs(form.Keys.LastKeyTime), 1000);
+}
+
+TEST_F(WindowKeysTest, TabIsNeverTakenAsAFocusMove) {
+    link().LinkState.store(LinkOnline);
+    // Any focusable child would otherwise take Tab as "next field".
+    auto* field = new QLineEdit(&form);
+    form.show();
+    form.setFocus();
+    QTest::keyClick(&form, Qt::Key_Tab);
+    QTest::keyClick(&form, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Sent(), "\t\t");
+    EXPECT_FALSE(field->hasFocus());
+}
+
+TEST_F(WindowKeysTest, OfflineKeysEchoOnTheScreen) {
+    scr().SetCursor(1, 6);
+    QTest::keyClick(&form, Qt::Key_F1);
+    QTest::keyClick(&form, 'A');
+    RunTick();
+    EXPECT_EQ(scr().ScreenTextRow(6).substr(0, 11), " esc\"[11~\" ");
+    EXPECT_EQ(scr().ScreenTextAt(12, 6), 'A');
+    EXPECT_GT(InkedPixelsInRow(6), 0);
+    EXPECT_EQ(Sent(), "");
+
+    // F11 arms the window's XMODEM watch.
+    QTest::keyClick(&form, Qt::Key_F11);
+    EXPECT_EQ(form.Xmodem.XmodemWindow, 250);
+}
+
+TEST_F(WindowKeysTest, CopyViewTakesKeysAndEscapeGivesThemBack) {
+    link().LinkState.store(LinkOnline);
+    form.Memo1->setPlainText("some text");
+    form.Memo1->setEnabled(true);
+    form.Memo1->resize(300, 200);
+    form.Memo1->show();
+    QTest::keyClick(form.Memo1, 'A');
+    QTest::keyClick(&form, Qt::Key_F1);
+    EXPECT_EQ(Sent(), "");
+
+    QTest::keyClick(form.Memo1, Qt::Key_Escape);
+    EXPECT_TRUE(form.Memo1->isHidden());
+    EXPECT_FALSE(form.Memo1->isEnabled());
+    EXPECT_TRUE(form.Memo1->toPlainText().isEmpty());
+    EXPECT_EQ(form.Memo1->size(), QSize(94, 90));
+    EXPECT_EQ(Sent(), "");  // the closing Escape goes nowhere
+
+    QTest::keyClick(&form, 'A');
+    EXPECT_EQ(Sent(), "A");
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#include <QByteArray>
+#include <QFontMetrics>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/MainWindow.h"
+#include "serial/Link.h"
+#include "settings/Config.h"
+
+using namespace plotwyn;
+namespace fs = std::filesystem;
+
+namespace {
+
+class WindowSettingsTest : public ::testing::Test {
+  protected:
+    // Each test starts and ends without a configuration in the (test-only) config home.
+    WindowSettingsTest() { fs::remove(ConfigFile()); }
+    ~WindowSettingsTest() override { fs::remove(ConfigFile()); }
+
+    static QRgb Rgb(uint32_t paletteValue) { return PaletteToRgb(paletteValue); }
+    static QSize WindowFor(const TForm1& form, int columns, int rows) {
+        const Screen& scr = form.Term->screen;
+        return {scr.CellWidth * columns + 8,
+                QFontMetrics(form.Label1->font()).height() + 4 + scr.CellHeight * rows + 8};
+    }
+
+    std::vector<std::string> messages;
+    MessageFn show = [this](const std::string& m) { messages.push_back(m); };
+};
+
+TEST_F(WindowSettingsTest, SavedConfigurationShapesAFreshWindow) {
+    Settings saved;
+    saved.Font = {"DejaVu Sans Mono", 14, -11};  // Height 14 px over Size -11 pt: set in pixels
+    saved.Columns = 100;
+    saved.Rows = 30;
+    saved.CellWidthAdjust = 2;
+    saved.CellHeightAdjust = 1;
+    saved.CellOffsetX = 1;
+    saved.AutoCentreX = true;
+    saved.SlashedZero = true;
+    saved.DefaultFg = 2;
+    saved.DimMode = 1;
+    saved.BellVolume = 35;
+    saved.Palette[0] = 0x402010;
+    ASSERT_TRUE(SaveConfig(saved, ConfigFile(), show));
+
+    TForm1 form(show);
+    const Screen& scr = form.Term->screen;
+    const QSize cell = MeasureCell(MakeScreenFont(saved));
+    EXPECT_EQ(scr.Columns, 100);
+    EXPECT_EQ(scr.Rows, 30);
+    EXPECT_EQ(QSize(scr.CellWidth, scr.CellHeight), cell);
+    EXPECT_EQ(form.size(), WindowFor(form, 100, 30));
+    EXPECT_EQ(form.Image1->size(), QSize(cell.width() * 100, cell.height() * 30));
+    EXPECT_EQ(form.CurrentFont.Font.family(), QString("DejaVu Sans Mono"));
+    EXPECT_EQ(form.CurrentFont.Font.pixelSize(), 14);
+    EXPECT_EQ(scr.CellOffsetX, 1);
+
+    // Cleared cells and the frame take the loaded background colour.
+    EXPECT_EQ(scr.Layer.PixelAt(0, 0), Rgb(0x402010));
+    EXPECT_EQ(scr.Layer.PixelAt(scr.Layer.Width() - 1, scr.Layer.Height() - 1), Rgb(0x402010));
+    EXPECT_EQ(form.Shape1->palette().color(QPalette::Window), QColor(Rgb(0x402010)));
+
+    EXPECT_EQ(scr.DefaultFg, 2);
+    EXPECT_EQ(scr.TextFg, 2);
+    EXPECT_EQ(scr.DimMode, 1);
+    EXPECT_EQ(form.BellVolume.load(), 35);
+    EXPECT_TRUE(form.SlashedZero);
+    EXPECT_EQ(scr.Layer.CharMap()[0x30], char16_t(0x00D8));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(WindowSettingsTest, ClosingSavesWhatTheNextStartShows) {
+    QSize firstSize;
+    {
+        TForm1 first(show);
+        EXPECT_EQ(first.Term->screen.Columns, 80);  // nothing saved yet: the defaults
+        first.FillLayoutChoices();
+        first.SizeChoice = {100, 30};
+        first.RelayoutScreen();
+        first.Term->screen.Palette[0] = 0x102030;
+        first.Term->screen.DefaultFg = 6;
+        first.BellVolume = 80;
+        // The last port belongs to the serial side, which hands it to the settings on close.
+        first.SerialLink->LastPortName = "/dev/ttyUSB0";
+        first.SerialLink->LastBaudRate = 921600;
+        first.SerialLink->LastPortLine = "7-E-2";
+        firstSize = first.size();
+        ASSERT_FALSE(fs::exists(ConfigFile()));
+        first.close();
+        ASSERT_TRUE(fs::exists(ConfigFile()));
+    }
+
+    Settings back;
+    ASSERT_TRUE(LoadConfig(back, ConfigFile()));
+    EXPECT_EQ(back.Columns, 100);
+    EXPECT_EQ(back.Rows, 30);
+    EXPECT_EQ(back.Palette[0], 0x102030u);
+    EXPECT_EQ(back.DefaultFg, 6);
+    EXPECT_EQ(back.BellVolume, 80);
+    EXPECT_EQ(back.LastPortName, "/dev/ttyUSB0");
+    EXPECT_EQ(back.LastBaudRate, 921600);
+    EXPECT_EQ(back.LastPortLine, "7-E-2");
+
+    TForm1 second(show);
+    const Screen& scr = second.Term->screen;
+    EXPECT_EQ(scr.Columns, 100);
+    EXPECT_EQ(scr.Rows, 30);
+    EXPECT_EQ(second.size(), firstSize);
+    EXPECT_EQ(second.size(), WindowFor(second, 100, 30));
+    EXPECT_EQ(scr.Layer.PixelAt(0, 0), Rgb(0x102030));
+    EXPECT_EQ(scr.TextFg, 6);
+    EXPECT_EQ(second.BellVolume.load(), 80);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(WindowSettingsTest, UnwritableConfigurationIsReportedWithoutBlocking) {
+    // A regular file where the configuration directory should be: it cannot be created.
+    const fs::path blocker =
+        fs::temp_directory_path() / ("plotwyn-blocker-" + std::to_string(::getpid()));
+    std::ofstream(blocker) << "x";
+    const QByteArray home = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((blocker / "sub").string()));
+    {
+        TForm1 form(show);
+        form.close();
+    }
+    qputenv("XDG_CONFIG_HOME", home);
+    fs::remove(blocker);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Failed to create config directory"), std::string::npos);
+}
+
+}  // namespace

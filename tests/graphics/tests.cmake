@@ -1,0 +1,3 @@
+plotwyn_core_test(test_gfx_layer graphics/GfxLayerTest.cpp)
+plotwyn_core_test(test_gfx_interpreter graphics/GfxInterpreterTest.cpp)
+plotwyn_app_test(test_gfx_panel graphics/GfxPanelTest.cpp)
