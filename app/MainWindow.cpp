@@ -653,6 +653,10 @@ void TForm1::StartThreads() {
     serialThread_->Start();
 }
 
+void TForm1::StopSerialThread() {
+    if (serialThread_) serialThread_->Stop();
+}
+
 void TForm1::CloseSerialPort() {
     ClosePort(*SerialLink);
 }
@@ -768,8 +772,9 @@ void TForm1::WireKeyboard() {
         Memo1->resize(94, 90);
     };
     Keys.HotKeys = [this](const KeyData& key, std::string& s) { FormHotKeys(key, s); };
-    // The copy view is the one child that takes keys; the window sees them first there too.
-    Memo1->installEventFilter(this);
+    // Key preview: every key meant for this window, whichever child has the focus, is seen
+    // by the window first. The copy view still gets its keys after that.
+    qApp->installEventFilter(this);
 }
 
 void TForm1::FormHotKeys(const KeyData& key, std::string& s) {
@@ -792,7 +797,12 @@ void TForm1::keyReleaseEvent(QKeyEvent* event) {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (watched != Memo1 || (type != QEvent::KeyPress && type != QEvent::KeyRelease))
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+        return QWidget::eventFilter(watched, event);
+    auto* target = qobject_cast<QWidget*>(watched);
+    // Keys for the window itself arrive through keyPressEvent; keys for other windows
+    // (dialogs, message boxes) are theirs.
+    if (!target || target == this || target->window() != this)
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const KeyData data =
@@ -801,10 +811,21 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         Keys.KeyPressEvent(data);
     else
         Keys.KeyReleaseEvent(data);
-    // The view still gets the key (selection keys, Ctrl+C to copy), but a key it ignores
-    // must not travel on up to the window and be handled twice.
-    static_cast<QObject*>(Memo1)->event(event);
+    // The copy view still gets the key (selection keys, Ctrl+C to copy), but a key it ignores
+    // must not travel on up to the window and be handled twice. Other children get nothing.
+    if (target == Memo1) static_cast<QObject*>(Memo1)->event(event);
     return true;
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    // On activation the focus may land on a child; the terminal itself keeps it unless the
+    // copy view is open.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        QWidget* f = focusWidget();
+        if (f && f != this && !(f == Memo1 && !Memo1->isHidden()))
+            setFocus(Qt::ActiveWindowFocusReason);
+    }
+    QWidget::changeEvent(event);
 }
 
 bool TForm1::focusNextPrevChild(bool /*next*/) {

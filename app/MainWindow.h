@@ -163,6 +163,8 @@ class TForm1 : public QWidget {
     /// Ctrl+Space: disconnect while online, otherwise connect to the last port without asking
     /// (the dialog when none is known).
     void ConnectHotKey();
+    /// Ends the serial thread; for tests that fake a connection without a device.
+    void StopSerialThread();
 
     /// The selection exchanged with the connect dialog.
     DialogSelection Dialog;
@@ -179,6 +181,7 @@ class TForm1 : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Tab is a key for the board, never a focus move.
     bool focusNextPrevChild(bool next) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void FormCreate();

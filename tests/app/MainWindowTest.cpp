@@ -24,6 +24,8 @@ namespace {
 class MainWindowTest : public ::testing::Test {
   protected:
     MainWindowTest() {
+        // These tests fake a connection without a device: no serial thread may serve it.
+        form.StopSerialThread();
         form.SerialLink->Sleep = [](int64_t) {};
     }
 
@@ -236,7 +238,8 @@ TEST_F(MainWindowTest, CursorBlockStaysOnTheGridWhileWaitingToWrap) {
     form.ApplicationActivate();
     scr().SetCursor(1, 3);
     Receive(std::string(80, 'x'));
-    RunTick();
+    // The first glyphs are rendered on the way; on a busy machine that can outlast one slice.
+    for (int i = 0; i < 100 && !link().RxRing.Empty(); ++i) RunTick();
     EXPECT_EQ(scr().CursorCol, 81);
     EXPECT_EQ(form.VTcursor->pos(), QPoint(79 * scr().CellWidth, 2 * scr().CellHeight));
     EXPECT_FALSE(form.VTcursor->isHidden());

@@ -17,6 +17,8 @@ namespace {
 class WindowKeysTest : public ::testing::Test {
   protected:
     WindowKeysTest() {
+        // These tests fake a connection without a device: no serial thread may serve it.
+        form.StopSerialThread();
         form.SerialLink->Sleep = [](int64_t) {};
         form.ApplicationActivate();
     }
