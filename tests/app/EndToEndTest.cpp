@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -48,11 +49,21 @@ class EndToEndTest : public ::testing::Test {
   protected:
     EndToEndTest() {
         fs::remove(ConfigFile());
+        // A dialog nobody expected would block the test for good: cancel it and count it.
+        guard.setInterval(50);
+        QObject::connect(&guard, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || expectDialog) return;
+            ++unexpectedDialogs;
+            dialog->done(2);
+        });
+        guard.start();
         StartWindow();
     }
     ~EndToEndTest() override {
         StopWindow();
         fs::remove(ConfigFile());
+        EXPECT_EQ(unexpectedDialogs, 0);
     }
 
     /// A window as the program makes it, shown and activated (timers on); reports counted.
@@ -86,6 +97,9 @@ class EndToEndTest : public ::testing::Test {
     /// Whatever the board has received so far (waits briefly for stragglers).
     static std::string Drain(PtyBoard& board) { return board.Receive(size_t(-1), 50); }
 
+    QTimer guard;
+    bool expectDialog = false;
+    int unexpectedDialogs = 0;
     std::unique_ptr<TForm1> form;
     std::vector<std::string> reports;
     std::vector<std::string> messages;
@@ -216,6 +230,7 @@ TEST_F(EndToEndTest, CtrlSpaceTogglesAndTheLastPortOutlivesARestart) {
 
 TEST_F(EndToEndTest, WithoutALastPortCtrlSpaceAsksAndTheTypedPathConnects) {
     RawBoard board;
+    expectDialog = true;
     bool asked = false;
     // Play the user at the dialog once it is up: tick "edit", type the path, OK.
     QTimer user;
