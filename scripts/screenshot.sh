@@ -1,29 +1,90 @@
 #!/usr/bin/env bash
-# Takes docs/screenshot.png: the real window on a virtual X server, after its first activation.
+# Takes the README pictures from the real window on a virtual X server, connected to the
+# simulated board:
+#   docs/screenshot.png  after LIST and COLOURS
+#   docs/graphics.png    after DRAW: the board's picture over the text
 # Needs xvfb, xdotool, x11-utils and imagemagick, and a build in build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 display_num=${DISPLAY_NUM:-99}
 export DISPLAY=":$display_num"
 
+work=$(mktemp -d)
 app=""
+board=""
+xvfb=""
+cleanup() {
+    for pid in "$app" "$board" "$xvfb"; do
+        if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Polls a command until it succeeds; gives up after about 20 s.
+wait_for() {
+    for _ in $(seq 200); do
+        if "$@" >/dev/null 2>&1; then return 0; fi
+        sleep 0.1
+    done
+    echo "timed out waiting for: $*" >&2
+    return 1
+}
+
 Xvfb "$DISPLAY" -screen 0 1280x1024x24 -noreset &
 xvfb=$!
-trap 'if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; fi; kill "$xvfb" 2>/dev/null || true' EXIT
-sleep 1
+wait_for xdpyinfo
 
-./build/plotwyn64 &
+port="$work/ttyBOARD"
+./build/plotwyn64-fakeboard --link "$port" >"$work/board.log" 2>&1 &
+board=$!
+wait_for test -e "$port"
+
+# A configuration with the board as the last port, so Ctrl+Space connects without the dialog
+# (the other lines are the defaults).
+mkdir -p "$work/config"
+{
+    printf '%s\n' v6A "$port" 115200 8-N-1 Monospace 12 -16 80 24 0 0 0 0 0 0 0 7 0 50
+    printf '%s\n' 0x000000 0x000080 0x008000 0x008080 0x800000 0x800080 0x808000 0xC0C0C0
+    printf '%s\n' 0x808080 0x0000FF 0x00FF00 0x00FFFF 0xFF0000 0xFF00FF 0xFFFF00 0xFFFFFF
+} >"$work/config/Plotwyn64.cfg"
+
+XDG_CONFIG_HOME="$work/config" ./build/plotwyn64 &
 app=$!
-sleep 1.5
-win=$(xdotool search --sync --onlyvisible --name Plotwyn64 | head -n 1)
+wait_for xdotool search --onlyvisible --pid "$app" --name .
+win=$(xdotool search --onlyvisible --pid "$app" --name . | head -n 1)
 # Without a window manager "windowactivate" is refused; focusing the window activates it too.
 xdotool windowactivate "$win" 2>/dev/null || xdotool windowfocus "$win"
-sleep 1.5
+sleep 1
 
-geometry=$(xwininfo -id "$win" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
-    /Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h "+" x "+" y}')
-shot=$(mktemp --suffix=.png)
-import -window root "$shot"
-convert "$shot" -crop "$geometry" +repage docs/screenshot.png
-rm -f "$shot"
-echo "docs/screenshot.png: $geometry"
+# Ctrl+Space, held as a person holds it: Ctrl goes up after Space.
+xdotool keydown ctrl
+xdotool key space
+xdotool keyup ctrl
+# The caption names the port once connected.
+wait_for sh -c "xdotool getwindowname $win | grep -qF '$port'"
+
+run() {
+    xdotool type --delay 40 "$1"
+    xdotool key Return
+    sleep "${2:-1}"
+}
+
+shoot() {
+    local geometry shot
+    geometry=$(xwininfo -id "$win" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+        /Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h "+" x "+" y}')
+    shot="$work/root.png"
+    import -window root "$shot"
+    convert "$shot" -crop "$geometry" +repage "$1"
+    echo "$1: $geometry"
+}
+
+run LIST
+run COLOURS 1.5
+shoot docs/screenshot.png
+
+run CLS
+run LIST
+run DRAW 3
+shoot docs/graphics.png

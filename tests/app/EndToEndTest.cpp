@@ -1,0 +1,260 @@
+// The real window on a pseudo-terminal: the test plays the board on the master side, the
+// window opens the slave path as its serial device and runs its own timers and serial thread.
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ConnectDialog.h"
+#include "app/MainWindow.h"
+#include "serial/Link.h"
+#include "settings/Config.h"
+#include "tests/serial/PtyBoard.h"
+
+using namespace plotwyn;
+using plotwyn::test::PtyBoard;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Generous: two cores shared with other builds can stall any step for a while.
+constexpr int Deadline = 5000;
+
+/// A board on a raw pseudo-terminal, so every byte passes both ways unchanged even before
+/// the window sets its own line attributes.
+class RawBoard : public PtyBoard {
+  public:
+    RawBoard() {
+        termios t{};
+        if (tcgetattr(master, &t) == 0) {
+            cfmakeraw(&t);
+            tcsetattr(master, TCSANOW, &t);
+        }
+    }
+};
+
+class EndToEndTest : public ::testing::Test {
+  protected:
+    EndToEndTest() {
+        fs::remove(ConfigFile());
+        // A dialog nobody expected would block the test for good: cancel it and count it.
+        guard.setInterval(50);
+        QObject::connect(&guard, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || expectDialog) return;
+            ++unexpectedDialogs;
+            dialog->done(2);
+        });
+        guard.start();
+        StartWindow();
+    }
+    ~EndToEndTest() override {
+        StopWindow();
+        fs::remove(ConfigFile());
+        EXPECT_EQ(unexpectedDialogs, 0);
+    }
+
+    /// A window as the program makes it, shown and activated (timers on); reports counted.
+    void StartWindow() {
+        form = std::make_unique<TForm1>([this](const std::string& m) { messages.push_back(m); });
+        form->ShowReport = [this](const std::string& text) { reports.push_back(text); };
+        form->show();
+        form->ApplicationActivate();
+    }
+    void StopWindow() {
+        if (!form) return;
+        form->close();
+        form.reset();
+    }
+
+    Link& link() { return *form->SerialLink; }
+    Screen& scr() { return form->Term->screen; }
+    bool Online() { return link().LinkState.load() == LinkOnline; }
+    /// Runs the event loop (ticks, reports, key handling) until `done` holds.
+    template <class F>
+    bool Until(F done) {
+        return QTest::qWaitFor(done, Deadline);
+    }
+    void CtrlSpace() { QTest::keyClick(form.get(), Qt::Key_Space, Qt::ControlModifier); }
+    /// Presets the last port so Ctrl+Space connects without asking.
+    void KnowPort(const std::string& path) {
+        link().LastPortName = path;
+        link().LastBaudRate = 115200;
+        link().LastPortLine = "8-N-1";
+    }
+    /// Whatever the board has received so far (waits briefly for stragglers).
+    static std::string Drain(PtyBoard& board) { return board.Receive(size_t(-1), 50); }
+
+    QTimer guard;
+    bool expectDialog = false;
+    int unexpectedDialogs = 0;
+    std::unique_ptr<TForm1> form;
+    std::vector<std::string> reports;
+    std::vector<std::string> messages;
+};
+
+TEST_F(EndToEndTest, TypedKeysReachTheBoardAsTheirBytes) {
+    RawBoard board;
+    KnowPort(board.path);
+    CtrlSpace();
+    ASSERT_TRUE(Online());
+    EXPECT_EQ(Drain(board), "");  // Ctrl+Space itself sends nothing
+
+    const struct {
+        const char* name;
+        Qt::Key key;
+        char ascii;  // when set, typed as this character
+        Qt::KeyboardModifiers mods;
+        std::string bytes;
+    } keys[] = {
+        {"A", Qt::Key_A, 'A', Qt::NoModifier, "A"},
+        {"Enter", Qt::Key_Return, 0, Qt::NoModifier, "\r"},
+        {"Up", Qt::Key_Up, 0, Qt::NoModifier, "\x1b[A"},
+        {"Ctrl+C", Qt::Key_C, 0, Qt::ControlModifier, "\x03"},
+        {"F5", Qt::Key_F5, 0, Qt::NoModifier, "\x1b[15~"},
+    };
+    for (const auto& k : keys) {
+        if (k.ascii)
+            QTest::keyClick(form.get(), k.ascii, k.mods);
+        else
+            QTest::keyClick(form.get(), k.key, k.mods);
+        EXPECT_EQ(board.Receive(k.bytes.size(), Deadline), k.bytes) << k.name;
+    }
+    EXPECT_EQ(Drain(board), "");
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(EndToEndTest, BoardOutputReachesTheScreenAndTheGraphicsLayer) {
+    RawBoard board;
+    KnowPort(board.path);
+    CtrlSpace();
+    ASSERT_TRUE(Online());
+
+    // Clear, home, a line, then a character placed by cursor address.
+    board.Send("\x1b[2J\x1b[HREADY\r\n\x1b[5;10HX");
+    ASSERT_TRUE(Until([&] { return scr().ScreenTextAt(10, 5) == 'X'; }));
+    EXPECT_EQ(scr().ScreenTextRow(1).substr(0, 6), "READY ");
+    EXPECT_EQ(scr().ScreenTextAt(1, 2), ' ');
+    EXPECT_EQ(scr().CursorRow, 5);
+    EXPECT_EQ(scr().CursorCol, 11);
+
+    // A line on the graphics layer, and the size query answered to the board.
+    GfxLayer& gfx = form->Term->gfxLayer;
+    ASSERT_FALSE(gfx.Visible);
+    board.Send("\x10INK 0,255,0,1\r\x10LINE 0,0,100,100\r\x10?\r");
+    ASSERT_TRUE(Until([&] { return gfx.Visible; }));
+    EXPECT_EQ(gfx.PixelAt(50, 50), GfxLayer::StoredColour(0x00FF00));
+    EXPECT_EQ(gfx.PixelAt(50, 60), 0u);  // off the line: see-through
+    const std::string size =
+        std::to_string(gfx.GfxWidth()) + ", " + std::to_string(gfx.GfxHeight()) + "\r";
+    EXPECT_EQ(board.Receive(size.size(), Deadline), size);
+    // The commands left nothing on the text screen.
+    EXPECT_EQ(scr().ScreenTextRow(5).find_first_not_of(' ', 10), std::string::npos);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(EndToEndTest, BoardGoneClosesThePortWithOneReportThenReconnects) {
+    // The window knows the board by a stable name, as a udev link names an adapter.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string name = dir.filePath("ttyBOARD").toStdString();
+    auto board = std::make_unique<RawBoard>();
+    fs::create_symlink(board->path, name);
+    KnowPort(name);
+    CtrlSpace();
+    ASSERT_TRUE(Online());
+
+    board->CloseMaster();
+    ASSERT_TRUE(Until([&] { return !reports.empty(); }));
+    EXPECT_EQ(link().LinkState.load(), LinkOffline);
+    EXPECT_EQ(link().PortHandle.load(), -1);
+    EXPECT_NE(reports[0].find(name), std::string::npos) << reports[0];
+    // Give the error timer a few more turns: the same loss is never reported twice.
+    QTest::qWait(1000);
+    EXPECT_EQ(reports.size(), 1u);
+
+    // The board comes back under the same name; Ctrl+Space connects without asking.
+    board = std::make_unique<RawBoard>();
+    fs::remove(name);
+    fs::create_symlink(board->path, name);
+    CtrlSpace();
+    ASSERT_TRUE(Online());
+    QTest::keyClick(form.get(), 'B');
+    EXPECT_EQ(board->Receive(1, Deadline), "B");
+    board->Send("\x1b[HOK");
+    EXPECT_TRUE(Until([&] { return scr().ScreenTextRow(1).substr(0, 2) == "OK"; }));
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+TEST_F(EndToEndTest, CtrlSpaceTogglesAndTheLastPortOutlivesARestart) {
+    RawBoard board;
+    KnowPort(board.path);
+    CtrlSpace();
+    ASSERT_TRUE(Online());
+    CtrlSpace();
+    EXPECT_FALSE(Online());
+    EXPECT_EQ(link().PortHandle.load(), -1);
+    QTest::keyClick(form.get(), 'Z');  // offline: echoed locally, never sent
+    CtrlSpace();
+    ASSERT_TRUE(Online());
+    QTest::keyClick(form.get(), 'C');
+    EXPECT_EQ(board.Receive(1, Deadline), "C");
+
+    StopWindow();
+    Settings saved;
+    ASSERT_TRUE(LoadConfig(saved, ConfigFile()));
+    EXPECT_EQ(saved.LastPortName, board.path);
+    EXPECT_EQ(saved.LastBaudRate, 115200);
+
+    StartWindow();
+    EXPECT_EQ(link().LastPortName, board.path);
+    CtrlSpace();
+    ASSERT_TRUE(Online());
+    board.Send("\x1b[HAGAIN");
+    EXPECT_TRUE(Until([&] { return scr().ScreenTextRow(1).substr(0, 5) == "AGAIN"; }));
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(EndToEndTest, WithoutALastPortCtrlSpaceAsksAndTheTypedPathConnects) {
+    RawBoard board;
+    expectDialog = true;
+    bool asked = false;
+    // Play the user at the dialog once it is up: tick "edit", type the path, OK.
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TForm3*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        user.stop();
+        asked = true;
+        dialog->CtrlHeld = [] { return false; };  // the Ctrl of Ctrl+Space is still down here
+        QTest::mouseClick(dialog->CheckBox1, Qt::LeftButton);
+        QLineEdit* edit = dialog->ComboBox1->lineEdit();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromStdString(board.path));
+        QTest::mouseClick(dialog->Button2, Qt::LeftButton);
+    });
+    user.start();
+    CtrlSpace();
+    user.stop();
+    EXPECT_TRUE(asked);
+    ASSERT_TRUE(Online());
+    EXPECT_EQ(link().LastPortName, board.path);
+    QTest::keyClick(form.get(), 'D');
+    EXPECT_EQ(board.Receive(1, Deadline), "D");
+}
+
+}  // namespace
