@@ -129,7 +129,7 @@ std::string Cp437(int cols, int) {
 }
 
 void RunWorkload(benchmark::State& state, int cols, int rows,
-                 const std::function<std::string(int, int)>& make) {
+                 const std::function<std::string(int, int)>& make, size_t repaintBytes) {
     plotwyn::Link link;
     plotwyn::TerminalHooks hooks;
     plotwyn::Terminal term(link, hooks);
@@ -139,11 +139,13 @@ void RunWorkload(benchmark::State& state, int cols, int rows,
     const std::string bytes = make(cols, rows);
     for (auto _ : state) {
         // The window repaints every 15 ms, which at the full line rate is every 6,000 bytes;
-        // bring the pixels up to date that often, as the repaint would.
+        // bring the pixels up to date that often, as the repaint would. The "EveryCell"
+        // variants bring them up to date after every byte, so every cell ever written is
+        // drawn: the cost of drawing each cell as it arrives.
         size_t sinceRepaint = 0;
         for (char c : bytes) {
             term.FeedByte(uint8_t(c));
-            if (++sinceRepaint == kRepaintBytes) {
+            if (++sinceRepaint == repaintBytes) {
                 term.screen.Layer.Flush();
                 sinceRepaint = 0;
             }
@@ -168,13 +170,15 @@ void RegisterAll() {
                                   {"RegionInsertDelete", Region},
                                   {"Cp437", Cp437}};
     const int grids[][2] = {{80, 24}, {160, 60}};
-    for (const auto& w : workloads) {
-        for (const auto& g : grids) {
-            const std::string name =
-                std::string(w.name) + "/" + std::to_string(g[0]) + "x" + std::to_string(g[1]);
-            benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
-                RunWorkload(state, g[0], g[1], w.make);
-            })->Unit(benchmark::kMillisecond);
+    for (const size_t repaint : {kRepaintBytes, size_t(1)}) {
+        for (const auto& w : workloads) {
+            for (const auto& g : grids) {
+                const std::string name = std::string(w.name) + (repaint == 1 ? "EveryCell" : "") +
+                                         "/" + std::to_string(g[0]) + "x" + std::to_string(g[1]);
+                benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+                    RunWorkload(state, g[0], g[1], w.make, repaint);
+                })->Unit(benchmark::kMillisecond);
+            }
         }
     }
 }

@@ -66,7 +66,7 @@ void TextLayer::Resize(int cols, int rows, int cellW, int cellH) {
     for (int r = 0; r < rows_; ++r) order_[size_t(r)] = r;
     strips_.assign(size_t(rows_), Strip{0, qRgb(0, 0, 0)});
     pending_.assign(size_t(rows_) * size_t(cols_), 0);
-    stripPending_.assign(size_t(rows_), 0);
+    stripPending_.assign(size_t(rows_), PendingSpan{1 << 30, -1});
     if (!sameCell) ResetCaches();
     MarkRows(0, rows_ - 1);
 }
@@ -169,10 +169,12 @@ void TextLayer::DrawKey(int stripIndex, int col, uint64_t key) const {
 }
 
 void TextLayer::FlushStrip(int strip) const {
-    if (!stripPending_[size_t(strip)]) return;
-    stripPending_[size_t(strip)] = 0;
+    const PendingSpan span = stripPending_[size_t(strip)];
+    if (span.Lo > span.Hi) return;
+    stripPending_[size_t(strip)] = PendingSpan{1 << 30, -1};
     uint64_t* keys = PendingOf(strip);
-    for (int c = 0; c < cols_;) {
+    const int last = std::min(span.Hi + 1, cols_);
+    for (int c = span.Lo; c < last;) {
         const uint64_t key = keys[c];
         if (!key) {
             ++c;
@@ -181,7 +183,7 @@ void TextLayer::FlushStrip(int strip) const {
         if (key & KeyFill) {
             // Runs of the same fill go out as one span.
             int end = c + 1;
-            while (end < cols_ && keys[end] == key) keys[end++] = 0;
+            while (end < last && keys[end] == key) keys[end++] = 0;
             keys[c] = 0;
             FillStripSpan(strip, c * cellW_, end * cellW_, 0xFF000000u | QRgb(key & 0xFFFFFF));
             c = end;
@@ -230,7 +232,7 @@ void TextLayer::FillStripSpan(int stripIndex, int x0, int x1, QRgb colour) const
 
 void TextLayer::PendFill(int strip, int c1, int c2, QRgb colour) {
     std::fill(PendingOf(strip) + c1, PendingOf(strip) + c2 + 1, FillKey(colour));
-    stripPending_[size_t(strip)] = 1;
+    AddPending(strip, c1, c2);
 }
 
 void TextLayer::FillCells(int c1, int r1, int c2, int r2, QRgb colour) {
@@ -268,7 +270,8 @@ void TextLayer::ScrollRows(int c1, int r1, int c2, int r2, int dir, QRgb colour)
                     std::memcpy(StripBase(to) + size_t(y) * stride_ + x0,
                                 StripBase(from) + size_t(y) * stride_ + x0, bytes);
                 std::memcpy(PendingOf(to) + c1, PendingOf(from) + c1, keyBytes);
-                stripPending_[size_t(to)] |= stripPending_[size_t(from)];
+                if (stripPending_[size_t(from)].Lo <= stripPending_[size_t(from)].Hi)
+                    AddPending(to, c1, c2);
             }
         }
     }
@@ -296,6 +299,9 @@ void TextLayer::ShiftCells(int c1, int c2, int row, int dir, QRgb colour) {
             std::memmove(keys + c1 + 1, keys + c1, size_t(c2 - c1) * sizeof(uint64_t));
         else
             std::memmove(keys + c1, keys + c1 + 1, size_t(c2 - c1) * sizeof(uint64_t));
+        // Waiting cells moved one column along with the pixels.
+        if (stripPending_[size_t(strip)].Lo <= stripPending_[size_t(strip)].Hi)
+            AddPending(strip, c1, c2);
     }
     const int vacated = dir > 0 ? c1 : c2;
     PendFill(strip, vacated, vacated, colour);

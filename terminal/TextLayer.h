@@ -57,7 +57,7 @@ class TextLayer {
         MarkRows(row, row);
         const int strip = order_[size_t(row)];
         pending_[size_t(strip) * size_t(cols_) + size_t(col)] = GlyphKey(b, style, fg, bg);
-        stripPending_[size_t(strip)] = 1;
+        AddPending(strip, col, col);
     }
     /// Fills cells c1..c2 x r1..r2 (inclusive, already ordered and clamped) with `colour`.
     void FillCells(int c1, int r1, int c2, int r2, QRgb colour);
@@ -133,8 +133,18 @@ class TextLayer {
     // By strip, not by screen row, so they move with the strips when the order rotates.
     // Bringing pixels up to date does not change what the layer shows, hence mutable.
     mutable std::vector<Strip> strips_;
-    mutable std::vector<uint64_t> pending_;      // [strip * cols + col]
-    mutable std::vector<uint8_t> stripPending_;  // a strip has waiting cells
+    mutable std::vector<uint64_t> pending_;  // [strip * cols + col]
+    // Columns of each strip that may hold waiting cells (Lo > Hi: none), so bringing a strip up
+    // to date looks only at what was written since.
+    struct PendingSpan {
+        int Lo, Hi;
+    };
+    mutable std::vector<PendingSpan> stripPending_;
+    void AddPending(int strip, int c1, int c2) const {
+        PendingSpan& p = stripPending_[size_t(strip)];
+        if (c1 < p.Lo) p.Lo = c1;
+        if (c2 > p.Hi) p.Hi = c2;
+    }
     GlyphPlacement placement_;
     CharMapTable charMap_;
     mutable std::vector<Mask> masks_;  // [style * 256 + byte]

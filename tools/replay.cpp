@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
             if (!ParseInt(value("--rows"), 1, plotwyn::MaxRows, rows))
                 return Fail("--rows needs a number from 1 to 60");
         } else if (a == "--pixel-size") {
-            if (!ParseInt(value("--pixel-size"), 1, 500, pixelSize))
-                return Fail("--pixel-size needs a number from 1 to 500");
+            if (!ParseInt(value("--pixel-size"), 1, 100, pixelSize))
+                return Fail("--pixel-size needs a number from 1 to 100");
         } else if (a == "--font") {
             const char* v = value("--font");
             if (!v || !*v) return Fail("--font needs a family name");
