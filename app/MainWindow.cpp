@@ -37,7 +37,7 @@ constexpr int Timer4Interval = 300;
 constexpr int StatusSpacerWidth = 648;
 const QColor WindowSilver{192, 192, 192};
 
-struct StatusLabelSpec {
+struct StatusLabelLayout {
     const char* Name;
     int X;
     int Width;
@@ -46,7 +46,7 @@ struct StatusLabelSpec {
 };
 
 // The status row as designed; start-up nudges every label 4 right and 2 down.
-constexpr StatusLabelSpec StatusLabels[8] = {
+constexpr StatusLabelLayout StatusLabels[8] = {
     {"Label1", 0, 161, "00 row=01 col=01 key=00", nullptr},
     {"Label2", 173, 35, "00000", " time since last Rx "},
     {"Label3", 220, 35, "00000", " time since last Tx "},
@@ -148,16 +148,16 @@ void TForm1::FormCreate() {
     statusFont.setPixelSize(11);
     QLabel** labels[8] = {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8};
     for (int i = 0; i < 8; ++i) {
-        const StatusLabelSpec& spec = StatusLabels[i];
-        auto* label = new QLabel(QString::fromLatin1(spec.Caption), this);
-        label->setObjectName(spec.Name);
+        const StatusLabelLayout& layout = StatusLabels[i];
+        auto* label = new QLabel(QString::fromLatin1(layout.Caption), this);
+        label->setObjectName(layout.Name);
         label->setFont(statusFont);
         label->setAlignment(Qt::AlignCenter);
         QPalette pal = label->palette();
         pal.setColor(QPalette::WindowText, Qt::black);
         label->setPalette(pal);
-        if (spec.Hint) label->setToolTip(QString::fromLatin1(spec.Hint));
-        label->setGeometry(spec.X, 0, spec.Width, 14);
+        if (layout.Hint) label->setToolTip(QString::fromLatin1(layout.Hint));
+        label->setGeometry(layout.X, 0, layout.Width, 14);
         *labels[i] = label;
     }
     Fill(Label4, ClGray);

@@ -26,9 +26,8 @@ public:
 };
 
 /// A fresh terminal in the state right after a reset: "DejaVu Sans Mono" 16 px, connected.
-class TermFixture : public ::testing::Test {
-protected:
-    explicit TermFixture(int cols = 80, int rows = 24) : term(link, hooks) {
+struct TestTerminal {
+    explicit TestTerminal(int cols = 80, int rows = 24) : term(link, hooks) {
         link.Sleep = [](int64_t) {};
         ScreenFont font;
         font.Font.setFamily("DejaVu Sans Mono");
@@ -49,6 +48,17 @@ protected:
         while (link.TxRing.Pop(b)) out.push_back(char(b));
         return out;
     }
+
+    Link link;
+    RecordingHooks hooks;
+    Terminal term;
+};
+
+/// Test fixture around a fresh terminal.
+class TermFixture : public ::testing::Test, public TestTerminal {
+protected:
+    explicit TermFixture(int cols = 80, int rows = 24) : TestTerminal(cols, rows) {}
+
     std::string Row(int r) const { return term.screen.ScreenTextRow(r); }
     /// Row text with trailing spaces removed.
     std::string Trimmed(int r) const {
@@ -57,10 +67,6 @@ protected:
         return s;
     }
     Screen& scr() { return term.screen; }
-
-    Link link;
-    RecordingHooks hooks;
-    Terminal term;
 };
 
 }  // namespace plotwyn::test

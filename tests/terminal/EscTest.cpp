@@ -12,6 +12,7 @@
 
 using namespace plotwyn;
 using plotwyn::test::RecordingHooks;
+using plotwyn::test::TestTerminal;
 
 #define ESC "\x1b"
 
@@ -29,31 +30,14 @@ struct Snapshot {
 
 /// A fresh terminal right after a reset, connected, fed either directly or through the
 /// receive ring one byte per pump.
-struct Rig {
-    explicit Rig(int cols = 80, int rows = 24) : term(link, hooks) {
-        link.Sleep = [](int64_t) {};
-        ScreenFont font;
-        font.Font.setFamily("DejaVu Sans Mono");
-        font.Font.setPixelSize(16);
-        term.ApplyLayout(font, cols, rows);
-        term.ResetTerminal();
-        link.LinkState.store(LinkOnline);
-    }
-    void Feed(std::string_view bytes) {
-        for (char c : bytes) term.FeedByte(uint8_t(c));
-    }
+struct Rig : TestTerminal {
+    using TestTerminal::TestTerminal;
     void PumpByteByByte(std::string_view bytes) {
         XmodemWatch watch;
         for (char c : bytes) {
             ASSERT_TRUE(link.RxRing.Push(uint8_t(c)));
             PumpReceive(term, watch, TickCount());
         }
-    }
-    std::string Sent() {
-        std::string out;
-        uint8_t b;
-        while (link.TxRing.Pop(b)) out.push_back(char(b));
-        return out;
     }
     Snapshot Snap() {
         const Screen& s = term.screen;
@@ -78,10 +62,6 @@ struct Rig {
         snap.sent = Sent();
         return snap;
     }
-
-    Link link;
-    RecordingHooks hooks;
-    Terminal term;
 };
 
 void ExpectSame(const Snapshot& want, const Snapshot& got) {
