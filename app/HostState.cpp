@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 
-#include <sys/ioctl.h>
 #include <termios.h>
 
 // X11 headers define macros (None, Bool, Status...) that clash with Qt: keep them last.
@@ -36,10 +35,5 @@ void FlushStdin() {
     (void)tcflush(0, TCIFLUSH);
 }
 
-bool ReadModemLines(int fd, int& bits) {
-    bits = 0;
-    if (fd < 0) return false;
-    return ioctl(fd, TIOCMGET, &bits) == 0;
-}
 
 }  // namespace plotwyn

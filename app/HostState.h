@@ -8,7 +8,5 @@ bool CapsLockOn();
 bool ShiftDown();
 /// Discards whatever is waiting on standard input; errors do not matter.
 void FlushStdin();
-/// Reads the modem control lines of an open port (TIOCMGET bits); false when that fails.
-bool ReadModemLines(int fd, int& bits);
 
 }  // namespace plotwyn

@@ -475,8 +475,8 @@ void TForm1::Timer1Timer() {
     }
 
     if (state == LinkOnline) {
-        int bits = 0;
-        SetText(Label8, ReadModemLines(link.PortHandle.load(), bits)
+        int32_t bits = 0;
+        SetText(Label8, ModemBits(link, bits)
                             ? ModemLinesText(bits)
                             : QString::fromLatin1(ModemLinesFailed));
     } else {

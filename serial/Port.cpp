@@ -235,11 +235,13 @@ void SendBreak(Link& link) {
     ioctl(link.PortHandle.load(), TCSBRK, 0);
 }
 
-int32_t ModemBits(Link& link) {
-    if (link.LinkState.load(std::memory_order_acquire) != LinkOnline) return 0;
-    int bits = 0;
-    if (ioctl(link.PortHandle.load(), TIOCMGET, &bits) != 0) return 0;
-    return bits;
+bool ModemBits(Link& link, int32_t& bits) {
+    bits = 0;
+    if (link.LinkState.load(std::memory_order_acquire) != LinkOnline) return false;
+    int value = 0;
+    if (ioctl(link.PortHandle.load(), TIOCMGET, &value) != 0) return false;
+    bits = value;
+    return true;
 }
 
 }  // namespace plotwyn

@@ -67,7 +67,8 @@ void SetDtr(Link& link, bool on);
 void SetRts(Link& link, bool on);
 /// Sends a break of the driver's standard length; ignored while offline.
 void SendBreak(Link& link);
-/// The modem-line bits of the open device (ModemBit values), 0 when offline or on failure.
-int32_t ModemBits(Link& link);
+/// Reads the modem-line bits of the open device (ModemBit values); false while offline or when
+/// the device has no modem lines.
+bool ModemBits(Link& link, int32_t& bits);
 
 }  // namespace plotwyn

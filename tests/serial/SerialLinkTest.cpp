@@ -285,7 +285,9 @@ TEST_F(SerialLinkTest, ConnectAsksOrReopensAndRaisesDtr) {
     SetDtr(*link, false);
     SetRts(*link, true);
     SendBreak(*link);
-    EXPECT_EQ(ModemBits(*link), 0);
+    int32_t bits = -1;
+    EXPECT_FALSE(ModemBits(*link, bits));
+    EXPECT_EQ(bits, 0);
     EXPECT_EQ(link->LinkState.load(), LinkOnline);
 
     // The hot key with a last port known reopens it without asking.
