@@ -9,6 +9,6 @@ cd "$root"
 args=(-S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 [ -f build/CMakeCache.txt ] || args+=(-G Ninja)
 cmake "${args[@]}"
-cmake --build build --target plotwyn64 plotwyn64-replay -j "$(nproc)"
+cmake --build build --target plotwyn64 plotwyn64-replay plotwyn64-fakeboard -j "$(nproc)"
 
 exec "$root/build/plotwyn64" "$@"
