@@ -476,9 +476,8 @@ void TForm1::Timer1Timer() {
 
     if (state == LinkOnline) {
         int32_t bits = 0;
-        SetText(Label8, ModemBits(link, bits)
-                            ? ModemLinesText(bits)
-                            : QString::fromLatin1(ModemLinesFailed));
+        SetText(Label8, ModemBits(link, bits) ? ModemLinesText(bits)
+                                              : QString::fromLatin1(ModemLinesFailed));
     } else {
         SetText(Label8, QString::fromLatin1(LampTestText));
     }
@@ -551,12 +550,7 @@ void TForm1::FillLayoutChoices() {
     // A font set by pixels reports no point size and the other way round (-1 each).
     FontChoice.FontHeight = f.pixelSize();
     FontChoice.FontSize = f.pointSize();
-    FontChoice.CellWidthAdjust = CurrentFont.CellWidthAdjust;
-    FontChoice.CellHeightAdjust = CurrentFont.CellHeightAdjust;
-    FontChoice.CellOffsetX = CurrentFont.CellOffsetX;
-    FontChoice.CellOffsetY = CurrentFont.CellOffsetY;
-    FontChoice.AutoCentreX = CurrentFont.AutoCentreX;
-    FontChoice.AutoCentreY = CurrentFont.AutoCentreY;
+    static_cast<CellPlacement&>(FontChoice) = CurrentFont;
     FontChoice.SlashedZero = SlashedZero;
     SizeChoice.Columns = Term->screen.Columns;
     SizeChoice.Rows = Term->screen.Rows;
@@ -572,12 +566,7 @@ void TForm1::RelayoutScreen() {
         CurrentFont.Font.setPixelSize(std::max(1, FontChoice.FontHeight));
     else
         CurrentFont.Font.setPointSize(FontChoice.FontSize);
-    CurrentFont.CellWidthAdjust = FontChoice.CellWidthAdjust;
-    CurrentFont.CellHeightAdjust = FontChoice.CellHeightAdjust;
-    CurrentFont.CellOffsetX = FontChoice.CellOffsetX;
-    CurrentFont.CellOffsetY = FontChoice.CellOffsetY;
-    CurrentFont.AutoCentreX = FontChoice.AutoCentreX;
-    CurrentFont.AutoCentreY = FontChoice.AutoCentreY;
+    static_cast<CellPlacement&>(CurrentFont) = FontChoice;
     SlashedZero = FontChoice.SlashedZero;
 
     const QSize cell = MeasureCell(CurrentFont);

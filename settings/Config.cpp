@@ -419,12 +419,7 @@ ScreenFont MakeScreenFont(const Settings& s) {
         f.Font.setPointSize(std::clamp(s.Font.Size, 1, 999));
     else
         f.Font.setPixelSize(int(std::clamp<int64_t>(std::abs(int64_t(s.Font.Height)), 1, 999)));
-    f.CellWidthAdjust = s.CellWidthAdjust;
-    f.CellHeightAdjust = s.CellHeightAdjust;
-    f.CellOffsetX = s.CellOffsetX;
-    f.CellOffsetY = s.CellOffsetY;
-    f.AutoCentreX = s.AutoCentreX;
-    f.AutoCentreY = s.AutoCentreY;
+    static_cast<CellPlacement&>(f) = s;
     return f;
 }
 
@@ -438,12 +433,7 @@ void StoreScreenFont(Settings& s, const ScreenFont& f) {
         s.Font.Size = std::max(1, f.Font.pointSize());
         s.Font.Height = -((s.Font.Size * 96 + 36) / 72);
     }
-    s.CellWidthAdjust = f.CellWidthAdjust;
-    s.CellHeightAdjust = f.CellHeightAdjust;
-    s.CellOffsetX = f.CellOffsetX;
-    s.CellOffsetY = f.CellOffsetY;
-    s.AutoCentreX = f.AutoCentreX;
-    s.AutoCentreY = f.AutoCentreY;
+    static_cast<CellPlacement&>(s) = f;
     ClampSettings(s);
 }
 

@@ -4,10 +4,9 @@
 #include <string>
 
 #include "terminal/Screen.h"
+#include "terminal/Terminal.h"
 
 namespace plotwyn {
-
-struct ScreenFont;
 
 /// The screen font as the configuration file holds it. A font set in points has
 /// Size > Height (Height negative); a font set in pixels has Height >= Size.
@@ -21,19 +20,13 @@ struct FontSetting {
 
 /// Every persisted setting, in its in-memory form. Palette is held as the screen holds it:
 /// entries 0 and 15 inverted while SwapBlackWhite is set.
-struct Settings {
+struct Settings : CellPlacement {
     std::string LastPortName;
     int32_t LastBaudRate = 0;
     std::string LastPortLine = "8-N-1";
     FontSetting Font;
     int32_t Columns = 80;
     int32_t Rows = 24;
-    int32_t CellWidthAdjust = 0;
-    int32_t CellHeightAdjust = 0;
-    int32_t CellOffsetX = 0;
-    int32_t CellOffsetY = 0;
-    bool AutoCentreX = false;
-    bool AutoCentreY = false;
     bool SlashedZero = false;
     /// Default text colour, palette index 1..7.
     int32_t DefaultFg = 7;

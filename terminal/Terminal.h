@@ -13,15 +13,20 @@ namespace plotwyn {
 
 class Link;
 
-/// The screen font and how its glyphs sit in the cells.
-struct ScreenFont {
-    QFont Font;
+/// Pixels added to the measured cell, and where a glyph sits inside its cell. The screen
+/// font, the settings file and the font dialog all carry these.
+struct CellPlacement {
     int32_t CellWidthAdjust = 0;
     int32_t CellHeightAdjust = 0;
     int32_t CellOffsetX = 0;
     int32_t CellOffsetY = 0;
     bool AutoCentreX = false;
     bool AutoCentreY = false;
+};
+
+/// The screen font and how its glyphs sit in the cells.
+struct ScreenFont : CellPlacement {
+    QFont Font;
 
     ScreenFont();
 };
@@ -32,7 +37,7 @@ QSize MeasureCell(const ScreenFont& font);
 /// One terminal: screen model, both interpreters and the graphics layer, wired together.
 /// Everything runs on the user-interface thread.
 class Terminal {
-public:
+  public:
     Terminal(Link& link, TerminalHooks& hooks);
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
@@ -71,7 +76,7 @@ public:
     /// The terminal panel's picture: text layer with the visible graphics layer over it.
     QImage Compose() const;
 
-private:
+  private:
     void FeedGfx(uint8_t c) {
         const std::string_view s2 = gfx.GfxFeed(c);
         for (char d : s2) screen.PutChar(uint8_t(d));
