@@ -35,5 +35,4 @@ void FlushStdin() {
     (void)tcflush(0, TCIFLUSH);
 }
 
-
 }  // namespace plotwyn

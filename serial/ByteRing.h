@@ -21,8 +21,8 @@ struct ByteRing {
 
     /// Bytes held, as seen from either side.
     int32_t Used() const {
-        int32_t d = WriteIndex.load(std::memory_order_acquire) -
-                    ReadIndex.load(std::memory_order_acquire);
+        int32_t d =
+            WriteIndex.load(std::memory_order_acquire) - ReadIndex.load(std::memory_order_acquire);
         return d < 0 ? d + N : d;
     }
     bool Empty() const { return Used() == 0; }

@@ -7,7 +7,9 @@ namespace plotwyn {
 int64_t TickCount();
 
 /// Milliseconds since the tick count `t`.
-inline int64_t ElapsedMs(int64_t t) { return TickCount() - t; }
+inline int64_t ElapsedMs(int64_t t) {
+    return TickCount() - t;
+}
 
 /// Sleeps the calling thread for `ms` milliseconds.
 void SleepMs(int64_t ms);

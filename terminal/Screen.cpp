@@ -6,14 +6,16 @@
 namespace plotwyn {
 
 namespace {
-constexpr uint32_t Bgr(uint32_t r, uint32_t g, uint32_t b) { return b << 16 | g << 8 | r; }
+constexpr uint32_t Bgr(uint32_t r, uint32_t g, uint32_t b) {
+    return b << 16 | g << 8 | r;
+}
 }  // namespace
 
 const PaletteTable DefaultPalette = {
-    Bgr(0, 0, 0),       Bgr(128, 0, 0),     Bgr(0, 128, 0),   Bgr(128, 128, 0),
-    Bgr(0, 0, 128),     Bgr(128, 0, 128),   Bgr(0, 128, 128), Bgr(192, 192, 192),
-    Bgr(128, 128, 128), Bgr(255, 0, 0),     Bgr(0, 255, 0),   Bgr(255, 255, 0),
-    Bgr(0, 0, 255),     Bgr(255, 0, 255),   Bgr(0, 255, 255), Bgr(255, 255, 255),
+    Bgr(0, 0, 0),       Bgr(128, 0, 0),   Bgr(0, 128, 0),   Bgr(128, 128, 0),
+    Bgr(0, 0, 128),     Bgr(128, 0, 128), Bgr(0, 128, 128), Bgr(192, 192, 192),
+    Bgr(128, 128, 128), Bgr(255, 0, 0),   Bgr(0, 255, 0),   Bgr(255, 255, 0),
+    Bgr(0, 0, 255),     Bgr(255, 0, 255), Bgr(0, 255, 255), Bgr(255, 255, 255),
 };
 
 void TerminalHooks::DiagLine(std::string_view line) {
@@ -66,7 +68,8 @@ void Screen::PutCell(int32_t col, int32_t row, uint8_t b) {
         if (TextReverse) std::swap(fg, bg);
         Layer.DrawCell(col - 1, row - 1, b, TextStyle, fg, bg);
     }
-    if (inGrid) screenText_[size_t(row - 1)][size_t(col - 1)] = (b >= 32 && b <= 126) ? char(b) : '?';
+    if (inGrid)
+        screenText_[size_t(row - 1)][size_t(col - 1)] = (b >= 32 && b <= 126) ? char(b) : '?';
 }
 
 void Screen::SetCursor(int32_t col, int32_t row) {

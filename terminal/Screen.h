@@ -29,7 +29,7 @@ constexpr int MaxRows = 60;
 /// plain-character copy of the screen, and the operations that change them. Cells are drawn
 /// straight into the text layer's pixels; there is no other display memory.
 class Screen {
-public:
+  public:
     explicit Screen(TerminalHooks& hooks);
 
     // Geometry.
@@ -90,7 +90,7 @@ public:
     /// Screen part of the full reset: attributes, modes, region, blank grid, cursor home.
     void ResetScreenState();
 
-private:
+  private:
     void LineAdvance();
     void ClampRect(int32_t& c1, int32_t& r1, int32_t& c2, int32_t& r2) const;
     QRgb PlainBg() const { return PaletteToRgb(Palette[size_t(TextBg & 15)]); }

@@ -7,7 +7,7 @@ namespace plotwyn {
 /// What the terminal core needs from the rest of the program besides the link: paste state,
 /// the log writer and the diagnostics output. The defaults suit the headless tools and tests.
 class TerminalHooks {
-public:
+  public:
     virtual ~TerminalHooks() = default;
     /// A paste is running (replies to the board are held back while it does).
     virtual bool PasteRunning() const { return false; }

@@ -11,7 +11,7 @@ namespace plotwyn::test {
 
 /// Hooks that record what the terminal asked of the rest of the program.
 class RecordingHooks : public TerminalHooks {
-public:
+  public:
     bool PasteRunning() const override { return pasteRunning; }
     bool LogActive() const override { return logActive; }
     void LogChar(uint8_t b) override { logged.push_back(char(b)); }
@@ -56,7 +56,7 @@ struct TestTerminal {
 
 /// Test fixture around a fresh terminal.
 class TermFixture : public ::testing::Test, public TestTerminal {
-protected:
+  protected:
     explicit TermFixture(int cols = 80, int rows = 24) : TestTerminal(cols, rows) {}
 
     std::string Row(int r) const { return term.screen.ScreenTextRow(r); }
