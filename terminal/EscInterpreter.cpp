@@ -137,11 +137,8 @@ bool EscInterpreter::RunCsi(uint8_t final, std::string_view p) {
     switch (final) {
         case '@':
         case 'P': {
-            // Past the width of the shifted span every further shift changes nothing.
-            const int32_t span = s.Columns - std::min(s.CursorCol, s.Columns) + 1;
-            const int dir = final == '@' ? +1 : -1;
-            for (int32_t i = std::min(n, span); i > 0; --i)
-                s.ScrollLine(s.CursorCol, s.Columns, s.CursorRow, dir);
+            // One shift by the whole count; past the span's width it blanks the span.
+            s.ScrollLine(s.CursorCol, s.Columns, s.CursorRow, final == '@' ? +1 : -1, n);
             return true;
         }
         case 'A': {

@@ -113,19 +113,21 @@ void Screen::ScrollArea(int32_t c1, int32_t r1, int32_t c2, int32_t r2, int dir)
     }
 }
 
-void Screen::ScrollLine(int32_t c1, int32_t c2, int32_t row, int dir) {
+void Screen::ScrollLine(int32_t c1, int32_t c2, int32_t row, int dir, int32_t count) {
     if (c1 > c2) std::swap(c1, c2);
     c1 = std::clamp(c1, 1, Columns);
     c2 = std::clamp(c2, 1, Columns);
     row = std::clamp(row, 1, Rows);
-    Layer.ShiftCells(c1 - 1, c2 - 1, row - 1, dir, PlainBg());
+    const int32_t n = std::clamp(count, 1, c2 - c1 + 1);
+    Layer.ShiftCells(c1 - 1, c2 - 1, row - 1, dir, PlainBg(), n);
     auto& line = screenText_[size_t(row - 1)];
+    const auto first = line.begin() + (c1 - 1), last = line.begin() + c2;
     if (dir < 0) {
-        std::copy(line.begin() + c1, line.begin() + c2, line.begin() + (c1 - 1));
-        line[size_t(c2 - 1)] = ' ';
+        std::copy(first + n, last, first);
+        std::fill(last - n, last, ' ');
     } else {
-        std::copy_backward(line.begin() + (c1 - 1), line.begin() + (c2 - 1), line.begin() + c2);
-        line[size_t(c1 - 1)] = ' ';
+        std::copy_backward(first, last - n, last);
+        std::fill(first, first + n, ' ');
     }
 }
 

@@ -83,7 +83,9 @@ class Screen {
     void SetCursor(int32_t col, int32_t row);
     void ClearArea(int32_t c1, int32_t r1, int32_t c2, int32_t r2);
     void ScrollArea(int32_t c1, int32_t r1, int32_t c2, int32_t r2, int dir);
-    void ScrollLine(int32_t c1, int32_t c2, int32_t row, int dir);
+    /// Shifts cells c1..c2 of `row` right (dir +1) or left (dir -1) by `count` cells, blanking
+    /// the vacated cells in the plain background.
+    void ScrollLine(int32_t c1, int32_t c2, int32_t row, int dir, int32_t count = 1);
     void PutChar(uint8_t b);
     void PutString(std::string_view s);
 

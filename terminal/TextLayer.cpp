@@ -278,33 +278,32 @@ void TextLayer::ScrollRows(int c1, int r1, int c2, int r2, int dir, QRgb colour)
     PendFill(order_[size_t(vacated)], c1, c2, colour);
 }
 
-void TextLayer::ShiftCells(int c1, int c2, int row, int dir, QRgb colour) {
+void TextLayer::ShiftCells(int c1, int c2, int row, int dir, QRgb colour, int count) {
     if (c1 > c2 || unsigned(row) >= unsigned(rows_)) return;
     MarkRows(row, row);
     const int strip = order_[size_t(row)];
-    const int x1 = c1 * cellW_;
-    const size_t bytes = size_t((c2 - c1) * cellW_) * sizeof(QRgb);
+    const int n = std::clamp(count, 1, c2 - c1 + 1);
+    // Cells that keep their content, and where they go.
+    const int kept = c2 - c1 + 1 - n;
+    const int from = dir > 0 ? c1 : c1 + n, to = dir > 0 ? c1 + n : c1;
     Strip& st = strips_[size_t(strip)];
     st.Extent = std::max(st.Extent, (c2 + 1) * cellW_);
-    if (bytes) {
+    if (kept > 0) {
+        const size_t bytes = size_t(kept * cellW_) * sizeof(QRgb);
         for (int y = 0; y < cellH_; ++y) {
             QRgb* line = StripBase(strip) + size_t(y) * stride_;
-            if (dir > 0)
-                std::memmove(line + x1 + cellW_, line + x1, bytes);
-            else
-                std::memmove(line + x1, line + x1 + cellW_, bytes);
+            std::memmove(line + to * cellW_, line + from * cellW_, bytes);
         }
         uint64_t* keys = PendingOf(strip);
-        if (dir > 0)
-            std::memmove(keys + c1 + 1, keys + c1, size_t(c2 - c1) * sizeof(uint64_t));
-        else
-            std::memmove(keys + c1, keys + c1 + 1, size_t(c2 - c1) * sizeof(uint64_t));
-        // Waiting cells moved one column along with the pixels.
+        std::memmove(keys + to, keys + from, size_t(kept) * sizeof(uint64_t));
+        // Waiting cells moved along with the pixels.
         if (stripPending_[size_t(strip)].Lo <= stripPending_[size_t(strip)].Hi)
             AddPending(strip, c1, c2);
     }
-    const int vacated = dir > 0 ? c1 : c2;
-    PendFill(strip, vacated, vacated, colour);
+    if (dir > 0)
+        PendFill(strip, c1, c1 + n - 1, colour);
+    else
+        PendFill(strip, c2 - n + 1, c2, colour);
 }
 
 void TextLayer::DrawText(int x, int y, const QString& text, uint8_t style, QRgb fg, QRgb bg) {

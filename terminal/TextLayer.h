@@ -64,9 +64,10 @@ class TextLayer {
     /// Moves rows r1+1..r2 up one row (dir +1) or r1..r2-1 down (dir -1) within columns
     /// c1..c2 and fills the vacated row with `colour`. Arguments ordered and clamped.
     void ScrollRows(int c1, int r1, int c2, int r2, int dir, QRgb colour);
-    /// Shifts cells c1+1..c2 left (dir -1) or c1..c2-1 right (dir +1) on `row` and fills the
-    /// vacated cell with `colour`. Arguments ordered and clamped.
-    void ShiftCells(int c1, int c2, int row, int dir, QRgb colour);
+    /// Shifts cells c1..c2 on `row` left (dir -1) or right (dir +1) by `count` cells (at least
+    /// 1) and fills the vacated cells with `colour`; a count past the span fills it all.
+    /// Arguments ordered and clamped.
+    void ShiftCells(int c1, int c2, int row, int dir, QRgb colour, int count = 1);
     /// Draws a string of text at pixel (x, y) in the given style (used for the start-up hint).
     void DrawText(int x, int y, const QString& text, uint8_t style, QRgb fg, QRgb bg);
 

@@ -44,13 +44,16 @@ class LayerModel {
             Fill(c1, r1, c2, r1, colour);
         }
     }
-    void Shift(int c1, int c2, int r, int dir, QRgb colour) {
-        if (dir < 0) {
-            for (int c = c1; c < c2; ++c) At(c, r) = At(c + 1, r);
-            Fill(c2, r, c2, r, colour);
-        } else {
-            for (int c = c2; c > c1; --c) At(c, r) = At(c - 1, r);
-            Fill(c1, r, c1, r, colour);
+    // One cell at a time, `count` times.
+    void Shift(int c1, int c2, int r, int dir, QRgb colour, int count) {
+        for (int i = 0; i < count; ++i) {
+            if (dir < 0) {
+                for (int c = c1; c < c2; ++c) At(c, r) = At(c + 1, r);
+                Fill(c2, r, c2, r, colour);
+            } else {
+                for (int c = c2; c > c1; --c) At(c, r) = At(c - 1, r);
+                Fill(c1, r, c1, r, colour);
+            }
         }
     }
 
@@ -157,8 +160,10 @@ TEST_P(TextLayerModelTest, RandomOperationsMatchTheCellModel) {
                 const int r = pick(0, g.rows - 1);
                 const int dir = pick(0, 1) ? 1 : -1;
                 const QRgb col = colour();
-                layer.ShiftCells(c1, c2, r, dir, col);
-                model.Shift(c1, c2, r, dir, col);
+                // Counts up to past the span, where the whole span is blanked.
+                const int count = pick(0, 1) ? 1 : pick(1, c2 - c1 + 2);
+                layer.ShiftCells(c1, c2, r, dir, col, count);
+                model.Shift(c1, c2, r, dir, col, count);
             }
         }
         const std::string diff = Compare(layer, model, one);
