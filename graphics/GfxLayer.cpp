@@ -63,10 +63,17 @@ void BearingDirection(float bearing, int64_t& ux, int64_t& uy) {
     uy = static_cast<int64_t>(std::trunc(1000 * std::sin(static_cast<long double>(phi))));
 }
 
-QRect BoundsOf(double x1, double y1, double x2, double y2, double pad) {
-    const double l = std::floor(std::min(x1, x2) - pad), t = std::floor(std::min(y1, y2) - pad);
-    const double r = std::ceil(std::max(x1, x2) + pad), b = std::ceil(std::max(y1, y2) + pad);
-    return QRect(QPoint(int(l), int(t)), QPoint(int(r), int(b)));
+/// The part of `area` covered by the box around two corners widened by `pad` on every side.
+/// The box is clipped while still in floating point: its own edges may lie anywhere.
+QRect BoundsOf(double x1, double y1, double x2, double y2, double pad, const QRect& area) {
+    const auto edge = [](double v, int lo, int hi) {
+        return int(std::clamp(v, lo - 1.0, hi + 1.0));
+    };
+    const int l = edge(std::floor(std::min(x1, x2) - pad), area.left(), area.right());
+    const int t = edge(std::floor(std::min(y1, y2) - pad), area.top(), area.bottom());
+    const int r = edge(std::ceil(std::max(x1, x2) + pad), area.left(), area.right());
+    const int b = edge(std::ceil(std::max(y1, y2) + pad), area.top(), area.bottom());
+    return QRect(QPoint(l, t), QPoint(r, b)) & area;
 }
 
 }  // namespace
@@ -231,7 +238,7 @@ void GfxLayer::DrawSegment(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
         p.drawLine(QLine(int(x1), int(y1), int(x2), int(y2)));
     else
         p.drawLine(QLineF(fx1, fy1, fx2, fy2));
-    dirty_ |= BoundsOf(fx1, fy1, fx2, fy2, w / 2.0 + 2) & image_.rect();
+    dirty_ |= BoundsOf(fx1, fy1, fx2, fy2, w / 2.0 + 2, image_.rect());
 }
 
 void GfxLayer::GfxLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -278,7 +285,7 @@ void GfxLayer::GfxArc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, float star
 
     const int w = EffectiveWidth();
     const double pad = w / 2.0 + 2;
-    const QRect bounds = BoundsOf(left, top, right, bottom, pad) & image_.rect();
+    const QRect bounds = BoundsOf(left, top, right, bottom, pad, image_.rect());
     if (bounds.isEmpty()) return;
 
     QPainter p(&image_);

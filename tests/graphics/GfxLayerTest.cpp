@@ -276,6 +276,44 @@ TEST_F(GfxLayerTest, HugeArgumentsStayBounded) {
     EXPECT_TRUE(term.gfxLayer.Visible);
 }
 
+TEST_F(GfxLayerTest, ShapesNearTheIntegerLimitsStayDefined) {
+    // Ellipse rectangles and lines whose far edges lie within a pen's width of the 32-bit
+    // limits: the area they change is worked out before anything is narrowed to int. The
+    // sanitizer build aborts on any conversion out of range.
+    const char* commands[] = {
+        "ARC 0 0 2147483647 9 0 90",  // as a fuzzer found it
+        "ARC -2147483648,0,0,9,0,90",
+        "ARC 0,-2147483648,9,0,0,90",
+        "ARC 0,0,9,2147483647,0,90",
+        "ARC 2147483000,2147483000,2147483647,2147483647,0,360",
+        "ARC -2147483648,-2147483648,-2147483000,-2147483000,0,360",
+        "LINE 0,0,2147483647,2147483647",
+        "LINE -2147483648,5,2147483647,5",
+        "MOVETO 2147483647,-2147483648",
+        "DRAWTO -2147483648,2147483647",
+    };
+    for (const char* width : {"1", "7", "2147483647"}) {
+        for (const char* c : commands) {
+            SCOPED_TRACE(std::string(c) + " width " + width);
+            term.ResetTerminal();
+            Feed(Cmd(std::string("INK 255,0,0,") + width));
+            term.gfxLayer.TakeDirty();
+            Feed(Cmd(c));
+            EXPECT_EQ(Row(1), std::string(80, ' ')) << "rejected";
+            const QRect dirty = term.gfxLayer.TakeDirty();
+            EXPECT_EQ(dirty & term.gfxLayer.Image().rect(), dirty);
+        }
+    }
+    // The huge arc still draws the part that crosses the layer: the lower edge of a flat
+    // ellipse from the far right round to the far left.
+    term.ResetTerminal();
+    Feed(Cmd("ARC -2147483648,0,2147483647,9,90,270"));
+    EXPECT_TRUE(Near(0, 9, kRed));
+    EXPECT_TRUE(Near(400, 9, kRed));
+    EXPECT_TRUE(Near(799, 9, kRed));
+    EXPECT_FALSE(Near(400, 1, kRed));
+}
+
 TEST_F(GfxLayerTest, DirtyAreaCoversOnlyWhatChanged) {
     Feed(Cmd("PLOT 1,1"));
     term.gfxLayer.TakeDirty();  // the layer was shown: everything
