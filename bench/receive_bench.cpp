@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "serial/Clock.h"
 #include "serial/Link.h"
+#include "terminal/ReceivePump.h"
 #include "terminal/Terminal.h"
 
 namespace {
@@ -117,6 +119,19 @@ std::string Region(int cols, int rows) {
     return out + "\x1b[r";
 }
 
+// A line editor opening and closing gaps: large insert and delete counts, a few letters typed.
+std::string InsertDelete(int cols, int rows) {
+    Lcg rng;
+    std::string out;
+    while (out.size() < kWorkloadBytes) {
+        out += Goto(int(rng.Next(uint32_t(rows))) + 1, int(rng.Next(uint32_t(cols))) + 1);
+        out +=
+            Csi(int(rng.Next(2) ? 999 : rng.Next(uint32_t(cols)) + 1)) + (rng.Next(2) ? "@" : "P");
+        for (int i = int(rng.Next(4)); i > 0; --i) out += char('a' + rng.Next(26));
+    }
+    return out;
+}
+
 // Code page 437 text: box drawing, shades and accented letters.
 std::string Cp437(int cols, int) {
     Lcg rng;
@@ -159,16 +174,41 @@ void RunWorkload(benchmark::State& state, int cols, int rows,
         benchmark::Counter(double(total) / kLineRate, benchmark::Counter::kIsRate);
 }
 
+// The same bytes through RxRing and the receive pump, as the main tick takes them: 6,000
+// bytes (one tick at the line rate) per slice. Shows what the pump adds to the receive path.
+void RunThroughPump(benchmark::State& state, int cols, int rows,
+                    const std::function<std::string(int, int)>& make) {
+    plotwyn::Link link;
+    plotwyn::TerminalHooks hooks;
+    plotwyn::Terminal term(link, hooks);
+    plotwyn::ScreenFont font;
+    term.ApplyLayout(font, cols, rows);
+    term.ResetTerminal();
+    const std::string bytes = make(cols, rows);
+    plotwyn::XmodemWatch watch;
+    for (auto _ : state) {
+        for (size_t at = 0; at < bytes.size(); at += kRepaintBytes) {
+            const auto n = int32_t(std::min(kRepaintBytes, bytes.size() - at));
+            link.RxRing.PushSome(reinterpret_cast<const uint8_t*>(bytes.data() + at), n);
+            plotwyn::PumpReceive(term, watch, plotwyn::TickCount(), 30);
+            term.screen.Layer.Flush();
+        }
+        benchmark::DoNotOptimize(term.screen.CursorCol);
+    }
+    const auto total = int64_t(state.iterations()) * int64_t(bytes.size());
+    state.SetBytesProcessed(total);
+    state.counters["xLine"] =
+        benchmark::Counter(double(total) / kLineRate, benchmark::Counter::kIsRate);
+}
+
 void RegisterAll() {
     struct Workload {
         const char* name;
         std::string (*make)(int, int);
     };
-    const Workload workloads[] = {{"Listing", Listing},
-                                  {"ColourEachChar", ColourEach},
-                                  {"EditorRedraw", Editor},
-                                  {"RegionInsertDelete", Region},
-                                  {"Cp437", Cp437}};
+    const Workload workloads[] = {{"Listing", Listing},     {"ColourEachChar", ColourEach},
+                                  {"EditorRedraw", Editor}, {"RegionInsertDelete", Region},
+                                  {"Cp437", Cp437},         {"InsertDeleteCells", InsertDelete}};
     const int grids[][2] = {{80, 24}, {160, 60}};
     for (const size_t repaint : {kRepaintBytes, size_t(1)}) {
         for (const auto& w : workloads) {
@@ -180,6 +220,13 @@ void RegisterAll() {
                 })->Unit(benchmark::kMillisecond);
             }
         }
+    }
+    for (const auto& g : grids) {
+        const std::string name =
+            "ListingThroughPump/" + std::to_string(g[0]) + "x" + std::to_string(g[1]);
+        benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+            RunThroughPump(state, g[0], g[1], Listing);
+        })->Unit(benchmark::kMillisecond);
     }
 }
 

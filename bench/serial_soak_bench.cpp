@@ -1,6 +1,7 @@
 // Soak of the whole receive road: a board on a pseudo-terminal writes a text listing at the
 // line's top rate (400,000 bytes/s) for 30 s, through the real serial thread, RxRing and the
-// receive pump driven every 15 ms on this thread, as the main tick drives it.
+// receive pump driven every 15 ms on this thread, as the main tick drives it. Also a board that
+// floods requests for replies and never reads.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -176,6 +177,86 @@ void BM_SerialSoak(benchmark::State& state) {
 BENCHMARK(BM_SerialSoak)
     ->Args({80, 24})
     ->Args({160, 60})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// A board that asks for replies as fast as the terminal takes its bytes and never reads, so
+// TxRing stays full and every reply waits for room before it is dropped. The main tick must
+// still come round: the figure that matters is the longest gap between two ticks.
+void BM_BoardNeverReads(benchmark::State& state) {
+    static const char* const kRequests[] = {"\x05", "\x1b[6n", "\x10?\r"};
+    static const char* const kNames[] = {"ENQ", "cursor report", "graphics size"};
+    const std::string request = kRequests[state.range(0)];
+    constexpr int64_t kRunMs = 10000;
+    for (auto _ : state) {
+        auto link = std::make_unique<Link>();
+        TerminalHooks hooks;
+        auto term = std::make_unique<Terminal>(*link, hooks);
+        ScreenFont font;
+        font.Font.setFamily("Monospace");
+        font.Font.setPixelSize(16);
+        term->ApplyLayout(font, 80, 24);
+        term->ResetTerminal();
+
+        TSerialThread serial(*link);
+        serial.Start();
+        int master = -1, slave = -1;
+        char name[256] = {};
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+            state.SkipWithError("openpty failed");
+            return;
+        }
+        close(slave);
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        if (!OpenPort(*link, name, 4000000, 8, 0, 1)) {
+            state.SkipWithError("OpenPort failed");
+            return;
+        }
+        std::atomic<bool> stop{false};
+        std::thread board([&] {
+            std::string buf;
+            while (buf.size() < 4096) buf += request;
+            while (!stop.load()) {
+                if (write(master, buf.data(), buf.size()) <= 0) {
+                    pollfd p{master, POLLOUT, 0};
+                    poll(&p, 1, 1);
+                }
+            }
+        });
+
+        XmodemWatch watch;
+        int64_t ticks = 0, fed = 0, longestPumpMs = 0, longestGapMs = 0, lastStart = 0;
+        const int64_t wall0 = TickCount();
+        int64_t nextTick = wall0;
+        while (ElapsedMs(wall0) < kRunMs) {
+            nextTick += 15;
+            SleepMs(nextTick - TickCount());
+            const int64_t start = TickCount();
+            if (lastStart != 0) longestGapMs = std::max(longestGapMs, start - lastStart);
+            lastStart = start;
+            fed += PumpReceive(*term, watch, start, 30);
+            ++ticks;
+            longestPumpMs = std::max(longestPumpMs, ElapsedMs(start));
+            if (nextTick < TickCount()) nextTick = TickCount();
+        }
+        stop.store(true);
+        board.join();
+        ClosePort(*link);
+        close(master);
+        serial.Stop();
+        state.counters["ticks"] = double(ticks);
+        state.counters["bytes_fed"] = double(fed);
+        state.counters["longest_pump_ms"] = double(longestPumpMs);
+        state.counters["longest_tick_gap_ms"] = double(longestGapMs);
+        std::printf("%s flood: %lld ticks in %lld ms, longest pump %lld ms, longest gap %lld ms\n",
+                    kNames[state.range(0)], (long long)ticks, (long long)kRunMs,
+                    (long long)longestPumpMs, (long long)longestGapMs);
+    }
+}
+
+BENCHMARK(BM_BoardNeverReads)
+    ->DenseRange(0, 2)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -9,6 +9,7 @@ namespace plotwyn {
 Link::Link() : ProcessMessages([] {}), Sleep([](int64_t ms) { SleepMs(ms); }) {}
 
 bool Link::QueueString(std::string_view s) {
+    ++QueueCalls;
     uint8_t copy[255];
     const int32_t n = int32_t(std::min<size_t>(s.size(), sizeof copy));
     std::memcpy(copy, s.data(), size_t(n));

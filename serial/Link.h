@@ -70,6 +70,10 @@ class Link {
     /// Sleeps while QueueString waits for room; replaceable so tests can run without delay.
     std::function<void(int64_t)> Sleep;
 
+    /// Calls of QueueString so far (user-interface thread). The receive pump looks at it to
+    /// notice a reply, which may have waited for room to send.
+    uint32_t QueueCalls = 0;
+
     /// Queues at most 255 bytes for sending. Admitted only while fewer than n + 16 bytes are
     /// queued; waits up to about 200 ms for that, then drops the string and returns false.
     bool QueueString(std::string_view s);

@@ -541,3 +541,62 @@ TEST(EscFeed, RandomBytesKeepTheStateSound) {
         }
     }
 }
+
+TEST(EscFeed, InsertAndDeleteCellsByCountMatchSingleSteps) {
+    // A count shifts once by min(count, span); the picture must be exactly that of count
+    // single-cell shifts, pixels and cells still waiting to be drawn alike.
+    const std::string line = std::string(ESC "[44mabc") + ESC "[33;41mdefghij" + ESC "[42mkl";
+    for (const char final : {'@', 'P'}) {
+        for (const int n : {2, 3, 9, 10, 11, 12, 999}) {
+            for (const bool drawnFirst : {false, true}) {
+                SCOPED_TRACE(std::string(1, final) + " " + std::to_string(n) +
+                             (drawnFirst ? " drawn" : " waiting"));
+                Rig once(14, 3), steps(14, 3);
+                for (Rig* r : {&once, &steps}) {
+                    r->Feed(line + "\r\n" + line + ESC "[1;4H" ESC "[45m");
+                    if (drawnFirst) r->term.screen.Layer.Flush();
+                }
+                once.Feed(ESC "[" + std::to_string(n) + final);
+                for (int i = 0; i < n; ++i) steps.Feed(ESC "[" + std::string(1, final));
+                EXPECT_EQ(once.term.screen.ScreenTextRow(1), steps.term.screen.ScreenTextRow(1));
+                EXPECT_EQ(once.term.screen.ScreenTextRow(2), steps.term.screen.ScreenTextRow(2));
+                EXPECT_EQ(once.term.Compose(), steps.term.Compose());
+            }
+        }
+    }
+}
+
+TEST(ReceivePumpTest, ARepliesWaitEndsTheSlice) {
+    // A board that stops reading leaves TxRing full, so every reply waits about 200 ms for
+    // room before it is dropped. The pump must look at the clock after such a byte instead of
+    // finishing its batch: 32 waiting replies would hold the window for 6.4 s.
+    const struct {
+        const char* name;
+        std::string request;
+    } cases[] = {
+        {"ENQ", "\x05"},
+        {"cursor report", ESC "[6n"},
+        {"graphics size", "\x10?\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.link.Sleep = [](int64_t ms) { SleepMs(ms); };
+        while (rig.link.TxRing.Push('x')) {
+        }
+        std::string flood;
+        for (int i = 0; i < 40; ++i) flood += c.request;
+        for (char ch : flood) ASSERT_TRUE(rig.link.RxRing.Push(uint8_t(ch)));
+        XmodemWatch watch;
+        const int64_t t0 = TickCount();
+        const int64_t taken = PumpReceive(rig.term, watch, t0, 30);
+        EXPECT_EQ(taken, int64_t(c.request.size()));
+        EXPECT_LT(ElapsedMs(t0), 1000);
+    }
+    // Replies that find room cost nothing and do not cut the slice short.
+    Rig rig;
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(rig.link.RxRing.Push(5));
+    XmodemWatch watch;
+    EXPECT_EQ(PumpReceive(rig.term, watch, TickCount(), 1000), 10);
+    EXPECT_EQ(rig.Sent(), std::string(10, '\x06'));
+}
