@@ -184,25 +184,27 @@ void GfxLayer::ThinLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
         if (iLo > iHi) return;
     }
     const Int128 acc = twoV * iLo + adu;
-    int64_t k = int64_t(twoU == 0 ? 0 : acc / twoU);
+    const int64_t k = int64_t(twoU == 0 ? 0 : acc / twoU);
     int64_t r = int64_t(twoU == 0 ? 0 : acc % twoU);
     const int64_t twoU64 = 2 * adu, twoV64 = 2 * adv;
     const QRgb colour = StoredColour(Ink);
-    uchar* bits = image_.bits();
-    const qsizetype stride = image_.bytesPerLine();
-    int64_t u = u1 + su * iLo;
+    // Walk the pixels by offset: one step along the major axis each time, one more along the
+    // minor axis when the error term says so.
+    auto* const pixels = reinterpret_cast<QRgb*>(image_.bits());
+    const int64_t line = image_.bytesPerLine() / int64_t(sizeof(QRgb));
+    const int64_t uStart = u1 + su * iLo, vStart = v1 + sv * k;
+    int64_t at = steep ? uStart * line + vStart : vStart * line + uStart;
+    const int64_t major = steep ? su * line : su, minor = steep ? sv : sv * line;
     for (int64_t i = iLo; i <= iHi; ++i) {
-        const int64_t v = v1 + sv * k;
-        const int64_t x = steep ? v : u, y = steep ? u : v;
-        reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
-        u += su;
+        pixels[at] = colour;
+        at += major;
         r += twoV64;
         if (r >= twoU64) {
             r -= twoU64;
-            ++k;
+            at += minor;
         }
     }
-    const int64_t ua = u1 + su * iLo, ub = u - su;
+    const int64_t ua = uStart, ub = u1 + su * iHi;
     const Int128 accB = twoV * iHi + adu;
     const int64_t va = v1 + sv * int64_t(twoU == 0 ? 0 : (twoV * iLo + adu) / twoU);
     const int64_t vb = v1 + sv * int64_t(twoU == 0 ? 0 : accB / twoU);
