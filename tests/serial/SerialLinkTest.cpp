@@ -74,7 +74,8 @@ TEST_F(SerialLinkTest, BytesFlowBothWaysAndEchoedLineFeedsSettlePaste) {
     const std::string keys = "RUN\r";
     ASSERT_TRUE(link->QueueString(keys));
     EXPECT_EQ(board.Receive(keys.size()), keys);
-    EXPECT_TRUE(link->TxRing.Empty());
+    // The board can see the bytes a moment before the serial thread marks them sent.
+    EXPECT_TRUE(WaitFor([&] { return link->TxRing.Empty(); }));
     EXPECT_EQ(link->InRead.load(), 0);
     EXPECT_EQ(TakeError(*link).Number, 0);
 
