@@ -1,17 +1,98 @@
 #include "app/HostState.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <termios.h>
 
-// X11 headers define macros (None, Bool, Status...) that clash with Qt: keep them last.
+#include "serial/Clock.h"
+
+namespace plotwyn {
+
+namespace {
+
+// Defined at the end, after the X11 headers.
+bool AskCapsLock();
+
+// Asking the X server is a round trip each time, and the main tick wants both answers 66
+// times a second. While one of our windows has the keyboard, Shift and Caps Lock change only
+// with a key event that passes through here, so the answers are kept until the next key or
+// focus event; changes made in other programs are picked up within kStaleMs.
+class KeyboardState : public QObject {
+  public:
+    KeyboardState() { qApp->installEventFilter(this); }
+
+    void Refresh() {
+        if (!changed_ && ElapsedMs(askedAt_) < kStaleMs) return;
+        changed_ = false;
+        askedAt_ = TickCount();
+        caps = AskCapsLock();
+        shift = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+    }
+
+    bool caps = false;
+    bool shift = false;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::FocusIn:
+            case QEvent::FocusOut:
+            case QEvent::WindowActivate:
+            case QEvent::WindowDeactivate:
+            case QEvent::ApplicationStateChange:
+                changed_ = true;
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+  private:
+    static constexpr int64_t kStaleMs = 250;
+    bool changed_ = true;
+    int64_t askedAt_ = 0;
+};
+
+KeyboardState& Keyboard() {
+    static KeyboardState* state = new KeyboardState;  // lives as long as the application
+    return *state;
+}
+
+}  // namespace
+
+bool CapsLockOn() {
+    KeyboardState& k = Keyboard();
+    k.Refresh();
+    return k.caps;
+}
+
+bool ShiftDown() {
+    KeyboardState& k = Keyboard();
+    k.Refresh();
+    return k.shift;
+}
+
+void FlushStdin() {
+    (void)tcflush(0, TCIFLUSH);
+}
+
+}  // namespace plotwyn
+
+// X11 headers define macros (None, Bool, KeyPress, FocusIn...) that clash with Qt: they come
+// last, with only the code that needs them.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 namespace plotwyn {
+namespace {
 
-bool CapsLockOn() {
+bool AskCapsLock() {
 #if QT_CONFIG(xcb)
     static const bool onX11 = QGuiApplication::platformName() == QLatin1String("xcb");
     if (!onX11) return false;
@@ -27,12 +108,5 @@ bool CapsLockOn() {
 #endif
 }
 
-bool ShiftDown() {
-    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
-}
-
-void FlushStdin() {
-    (void)tcflush(0, TCIFLUSH);
-}
-
+}  // namespace
 }  // namespace plotwyn
