@@ -13,7 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "serial/Clock.h"
+#include "link/Clock.h"
 #include "serial/Port.h"
 #include "serial/PortDiscovery.h"
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <mutex>
 
-#include "serial/Link.h"
+#include "link/Link.h"
 #include "serial/Port.h"
 
 namespace plotwyn {

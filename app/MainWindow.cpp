@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,8 +22,8 @@
 #include "app/HostState.h"
 #include "app/StatusText.h"
 #include "app/TerminalPanel.h"
-#include "serial/Clock.h"
-#include "serial/Link.h"
+#include "link/Clock.h"
+#include "link/Link.h"
 #include "serial/SerialThread.h"
 
 namespace plotwyn {
@@ -106,11 +105,7 @@ QPixmap InactivePicture() {
 TForm1::TForm1(QWidget* parent) : TForm1(MessageFn{}, parent) {}
 
 TForm1::TForm1(MessageFn showMessage, QWidget* parent)
-    : QWidget(parent),
-      SerialLink(std::make_unique<Link>()),
-      Hooks(std::make_unique<AppHooks>()),
-      Term(std::make_unique<Terminal>(*SerialLink, *Hooks)),
-      ShowMessage(std::move(showMessage)) {
+    : QWidget(parent), Sess(std::make_unique<Session>()), ShowMessage(std::move(showMessage)) {
     FormCreate();
 }
 
@@ -123,7 +118,8 @@ bool TForm1::OpacitySupported() {
 }
 
 void TForm1::FormCreate() {
-    Screen& scr = Term->screen;
+    Terminal& term = Sess->Term;
+    Screen& scr = term.screen;
 
     setObjectName("Form1");
     setWindowTitle("Plotwyn64");
@@ -133,13 +129,12 @@ void TForm1::FormCreate() {
     setFocusPolicy(Qt::StrongFocus);
     Fill(this, WindowSilver);
 
-    if (!LoadConfig()) Config.Palette = DefaultPalette;
-    LoadPaletteFile();
-    ApplySettings();
+    Sess->LoadSettings(ConfigFile(), PaletteFile(),
+                       [this](const std::string& text) { Message(text); });
 
     // Cell, layers and glyph placement from the screen font.
-    Term->ApplyLayout(CurrentFont, scr.Columns, scr.Rows);
-    if (SlashedZero) Term->SetSlashedZero(true);
+    term.ApplyLayout(Sess->CurrentFont, scr.Columns, scr.Rows);
+    if (Sess->SlashedZero) term.SetSlashedZero(true);
 
     // Status row.
     Bevel1 = new QWidget(this);
@@ -167,7 +162,7 @@ void TForm1::FormCreate() {
     // Frame and terminal panel with its stack of pictures.
     Shape1 = new QWidget(this);
     Shape1->setObjectName("Shape1");
-    Panel1 = new TerminalPanel(*Term, this);
+    Panel1 = new TerminalPanel(term, this);
     Image1 = Panel1->Image1;
     Image2 = Panel1->Image2;
 
@@ -177,7 +172,7 @@ void TForm1::FormCreate() {
 
     VTcursor = new QLabel(QStringLiteral("_"), Panel1);
     VTcursor->setObjectName("VTcursor");
-    VTcursor->setFont(CurrentFont.Font);
+    VTcursor->setFont(Sess->CurrentFont.Font);
     VTcursor->setGeometry(0, 0, scr.CellWidth, scr.CellHeight);
     {
         QPalette pal = VTcursor->palette();
@@ -240,8 +235,8 @@ void TForm1::FormCreate() {
 
     // Blank screen, red ink, hidden graphics layer, cursor home.
     scr.ClearArea(1, 1, scr.Columns, scr.Rows);
-    Term->gfxLayer.GfxInk(255, 0, 0, 1);
-    Term->gfxLayer.ClearLayer();
+    term.gfxLayer.GfxInk(255, 0, 0, 1);
+    term.gfxLayer.ClearLayer();
     scr.SetCursor(1, 1);
     Panel1->UpdateChanged();
 
@@ -293,10 +288,11 @@ void TForm1::LayoutStatusRow() {
 }
 
 void TForm1::PlaceFrameAndLayers() {
-    const int w = Term->screen.Layer.Width();
-    const int h = Term->screen.Layer.Height();
+    const Screen& scr = Sess->Term.screen;
+    const int w = scr.Layer.Width();
+    const int h = scr.Layer.Height();
     Shape1->setGeometry(0, Label1->height() + 4, w + 8, h + 8);
-    Fill(Shape1, PaletteColour(Term->screen.Palette, 0));
+    Fill(Shape1, PaletteColour(scr.Palette, 0));
     Panel1->move(Shape1->x() + 4, Shape1->y() + 4);
     Panel1->FitToLayers();
 }
@@ -341,7 +337,7 @@ void TForm1::SetShown(QWidget* widget, bool shown) {
 void TForm1::ApplicationActivate() {
     if (firstActivation_) {
         firstActivation_ = false;
-        Screen& scr = Term->screen;
+        Screen& scr = Sess->Term.screen;
         Panel2->hide();
         Memo1->stackUnder(Panel2);
         scr.Layer.DrawText(0, scr.CellHeight,
@@ -351,16 +347,7 @@ void TForm1::ApplicationActivate() {
         scr.SetCursor(1, 4);
 
         const int64_t now = TickCount();
-        Link& link = *SerialLink;
-        link.LastRxTime = now;
-        link.LastTxTime = now;
-        link.ThreadPassTime = now;
-        link.ConnectTime = now;
-        Term->esc.LastEscTime = now;
-        Hooks->PasteStartTime = now;
-        Hooks->PasteLastTime = now;
-        Hooks->PasteCrTime = now;
-        Keys.LastKeyTime = now;
+        Sess->PrimeTimes(now);
         Shell.LastIdleTime = now;
 
         Timer1->start();
@@ -380,30 +367,43 @@ void TForm1::ApplicationIdle() {
 }
 
 void TForm1::Timer1Timer() {
-    Screen& scr = Term->screen;
-    Link& link = *SerialLink;
-
-    // While the event loop has not been idle for a while, only every second run works.
-    Tick.SkipToggle = !Tick.SkipToggle;
-    if (ElapsedMs(Shell.LastIdleTime) > 100 && Tick.SkipToggle) return;
+    if (SkipThisTick()) return;
     const int64_t runStart = TickCount();
     const int interval = Timer1->interval();
+    FadeInStep(interval);
+    const bool stalled = Sess->SerialStalled();
+    CursorStep(stalled);
+    CaptionStep();
+    const int rxFill = Sess->BacklogStep();
+    StatusLabelsStep(stalled, rxFill);
+    BellBoxStep(interval);
+    InactivePictureStep();
+    Sess->XmodemWatchStep(interval);
+    Sess->ScrollOffStep();
+    Sess->ReceiveStep(runStart);
+    PlaceCursorBlock();
+    Panel1->UpdateChanged();
+}
 
-    if (Tick.FadeIn) {
-        if (Tick.FadeDelay < 0)
-            Tick.FadeDelay += interval;
-        else
-            SetAlpha(std::min(255, AlphaBlendValue + 17));
-        if (AlphaBlendValue == 255) {
-            AlphaBlend = false;
-            Tick.FadeIn = false;
-        }
+bool TForm1::SkipThisTick() {
+    Tick.SkipToggle = !Tick.SkipToggle;
+    return ElapsedMs(Shell.LastIdleTime) > 100 && Tick.SkipToggle;
+}
+
+void TForm1::FadeInStep(int interval) {
+    if (!Tick.FadeIn) return;
+    if (Tick.FadeDelay < 0)
+        Tick.FadeDelay += interval;
+    else
+        SetAlpha(std::min(255, AlphaBlendValue + 17));
+    if (AlphaBlendValue == 255) {
+        AlphaBlend = false;
+        Tick.FadeIn = false;
     }
+}
 
-    // Without a serial thread there is nothing that could stall.
-    const bool stalled =
-        link.SerialThreadRunning.load() && ElapsedMs(link.ThreadPassTime.load()) > 300;
-
+void TForm1::CursorStep(bool stalled) {
+    Screen& scr = Sess->Term.screen;
     // The cursor shows the letter case that typing gives.
     const QColor cursorColour = (CapsLockOn() != ShiftDown()) ? ClLime : ClRed;
     if (VTcursor->palette().color(QPalette::Window) != cursorColour) {
@@ -415,40 +415,48 @@ void TForm1::Timer1Timer() {
     }
 
     const int phase = int((TickCount() / 250) % 4);
-    if (phase != Tick.LastBlinkPhase || scr.CursorMoved) {
-        SetShown(VTcursor,
-                 (phase < 2 || scr.CursorMoved) && scr.CursorEnabled && Hooks->PastePos == 0);
-        scr.CursorMoved = false;
-        if (phase != Tick.LastBlinkPhase) FlushStdin();
-        Tick.LastBlinkPhase = phase;
-        const bool busy = stalled || Xmodem.XmodemRecvReq || Xmodem.XmodemSendReq;
-        const Qt::CursorShape shape = busy ? Qt::WaitCursor : Qt::ArrowCursor;
-        if (Panel1->cursor().shape() != shape) {
-            if (busy)
-                Panel1->setCursor(shape);
-            else
-                Panel1->unsetCursor();
-            ++widgetUpdates_;
-        }
-        SetBackground(Label5, (!Shell.RxHold || (phase & 1)) ? ClLime : ClYellow);
-    }
-
-    const int32_t state = link.LinkState.load(std::memory_order_acquire);
-    if (state != Tick.LastShownLinkState) {
-        std::string portName;
-        int32_t baudRate = 0;
-        {
-            std::lock_guard<std::mutex> lock(link.LinkLock);
-            portName = link.PortName;
-            baudRate = link.BaudRate;
-        }
-        setWindowTitle(WindowCaption(state, portName, baudRate));
-        ApplicationTitle = ApplicationTitleFor(state, portName, baudRate);
-        Tick.LastShownLinkState = state;
+    if (phase == Tick.LastBlinkPhase && !scr.CursorMoved) return;
+    SetShown(VTcursor,
+             (phase < 2 || scr.CursorMoved) && scr.CursorEnabled && Sess->Paste.PastePos == 0);
+    scr.CursorMoved = false;
+    if (phase != Tick.LastBlinkPhase) FlushStdin();
+    Tick.LastBlinkPhase = phase;
+    const bool busy = stalled || Sess->TransferRequested();
+    const Qt::CursorShape shape = busy ? Qt::WaitCursor : Qt::ArrowCursor;
+    if (Panel1->cursor().shape() != shape) {
+        if (busy)
+            Panel1->setCursor(shape);
+        else
+            Panel1->unsetCursor();
         ++widgetUpdates_;
     }
+    SetBackground(Label5, (!Sess->RxHold || (phase & 1)) ? ClLime : ClYellow);
+}
 
-    SetText(Label1, Label1Text(scr.LastChar, scr.CursorRow, scr.CursorCol, Keys.LastKey));
+void TForm1::CaptionStep() {
+    Link& link = Sess->SerialLink;
+    const int32_t state = link.LinkState.load(std::memory_order_acquire);
+    if (state == Tick.LastShownLinkState) return;
+    std::string portName;
+    int32_t baudRate = 0;
+    {
+        std::lock_guard<std::mutex> lock(link.LinkLock);
+        portName = link.PortName;
+        baudRate = link.BaudRate;
+    }
+    setWindowTitle(WindowCaption(state, portName, baudRate));
+    ApplicationTitle = ApplicationTitleFor(state, portName, baudRate);
+    Tick.LastShownLinkState = state;
+    ++widgetUpdates_;
+}
+
+void TForm1::StatusLabelsStep(bool stalled, int rxFill) {
+    const Screen& scr = Sess->Term.screen;
+    Link& link = Sess->SerialLink;
+    const PasteState& paste = Sess->Paste;
+    const int32_t state = link.LinkState.load(std::memory_order_acquire);
+
+    SetText(Label1, Label1Text(scr.LastChar, scr.CursorRow, scr.CursorCol, Sess->Keys.LastKey));
 
     const int64_t passAge = ElapsedMs(link.ThreadPassTime.load());
     SetText(Label2, AgeText(stalled ? passAge : ElapsedMs(link.LastRxTime.load())));
@@ -456,22 +464,16 @@ void TForm1::Timer1Timer() {
     SetText(Label3, AgeText(stalled ? passAge : ElapsedMs(link.LastTxTime.load())));
     SetBackground(Label3, stalled ? (link.InWrite.load() ? ClYellow : ClLime) : ClNone);
 
-    // Above 98 % cell drawing pauses so the slices drain more; it resumes below 95 %.
-    const int fill = link.RxFillPercent();
-    if (fill > 98)
-        scr.RxBacklog = true;
-    else if (fill < 95)
-        scr.RxBacklog = false;
-    const QString usage = RxUsageText(fill);
+    const QString usage = RxUsageText(rxFill);
     if (Label4->text() != usage) {
         SetText(Label4, usage);
-        SetBackground(Label4, RxUsageColour(fill));
+        SetBackground(Label4, RxUsageColour(rxFill));
     }
 
-    const QString pasteLeft = PasteCountText(Hooks->PastePos, Hooks->PasteLength);
+    const QString pasteLeft = PasteCountText(paste.PastePos, paste.PasteLength);
     if (Label7->text() != pasteLeft) {
         SetText(Label7, pasteLeft);
-        SetBackground(Label7, ElapsedMs(Term->esc.LastEscTime) > 500 ? ClLime : ClAqua);
+        SetBackground(Label7, ElapsedMs(Sess->Term.esc.LastEscTime) > 500 ? ClLime : ClAqua);
     }
 
     if (state == LinkOnline) {
@@ -490,18 +492,21 @@ void TForm1::Timer1Timer() {
     SetShown(Label4, online || lamp);
     SetShown(Label5, online || lamp);
     SetShown(Label8, online || lamp);
-    SetShown(Label6, Hooks->Logging || lamp);
-    SetShown(Label7, Hooks->PastePos != 0 || lamp);
+    SetShown(Label6, Sess->Log.Logging || lamp);
+    SetShown(Label7, paste.PastePos != 0 || lamp);
+}
 
-    if (Panel2->Tag != 0) {
-        Panel2->Tag = std::max(0, Panel2->Tag - interval);
-        if (Panel2->Tag == 0) {
-            Panel2->hide();
-            Panel2->move(0, 0);
-            ++widgetUpdates_;
-        }
+void TForm1::BellBoxStep(int interval) {
+    if (Panel2->Tag == 0) return;
+    Panel2->Tag = std::max(0, Panel2->Tag - interval);
+    if (Panel2->Tag == 0) {
+        Panel2->hide();
+        Panel2->move(0, 0);
+        ++widgetUpdates_;
     }
+}
 
+void TForm1::InactivePictureStep() {
     // Keys reach the terminal only while the window is active and no dialog is open.
     if (Shell.AppActive && !Shell.ModalOpen) {
         if (!Image3->isHidden()) {
@@ -514,25 +519,10 @@ void TForm1::Timer1Timer() {
         Image3->show();
         ++widgetUpdates_;
     }
+}
 
-    if (Xmodem.XmodemWindow != 0) {
-        Xmodem.XmodemWindow = std::max(0, Xmodem.XmodemWindow - interval);
-        if (Xmodem.XmodemWindow == 0) Xmodem.XmodemCapture.clear();
-    }
-
-    if (Shell.ScrollOff) {
-        if (scr.CursorRow > 1) {
-            scr.ScrollArea(1, 1, scr.Columns, scr.Rows, +1);
-            scr.CursorRow -= 1;
-            scr.CursorMoved = true;
-        }
-        Shell.ScrollOff = scr.CursorRow > 1 && ElapsedMs(Keys.LastKeyTime) < 1000;
-    }
-
-    // While the display is held or XMODEM is about to take over, the bytes stay in the ring.
-    if (!Shell.RxHold && !Xmodem.XmodemRecvReq && !Xmodem.XmodemSendReq)
-        PumpReceive(*Term, Xmodem, runStart, 30);
-
+void TForm1::PlaceCursorBlock() {
+    const Screen& scr = Sess->Term.screen;
     // A cursor waiting to wrap past the last column shows on the last column.
     const QPoint cursorPos((std::clamp(scr.CursorCol, 1, scr.Columns) - 1) * scr.CellWidth,
                            (std::clamp(scr.CursorRow, 1, scr.Rows) - 1) * scr.CellHeight);
@@ -540,37 +530,38 @@ void TForm1::Timer1Timer() {
         VTcursor->move(cursorPos);
         ++widgetUpdates_;
     }
-
-    Panel1->UpdateChanged();
 }
 
 void TForm1::FillLayoutChoices() {
-    const QFont& f = CurrentFont.Font;
+    const ScreenFont& font = Sess->CurrentFont;
+    const QFont& f = font.Font;
     FontChoice.FontName = f.family();
     // A font set by pixels reports no point size and the other way round (-1 each).
     FontChoice.FontHeight = f.pixelSize();
     FontChoice.FontSize = f.pointSize();
-    static_cast<CellPlacement&>(FontChoice) = CurrentFont;
-    FontChoice.SlashedZero = SlashedZero;
-    SizeChoice.Columns = Term->screen.Columns;
-    SizeChoice.Rows = Term->screen.Rows;
+    static_cast<CellPlacement&>(FontChoice) = font;
+    FontChoice.SlashedZero = Sess->SlashedZero;
+    SizeChoice.Columns = Sess->Term.screen.Columns;
+    SizeChoice.Rows = Sess->Term.screen.Rows;
 }
 
 void TForm1::RelayoutScreen() {
-    Screen& scr = Term->screen;
+    Terminal& term = Sess->Term;
+    Screen& scr = term.screen;
+    ScreenFont& font = Sess->CurrentFont;
     const int32_t columns = std::clamp(SizeChoice.Columns, 1, MaxColumns);
     const int32_t rows = std::clamp(SizeChoice.Rows, 1, MaxRows);
 
-    CurrentFont.Font.setFamily(FontChoice.FontName);
+    font.Font.setFamily(FontChoice.FontName);
     if (FontChoice.FontHeight >= FontChoice.FontSize)
-        CurrentFont.Font.setPixelSize(std::max(1, FontChoice.FontHeight));
+        font.Font.setPixelSize(std::max(1, FontChoice.FontHeight));
     else
-        CurrentFont.Font.setPointSize(FontChoice.FontSize);
-    static_cast<CellPlacement&>(CurrentFont) = FontChoice;
-    SlashedZero = FontChoice.SlashedZero;
+        font.Font.setPointSize(FontChoice.FontSize);
+    static_cast<CellPlacement&>(font) = FontChoice;
+    Sess->SlashedZero = FontChoice.SlashedZero;
 
-    const QSize cell = MeasureCell(CurrentFont);
-    VTcursor->setFont(CurrentFont.Font);
+    const QSize cell = MeasureCell(font);
+    VTcursor->setFont(font.Font);
     VTcursor->resize(cell);
 
     const int newWidth = width() - scr.Layer.Width() + cell.width() * columns;
@@ -583,12 +574,12 @@ void TForm1::RelayoutScreen() {
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 
     // The layer draws plain glyphs; styles come from the cell attributes.
-    ScreenFont layerFont = CurrentFont;
+    ScreenFont layerFont = font;
     layerFont.Font.setBold(false);
     layerFont.Font.setItalic(false);
     layerFont.Font.setUnderline(false);
     layerFont.Font.setStrikeOut(false);
-    Term->ApplyLayout(layerFont, columns, rows);
+    term.ApplyLayout(layerFont, columns, rows);
     const int w = scr.Layer.Width();
     const int h = scr.Layer.Height();
     Shape1->resize(w + 8, h + 8);
@@ -601,7 +592,7 @@ void TForm1::RelayoutScreen() {
     Timer3->start();
     Timer4->start();
 
-    Term->ResetTerminal();
+    term.ResetTerminal();
     Panel1->UpdateChanged();
 }
 
@@ -609,11 +600,9 @@ void TForm1::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
 
-    Hooks->Logging = false;
-    SerialLink->LinkState.store(LinkOffline, std::memory_order_release);
-    SerialLink->DiagMode.store(0);
-    SaveConfig();
-    CloseLogFile();
+    Sess->BeginShutdown();
+    Sess->SaveSettings(ConfigFile(), [this](const std::string& text) { Message(text); });
+    Sess->CloseLogFile();
     CloseSerialPort();
 
     if (OpacitySupported() && isVisible()) {
@@ -631,14 +620,14 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::StartThreads() {
-    reports_ = std::make_unique<ErrorReports>(*SerialLink);
+    reports_ = std::make_unique<ErrorReports>(Sess->SerialLink);
     reports_->Show = [this](const std::string& text) {
         if (ShowReport)
             ShowReport(text);
         else
             ShowErrorBox(this, text);
     };
-    serialThread_ = std::make_unique<TSerialThread>(*SerialLink);
+    serialThread_ = std::make_unique<TSerialThread>(Sess->SerialLink);
     serialThread_->Start();
 }
 
@@ -647,7 +636,11 @@ void TForm1::StopSerialThread() {
 }
 
 void TForm1::CloseSerialPort() {
-    ClosePort(*SerialLink);
+    ClosePort(Sess->SerialLink);
+}
+
+void TForm1::Timer3Timer() {
+    Sess->TransferStep();
 }
 
 void TForm1::Timer4Timer() {
@@ -655,17 +648,14 @@ void TForm1::Timer4Timer() {
 }
 
 void TForm1::ConnectPort(bool fromMenu) {
-    const bool opened = Connect(*SerialLink, Dialog, fromMenu, [this](DialogSelection& sel) {
+    const bool opened = Connect(Sess->SerialLink, Dialog, fromMenu, [this](DialogSelection& sel) {
         TForm3 form(sel, Ports);
         Shell.ModalOpen = true;
         const int result = form.exec();
         Shell.ModalOpen = false;
         return result == 1;
     });
-    if (opened) {
-        Term->esc.LastEscTime = TickCount();
-        Shell.RxHold = false;
-    }
+    if (opened) Sess->Connected();
 }
 
 void TForm1::MenuItem1AClick() {
@@ -673,12 +663,12 @@ void TForm1::MenuItem1AClick() {
 }
 
 void TForm1::MenuItem1BClick() {
-    Disconnect(*SerialLink);
+    Disconnect(Sess->SerialLink);
 }
 
 void TForm1::ConnectHotKey() {
-    if (SerialLink->LinkState.load(std::memory_order_acquire) == LinkOnline)
-        ClosePort(*SerialLink);
+    if (Sess->SerialLink.LinkState.load(std::memory_order_acquire) == LinkOnline)
+        ClosePort(Sess->SerialLink);
     else
         ConnectPort(false);
 }
@@ -686,51 +676,6 @@ void TForm1::ConnectHotKey() {
 void TForm1::closeEvent(QCloseEvent* event) {
     FormDestroy();
     event->accept();
-}
-
-bool TForm1::LoadConfig() {
-    return plotwyn::LoadConfig(Config, ConfigFile());
-}
-
-void TForm1::LoadPaletteFile() {
-    plotwyn::LoadPaletteFile(Config, PaletteFile(),
-                             [this](const std::string& text) { Message(text); });
-}
-
-void TForm1::ApplySettings() {
-    // A damaged file may have stopped part-way; nothing out of range reaches the screen.
-    ClampSettings(Config);
-    // The grid size is taken up by the layout that follows.
-    Screen& scr = Term->screen;
-    CurrentFont = MakeScreenFont(Config);
-    scr.Columns = Config.Columns;
-    scr.Rows = Config.Rows;
-    SlashedZero = Config.SlashedZero;
-    ApplyScreenSettings(Config, scr);
-    BellVolume.store(Config.BellVolume);
-    {
-        std::lock_guard<std::mutex> lock(SerialLink->LinkLock);
-        SerialLink->LastPortName = Config.LastPortName;
-        SerialLink->LastBaudRate = Config.LastBaudRate;
-        SerialLink->LastPortLine = Config.LastPortLine;
-    }
-}
-
-void TForm1::SaveConfig() {
-    const Screen& scr = Term->screen;
-    StoreScreenFont(Config, CurrentFont);
-    Config.Columns = scr.Columns;
-    Config.Rows = scr.Rows;
-    Config.SlashedZero = SlashedZero;
-    GatherScreenSettings(Config, scr);
-    Config.BellVolume = BellVolume.load();
-    {
-        std::lock_guard<std::mutex> lock(SerialLink->LinkLock);
-        Config.LastPortName = SerialLink->LastPortName;
-        Config.LastBaudRate = SerialLink->LastBaudRate;
-        Config.LastPortLine = SerialLink->LastPortLine;
-    }
-    plotwyn::SaveConfig(Config, ConfigFile(), [this](const std::string& text) { Message(text); });
 }
 
 void TForm1::Message(const std::string& text) {
@@ -751,8 +696,8 @@ void TForm1::Message(const std::string& text) {
 }
 
 void TForm1::WireKeyboard() {
-    Keys.CopyViewVisible = [this] { return !Memo1->isHidden(); };
-    Keys.CloseCopyView = [this] {
+    Sess->Keys.CopyViewVisible = [this] { return !Memo1->isHidden(); };
+    Sess->Keys.CloseCopyView = [this] {
         // The view holds the focus; it comes back to the window before the view goes.
         setFocus(Qt::OtherFocusReason);
         Memo1->clear();
@@ -760,7 +705,7 @@ void TForm1::WireKeyboard() {
         Memo1->hide();
         Memo1->resize(94, 90);
     };
-    Keys.HotKeys = [this](const KeyData& key, std::string& s) { FormHotKeys(key, s); };
+    Sess->Keys.HotKeys = [this](const KeyData& key, std::string& s) { FormHotKeys(key, s); };
     // Key preview: every key meant for this window, whichever child has the focus, is seen
     // by the window first. The copy view still gets its keys after that.
     qApp->installEventFilter(this);
@@ -773,13 +718,13 @@ void TForm1::FormHotKeys(const KeyData& key, std::string& s) {
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
-    Keys.KeyPressEvent(
+    Sess->Keys.KeyPressEvent(
         KeyData::FromQt(event->key(), event->modifiers(), event->text(), event->isAutoRepeat()));
     event->accept();
 }
 
 void TForm1::keyReleaseEvent(QKeyEvent* event) {
-    Keys.KeyReleaseEvent(
+    Sess->Keys.KeyReleaseEvent(
         KeyData::FromQt(event->key(), event->modifiers(), event->text(), event->isAutoRepeat()));
     event->accept();
 }
@@ -797,9 +742,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const KeyData data =
         KeyData::FromQt(key->key(), key->modifiers(), key->text(), key->isAutoRepeat());
     if (type == QEvent::KeyPress)
-        Keys.KeyPressEvent(data);
+        Sess->Keys.KeyPressEvent(data);
     else
-        Keys.KeyReleaseEvent(data);
+        Sess->Keys.KeyReleaseEvent(data);
     // The copy view still gets the key (selection keys, Ctrl+C to copy), but a key it ignores
     // must not travel on up to the window and be handled twice. Other children get nothing.
     if (target == Memo1) static_cast<QObject*>(Memo1)->event(event);

@@ -7,15 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "app/AppHooks.h"
 #include "app/FontChoice.h"
 #include "app/SizeChoice.h"
-#include "input/Keyboard.h"
 #include "serial/Port.h"
 #include "serial/PortDiscovery.h"
-#include "settings/Config.h"
-#include "terminal/ReceivePump.h"
-#include "terminal/Terminal.h"
+#include "session/Session.h"
 
 class QKeyEvent;
 class QLabel;
@@ -25,7 +21,6 @@ class QTimer;
 namespace plotwyn {
 
 class ErrorReports;
-class Link;
 class TSerialThread;
 class PictureImage;
 class TerminalPanel;
@@ -38,8 +33,7 @@ class BellBox : public QFrame {
     int32_t Tag = 0;
 };
 
-/// Window-side state that the main tick reads and the keyboard, hot keys, menu and
-/// transfers change.
+/// Window-side state that the main tick reads and the keyboard, hot keys and menu change.
 struct ShellState {
     /// The application has the keyboard focus.
     bool AppActive = false;
@@ -47,12 +41,8 @@ struct ShellState {
     bool ModalOpen = false;
     /// Tick count of the last time the event loop went idle.
     int64_t LastIdleTime = 0;
-    /// Hold the display of received data.
-    bool RxHold = false;
     /// Show every status label.
     bool LampTest = false;
-    /// Scroll the whole grid up one row per tick until the cursor reaches row 1.
-    bool ScrollOff = false;
 };
 
 /// State that belongs to the main tick alone.
@@ -66,6 +56,7 @@ struct TickState {
 };
 
 /// The main window: status row, framed terminal panel, the main tick and start-up/shutdown.
+/// It builds the widgets, routes events to the session and paints what the session holds.
 class TForm1 : public QWidget {
     Q_OBJECT
   public:
@@ -74,28 +65,15 @@ class TForm1 : public QWidget {
     explicit TForm1(MessageFn showMessage, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    std::unique_ptr<Link> SerialLink;
-    std::unique_ptr<AppHooks> Hooks;
-    std::unique_ptr<Terminal> Term;
+    /// The running terminal: link, screen, keyboard, settings and the engines.
+    std::unique_ptr<Session> Sess;
 
     ShellState Shell;
     TickState Tick;
-    /// XMODEM start-line watch; the F11/F12 keys arm it, the transfer clears the requests.
-    XmodemWatch Xmodem;
-    /// Keys to bytes for the board; also holds LastKey and LastKeyTime for the status row
-    /// and the scroll-off hot key.
-    Keyboard Keys{*Term, Xmodem};
 
-    /// The persisted settings: loaded at creation, written back when the window closes.
-    Settings Config;
-    /// Bell loudness 0..100; the bell player reads it from its own thread.
-    std::atomic<uint8_t> BellVolume{50};
     /// Shows a settings message (a modal box unless replaced, so tests never block on one).
     MessageFn ShowMessage;
 
-    /// The screen font and cell placement in use, and the slashed-zero setting.
-    ScreenFont CurrentFont;
-    bool SlashedZero = false;
     int32_t StatusRowHeight = 0;
 
     /// Exchange records of the font and size dialogs.
@@ -105,7 +83,7 @@ class TForm1 : public QWidget {
     /// Window opacity as 0..255 and whether it is in use (only where the platform has it).
     bool AlphaBlend = false;
     int AlphaBlendValue = 255;
-    /// The application title (shown in the caption row of the task bar by the original).
+    /// The application title: what the task bar shows for the window.
     QString ApplicationTitle = "Plotwyn64";
     /// Where the file dialogs start.
     QString FileDialogDir;
@@ -190,14 +168,6 @@ class TForm1 : public QWidget {
     void CentreOnWorkArea();
     void SetAlpha(int value);
 
-    /// Reads the configuration file into Config; false when it was missing or not read whole.
-    bool LoadConfig();
-    /// Reads the palette file beside the executable, if there is one, into Config.
-    void LoadPaletteFile();
-    /// Hands the loaded settings to the screen font, grid, colours and bell.
-    void ApplySettings();
-    /// Writes the configuration file with the values in use.
-    void SaveConfig();
     /// Connects the keyboard's callbacks and the key preview.
     void WireKeyboard();
     /// The hot keys, run on key release; may set `s` to a string to send.
@@ -205,15 +175,27 @@ class TForm1 : public QWidget {
     /// Shows a settings message through ShowMessage, else in a message box.
     void Message(const std::string& text);
 
-    // Call points for the parts that arrive with the serial, bell and log code.
-    /// Flushes and closes the log file, ignoring errors.
-    void CloseLogFile() {}
+    // Steps of the main tick that touch widgets.
+    /// While the event loop has not been idle for a while only every second tick works;
+    /// true when this one is skipped.
+    bool SkipThisTick();
+    void FadeInStep(int interval);
+    /// Cursor block colour and blinking, the busy mouse pointer, and on each blink phase
+    /// the received-data lamp.
+    void CursorStep(bool stalled);
+    void CaptionStep();
+    void StatusLabelsStep(bool stalled, int rxFill);
+    void BellBoxStep(int interval);
+    /// The inactive-window picture shows while keys cannot reach the terminal.
+    void InactivePictureStep();
+    void PlaceCursorBlock();
+
     /// Closes the serial port after the quiesce handshake.
     void CloseSerialPort();
     /// Starts the serial thread and the bell thread.
     void StartThreads();
     /// XMODEM transfers and the paste pump (Timer3).
-    void Timer3Timer() {}
+    void Timer3Timer();
     /// Error reports and the missing-device check (Timer4).
     void Timer4Timer();
     /// Opens the port through Connect; `fromMenu` asks with the dialog even when a port is known.

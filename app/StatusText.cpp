@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "serial/Link.h"
+#include "link/Link.h"
 
 namespace plotwyn {
 

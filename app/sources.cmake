@@ -1,5 +1,4 @@
 target_sources(plotwyn-app PRIVATE
-  app/AppHooks.h
   app/ConnectDialog.cpp
   app/ConnectDialog.h
   app/ErrorReports.cpp

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "serial/Link.h"
+#include "link/Link.h"
 #include "terminal/Terminal.h"
 
 using namespace plotwyn;
@@ -69,8 +69,8 @@ std::string MakeStream(Stream kind, int w, int h) {
 void BM_Gfx(benchmark::State& state, Stream kind) {
     const int cols = int(state.range(0)), rows = int(state.range(1));
     Link link;
-    TerminalHooks hooks;
-    Terminal term(link, hooks);
+    TerminalHooks hooks(link);
+    Terminal term(hooks);
     ScreenFont font;  // "Monospace" 16 px
     term.ApplyLayout(font, cols, rows);
     term.ResetTerminal();

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "serial/Clock.h"
-#include "serial/Link.h"
+#include "link/Clock.h"
+#include "link/Link.h"
 #include "terminal/ReceivePump.h"
 #include "terminal/Terminal.h"
 
@@ -146,8 +146,8 @@ std::string Cp437(int cols, int) {
 void RunWorkload(benchmark::State& state, int cols, int rows,
                  const std::function<std::string(int, int)>& make, size_t repaintBytes) {
     plotwyn::Link link;
-    plotwyn::TerminalHooks hooks;
-    plotwyn::Terminal term(link, hooks);
+    plotwyn::TerminalHooks hooks(link);
+    plotwyn::Terminal term(hooks);
     plotwyn::ScreenFont font;  // "Monospace", 16 px
     term.ApplyLayout(font, cols, rows);
     term.ResetTerminal();
@@ -179,8 +179,8 @@ void RunWorkload(benchmark::State& state, int cols, int rows,
 void RunThroughPump(benchmark::State& state, int cols, int rows,
                     const std::function<std::string(int, int)>& make) {
     plotwyn::Link link;
-    plotwyn::TerminalHooks hooks;
-    plotwyn::Terminal term(link, hooks);
+    plotwyn::TerminalHooks hooks(link);
+    plotwyn::Terminal term(hooks);
     plotwyn::ScreenFont font;
     term.ApplyLayout(font, cols, rows);
     term.ResetTerminal();

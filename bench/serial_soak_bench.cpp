@@ -17,8 +17,8 @@
 #include <string>
 #include <thread>
 
-#include "serial/Clock.h"
-#include "serial/Link.h"
+#include "link/Clock.h"
+#include "link/Link.h"
 #include "serial/Port.h"
 #include "serial/SerialThread.h"
 #include "terminal/ReceivePump.h"
@@ -93,8 +93,8 @@ void BM_SerialSoak(benchmark::State& state) {
     const int rows = int(state.range(1));
     for (auto _ : state) {
         auto link = std::make_unique<Link>();
-        TerminalHooks hooks;
-        auto term = std::make_unique<Terminal>(*link, hooks);
+        TerminalHooks hooks(*link);
+        auto term = std::make_unique<Terminal>(hooks);
         ScreenFont font;
         font.Font.setFamily("Monospace");
         font.Font.setPixelSize(16);
@@ -191,8 +191,8 @@ void BM_BoardNeverReads(benchmark::State& state) {
     constexpr int64_t kRunMs = 10000;
     for (auto _ : state) {
         auto link = std::make_unique<Link>();
-        TerminalHooks hooks;
-        auto term = std::make_unique<Terminal>(*link, hooks);
+        TerminalHooks hooks(*link);
+        auto term = std::make_unique<Terminal>(hooks);
         ScreenFont font;
         font.Font.setFamily("Monospace");
         font.Font.setPixelSize(16);

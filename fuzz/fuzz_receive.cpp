@@ -10,13 +10,14 @@
 #include <memory>
 #include <string_view>
 
-#include "serial/Link.h"
+#include "link/Link.h"
 #include "terminal/Terminal.h"
 
 namespace {
 
 class FuzzHooks : public plotwyn::TerminalHooks {
   public:
+    using TerminalHooks::TerminalHooks;
     bool PasteRunning() const override { return pasteRunning; }
     bool LogActive() const override { return true; }
     void LogChar(uint8_t b) override { sink += b; }
@@ -56,8 +57,8 @@ void CheckInvariants(const plotwyn::Terminal& term, const plotwyn::Link& link, i
 // way in a fresh process.
 struct Fixture {
     std::unique_ptr<plotwyn::Link> link = std::make_unique<plotwyn::Link>();
-    FuzzHooks hooks;
-    plotwyn::Terminal term{*link, hooks};
+    FuzzHooks hooks{*link};
+    plotwyn::Terminal term{hooks};
     int cols = 0, rows = 0;
 };
 Fixture* fixture = nullptr;
@@ -103,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     term.gfxLayer.PenX = term.gfxLayer.PenY = 0;
     term.screen.BellQueue.store(0);
     fixture->hooks.pasteRunning = flags & 4;
-    link.DiagMode.store(flags & 1 ? 2 : 0);
+    link.DiagMode.store(flags & 1 ? plotwyn::Diagnostics::Sequences : plotwyn::Diagnostics::Off);
     link.LinkState.store(flags & 2 ? plotwyn::LinkOffline : plotwyn::LinkOnline);
 
     uint8_t chunk[256];

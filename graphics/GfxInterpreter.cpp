@@ -6,7 +6,6 @@
 #include <string>
 
 #include "graphics/GfxLayer.h"
-#include "serial/Link.h"
 
 namespace plotwyn {
 
@@ -72,8 +71,7 @@ bool GfxNumber(std::string_view text, int32_t& value) {
     return true;
 }
 
-GfxInterpreter::GfxInterpreter(GfxLayer& layer, Link& link, TerminalHooks& hooks)
-    : layer_(layer), link_(link), hooks_(hooks) {}
+GfxInterpreter::GfxInterpreter(GfxLayer& layer, Outlet& out) : layer_(layer), out_(out) {}
 
 std::string_view GfxInterpreter::Collect(uint8_t c) {
     if (GfxSwallowLF) {
@@ -91,7 +89,7 @@ std::string_view GfxInterpreter::Collect(uint8_t c) {
     if (!Execute()) return GfxFail(c);
     layer_.ShowLayer();
     layer_.RebuildMask();
-    if (link_.DiagMode.load(std::memory_order_relaxed) == 2) Diag("PASS: <DLE>", false);
+    if (out_.Diagnosing()) Diag("PASS: <DLE>", false);
     GfxLength = 0;
     GfxCollecting = false;
     GfxSwallowLF = true;
@@ -99,7 +97,7 @@ std::string_view GfxInterpreter::Collect(uint8_t c) {
 }
 
 std::string_view GfxInterpreter::GfxFail(uint8_t c) {
-    if (link_.DiagMode.load(std::memory_order_relaxed) == 2) Diag("\x1b[41mFAIL: <DLE>", true);
+    if (out_.Diagnosing()) Diag("\x1b[41mFAIL: <DLE>", true);
     // The buffer keeps its bytes until the next call, so the view stays valid that long.
     const std::string_view whole(reinterpret_cast<const char*>(GfxBuffer), size_t(GfxLength));
     GfxLength = 0;
@@ -114,7 +112,7 @@ void GfxInterpreter::Diag(std::string_view head, bool failed) {
     std::string line(head);
     if (n > 1) line.append(reinterpret_cast<const char*>(GfxBuffer) + 1, n - 1);
     if (failed) line += "\x1b[0m";
-    hooks_.DiagLine(line);
+    out_.DiagLine(line);
 }
 
 bool GfxInterpreter::Execute() {
@@ -206,12 +204,8 @@ bool GfxInterpreter::Execute() {
             layer_.GfxScroll(arg[0], arg[1], arg[2], arg[3], arg[4], arg[5]);
             break;
         case '?':
-            if (!hooks_.PasteRunning() &&
-                link_.LinkState.load(std::memory_order_acquire) == LinkOnline) {
-                const std::string reply = std::to_string(layer_.GfxWidth()) + ", " +
-                                          std::to_string(layer_.GfxHeight()) + "\r";
-                link_.QueueString(reply);
-            }
+            out_.Reply(std::to_string(layer_.GfxWidth()) + ", " +
+                       std::to_string(layer_.GfxHeight()) + "\r");
             break;
         default:
             break;

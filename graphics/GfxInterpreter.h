@@ -2,12 +2,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "terminal/TerminalHooks.h"
+#include "link/Outlet.h"
 
 namespace plotwyn {
 
 class GfxLayer;
-class Link;
 
 /// Converts one argument text to its command value: a decimal number ("." as the fraction
 /// separator in every locale, optional sign and exponent) truncated toward zero to 64 bits,
@@ -20,7 +19,7 @@ bool GfxNumber(std::string_view text, int32_t& value);
 /// cannot be understood is handed on whole, so it shows as text.
 class GfxInterpreter {
   public:
-    GfxInterpreter(GfxLayer& layer, Link& link, TerminalHooks& hooks);
+    GfxInterpreter(GfxLayer& layer, Outlet& out);
 
     /// Takes one byte; returns what to pass on to character output (valid until the next call).
     std::string_view GfxFeed(uint8_t c) {
@@ -49,8 +48,7 @@ class GfxInterpreter {
     void Diag(std::string_view head, bool failed);
 
     GfxLayer& layer_;
-    Link& link_;
-    TerminalHooks& hooks_;
+    Outlet& out_;
     uint8_t single_ = 0;
 };
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "serial/Clock.h"
-#include "serial/Link.h"
+#include "link/Clock.h"
+#include "link/Link.h"
 
 namespace plotwyn {
 

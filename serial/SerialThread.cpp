@@ -10,8 +10,8 @@
 #include <ctime>
 #include <mutex>
 
-#include "serial/Clock.h"
-#include "serial/Link.h"
+#include "link/Clock.h"
+#include "link/Link.h"
 
 namespace plotwyn {
 
@@ -195,7 +195,7 @@ void TSerialThread::ReadPhase(int32_t fd, int64_t& lastNow, int64_t deadline) {
 
         if (n > 0) {
             link_.LastRxTime.store(TickCount(), std::memory_order_relaxed);
-            if (link_.DiagMode.load(std::memory_order_relaxed) == 1) {
+            if (link_.DiagMode.load(std::memory_order_relaxed) == Diagnostics::ReceivedData) {
                 DumpRxChunk(chunk_, int32_t(n));
             }
             // Each echoed line feed settles one pasted line, never below zero.

@@ -5,8 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "serial/Clock.h"
-#include "serial/Link.h"
+#include "link/Clock.h"
 #include "terminal/Screen.h"
 
 namespace plotwyn {
@@ -71,8 +70,7 @@ int32_t NthParam(std::string_view p, int32_t i) {
     return ReadNumber(p.substr(start, end - start), value) ? value : 0;
 }
 
-EscInterpreter::EscInterpreter(Screen& screen, Link& link, TerminalHooks& hooks)
-    : screen_(screen), link_(link), hooks_(hooks) {}
+EscInterpreter::EscInterpreter(Screen& screen, Outlet& out) : screen_(screen), out_(out) {}
 
 std::string_view EscInterpreter::Collect(uint8_t b) {
     // An ESC inside a sequence is appended like any byte; it cannot be a valid second or
@@ -91,10 +89,10 @@ std::string_view EscInterpreter::Collect(uint8_t b) {
 }
 
 std::string_view EscInterpreter::Accept() {
-    if (link_.DiagMode.load(std::memory_order_relaxed) == 2) {
+    if (out_.Diagnosing()) {
         std::string line = "PASS: <ESC>";
         line += Body();
-        hooks_.DiagLine(line);
+        out_.DiagLine(line);
     }
     EscLength = 0;
     EscActive = false;
@@ -103,11 +101,11 @@ std::string_view EscInterpreter::Accept() {
 }
 
 std::string_view EscInterpreter::Reject() {
-    if (link_.DiagMode.load(std::memory_order_relaxed) == 2) {
+    if (out_.Diagnosing()) {
         std::string line = "\x1b[41mFAIL: <ESC>";
         line += Body();
         line += "\x1b[0m";
-        hooks_.DiagLine(line);
+        out_.DiagLine(line);
     }
     const std::string_view whole(reinterpret_cast<const char*>(EscBuffer), size_t(EscLength));
     EscLength = 0;
@@ -299,9 +297,7 @@ void EscInterpreter::ReportCursor() {
     char reply[32];
     const int len = std::snprintf(reply, sizeof reply, "\x1b[%d;%dR", int(screen_.CursorRow),
                                   int(screen_.CursorCol));
-    // Held back during a paste, where it would mix with the pasted text, and while offline.
-    if (!hooks_.PasteRunning() && link_.LinkState.load(std::memory_order_acquire) == LinkOnline)
-        link_.QueueString(std::string_view(reply, size_t(len)));
+    out_.Reply(std::string_view(reply, size_t(len)));
 }
 
 bool EscInterpreter::RunEsc(uint8_t b) {

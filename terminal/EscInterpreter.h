@@ -2,11 +2,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "terminal/TerminalHooks.h"
+#include "link/Outlet.h"
 
 namespace plotwyn {
 
-class Link;
 class Screen;
 
 /// Parameter text helpers of the control-sequence interpreter.
@@ -22,7 +21,7 @@ int32_t NthParam(std::string_view p, int32_t i);
 /// rejected sequence is handed on whole so that it shows as text.
 class EscInterpreter {
   public:
-    EscInterpreter(Screen& screen, Link& link, TerminalHooks& hooks);
+    EscInterpreter(Screen& screen, Outlet& out);
 
     /// Takes one byte; returns what to pass on (valid until the next call).
     std::string_view EscFeed(uint8_t b) {
@@ -69,8 +68,7 @@ class EscInterpreter {
     }
 
     Screen& screen_;
-    Link& link_;
-    TerminalHooks& hooks_;
+    Outlet& out_;
     uint8_t single_ = 0;
 };
 

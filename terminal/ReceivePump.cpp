@@ -1,7 +1,7 @@
 #include "terminal/ReceivePump.h"
 
-#include "serial/Clock.h"
-#include "serial/Link.h"
+#include "link/Clock.h"
+#include "link/Link.h"
 #include "terminal/Terminal.h"
 
 namespace plotwyn {

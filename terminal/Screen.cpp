@@ -1,7 +1,6 @@
 #include "terminal/Screen.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace plotwyn {
 
@@ -17,12 +16,6 @@ const PaletteTable DefaultPalette = {
     Bgr(128, 128, 128), Bgr(255, 0, 0),   Bgr(0, 255, 0),   Bgr(255, 255, 0),
     Bgr(0, 0, 255),     Bgr(255, 0, 255), Bgr(0, 255, 255), Bgr(255, 255, 255),
 };
-
-void TerminalHooks::DiagLine(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 Screen::Screen(TerminalHooks& hooks) : hooks_(hooks) {
     for (auto& row : screenText_) row.fill(' ');

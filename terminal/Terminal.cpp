@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "serial/Link.h"
+#include "link/Link.h"
 
 namespace plotwyn {
 
@@ -19,12 +19,12 @@ QSize MeasureCell(const ScreenFont& font) {
             std::max(1, fm.height() + font.CellHeightAdjust)};
 }
 
-Terminal::Terminal(Link& link_, TerminalHooks& hooks_)
-    : link(link_),
+Terminal::Terminal(TerminalHooks& hooks_)
+    : link(hooks_.ReplyLink()),
       hooks(hooks_),
       screen(hooks_),
-      esc(screen, link_, hooks_),
-      gfx(gfxLayer, link_, hooks_) {
+      esc(screen, hooks_),
+      gfx(gfxLayer, hooks_) {
     gfxLayer.Resize(screen.Layer.Width(), screen.Layer.Height());
 }
 
@@ -47,11 +47,6 @@ void Terminal::SetSlashedZero(bool on) {
     CharMapTable map = screen.Layer.CharMap();
     map[0x30] = on ? char16_t(0x00D8) : char16_t(0x30);
     screen.Layer.SetCharMap(map);
-}
-
-void Terminal::AnswerEnq() {
-    if (!hooks.PasteRunning() && link.LinkState.load(std::memory_order_acquire) == LinkOnline)
-        link.QueueString(std::string_view("\x06", 1));
 }
 
 void Terminal::ResetTerminal() {

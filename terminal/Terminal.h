@@ -38,7 +38,8 @@ QSize MeasureCell(const ScreenFont& font);
 /// Everything runs on the user-interface thread.
 class Terminal {
   public:
-    Terminal(Link& link, TerminalHooks& hooks);
+    /// A terminal that replies, logs and pastes through `hooks` (and so on the hooks' link).
+    explicit Terminal(TerminalHooks& hooks);
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
@@ -55,11 +56,11 @@ class Terminal {
     /// Puts U+00D8 on the digit zero, or the plain zero back.
     void SetSlashedZero(bool on);
 
-    /// The receive path for one byte: ENQ answered with ACK while connected and no paste runs;
-    /// every other byte through EscFeed, GfxFeed and PutChar.
+    /// The receive path for one byte: ENQ answered with ACK; every other byte through EscFeed,
+    /// GfxFeed and PutChar.
     void FeedByte(uint8_t b) {
         if (b == 5) {
-            AnswerEnq();
+            hooks.Reply(std::string_view("\x06", 1));
             return;
         }
         const std::string_view s1 = esc.EscFeed(b);
@@ -81,7 +82,6 @@ class Terminal {
         const std::string_view s2 = gfx.GfxFeed(c);
         for (char d : s2) screen.PutChar(uint8_t(d));
     }
-    void AnswerEnq();
 };
 
 }  // namespace plotwyn

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "serial/Link.h"
+#include "link/Link.h"
 #include "terminal/Terminal.h"
 
 namespace plotwyn::test {
@@ -12,6 +12,7 @@ namespace plotwyn::test {
 /// Hooks that record what the terminal asked of the rest of the program.
 class RecordingHooks : public TerminalHooks {
   public:
+    using TerminalHooks::TerminalHooks;
     bool PasteRunning() const override { return pasteRunning; }
     bool LogActive() const override { return logActive; }
     void LogChar(uint8_t b) override { logged.push_back(char(b)); }
@@ -27,7 +28,7 @@ class RecordingHooks : public TerminalHooks {
 
 /// A fresh terminal in the state right after a reset: "DejaVu Sans Mono" 16 px, connected.
 struct TestTerminal {
-    explicit TestTerminal(int cols = 80, int rows = 24) : term(link, hooks) {
+    explicit TestTerminal(int cols = 80, int rows = 24) : hooks(link), term(hooks) {
         link.Sleep = [](int64_t) {};
         ScreenFont font;
         font.Font.setFamily("DejaVu Sans Mono");

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "serial/Link.h"
+#include "link/Link.h"
 #include "terminal/Terminal.h"
 
 namespace {
@@ -91,8 +91,8 @@ int main(int argc, char** argv) {
     QGuiApplication app(qtArgc, argv);
 
     plotwyn::Link link;
-    plotwyn::TerminalHooks hooks;
-    plotwyn::Terminal term(link, hooks);
+    plotwyn::TerminalHooks hooks(link);
+    plotwyn::Terminal term(hooks);
     plotwyn::ScreenFont font;
     font.Font.setFamily(QString::fromStdString(family));
     font.Font.setPixelSize(pixelSize);

@@ -19,7 +19,7 @@
 
 #include "app/ConnectDialog.h"
 #include "app/MainWindow.h"
-#include "serial/Link.h"
+#include "link/Link.h"
 #include "settings/Config.h"
 #include "tests/serial/PtyBoard.h"
 
@@ -79,8 +79,8 @@ class EndToEndTest : public ::testing::Test {
         form.reset();
     }
 
-    Link& link() { return *form->SerialLink; }
-    Screen& scr() { return form->Term->screen; }
+    Link& link() { return form->Sess->SerialLink; }
+    Screen& scr() { return form->Sess->Term.screen; }
     bool Online() { return link().LinkState.load() == LinkOnline; }
     /// Runs the event loop (ticks, reports, key handling) until `done` holds.
     template <class F>
@@ -151,7 +151,7 @@ TEST_F(EndToEndTest, BoardOutputReachesTheScreenAndTheGraphicsLayer) {
     EXPECT_EQ(scr().CursorCol, 11);
 
     // A line on the graphics layer, and the size query answered to the board.
-    GfxLayer& gfx = form->Term->gfxLayer;
+    GfxLayer& gfx = form->Sess->Term.gfxLayer;
     ASSERT_FALSE(gfx.Visible);
     board.Send("\x10INK 0,255,0,1\r\x10LINE 0,0,100,100\r\x10?\r");
     ASSERT_TRUE(Until([&] { return gfx.Visible; }));

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/ErrorReports.h"
-#include "serial/Link.h"
+#include "link/Link.h"
 
 using namespace plotwyn;
 

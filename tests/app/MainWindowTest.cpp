@@ -9,8 +9,8 @@
 #include "app/MainWindow.h"
 #include "app/StatusText.h"
 #include "app/TerminalPanel.h"
-#include "serial/Clock.h"
-#include "serial/Link.h"
+#include "link/Clock.h"
+#include "link/Link.h"
 
 using namespace plotwyn;
 
@@ -26,11 +26,11 @@ class MainWindowTest : public ::testing::Test {
     MainWindowTest() {
         // These tests fake a connection without a device: no serial thread may serve it.
         form.StopSerialThread();
-        form.SerialLink->Sleep = [](int64_t) {};
+        form.Sess->SerialLink.Sleep = [](int64_t) {};
     }
 
-    Screen& scr() { return form.Term->screen; }
-    Link& link() { return *form.SerialLink; }
+    Screen& scr() { return form.Sess->Term.screen; }
+    Link& link() { return form.Sess->SerialLink; }
 
     /// One tick with the event loop freshly idle, so it is never thinned out.
     void RunTick() {
@@ -52,7 +52,7 @@ class MainWindowTest : public ::testing::Test {
         while (link().TxRing.Pop(b)) out.push_back(char(b));
         return out;
     }
-    QRgb Background() const { return PaletteToRgb(form.Term->screen.Palette[0]); }
+    QRgb Background() const { return PaletteToRgb(form.Sess->Term.screen.Palette[0]); }
     /// Pixels of text rows r1..r2 (1-based) that differ from the background.
     int InkedPixels(int r1, int r2) {
         int n = 0;
@@ -92,14 +92,14 @@ TEST_F(MainWindowTest, StartUpGeometryFollowsTheCellAndGrid) {
 
     // Blank, cursor home, graphics layer hidden, nothing running before activation.
     EXPECT_EQ(InkedPixels(1, 24), 0);
-    EXPECT_FALSE(form.Term->gfxLayer.Visible);
+    EXPECT_FALSE(form.Sess->Term.gfxLayer.Visible);
     EXPECT_TRUE(form.Image2->isHidden());
     EXPECT_TRUE(form.Image3->isHidden());
     EXPECT_TRUE(form.Memo1->isHidden());
     EXPECT_FALSE(form.Memo1->isEnabled());
     EXPECT_TRUE(form.Memo1->isReadOnly());
     EXPECT_TRUE(form.Panel2->isHidden());
-    EXPECT_EQ(form.Term->gfxLayer.Ink, 0x0000FFu);
+    EXPECT_EQ(form.Sess->Term.gfxLayer.Ink, 0x0000FFu);
     EXPECT_EQ(scr().CursorCol, 1);
     EXPECT_EQ(scr().CursorRow, 1);
     EXPECT_FALSE(form.Timer1->isActive());
@@ -120,9 +120,9 @@ TEST_F(MainWindowTest, RelayoutKeepsTopLeftAndResizesByTheLayerChange) {
     EXPECT_EQ(form.pos(), topLeft);
 
     // A cell squeezed to 8 pixels wide and 40 columns: the window is 328 wide.
-    form.Term->FeedByte('A');
-    form.Term->gfxLayer.Image().setPixel(5, 5, qRgb(255, 0, 0));
-    form.Term->gfxLayer.ShowLayer();
+    form.Sess->Term.FeedByte('A');
+    form.Sess->Term.gfxLayer.Image().setPixel(5, 5, qRgb(255, 0, 0));
+    form.Sess->Term.gfxLayer.ShowLayer();
     form.Panel1->UpdateChanged();
     ASSERT_FALSE(form.Image2->isHidden());
     form.FontChoice.FontName = "DejaVu Sans Mono";
@@ -146,9 +146,9 @@ TEST_F(MainWindowTest, RelayoutKeepsTopLeftAndResizesByTheLayerChange) {
     EXPECT_EQ(form.Image3->x(), 320 - 150);
     EXPECT_EQ(form.VTcursor->size(), QSize(8, scr().CellHeight));
     EXPECT_EQ(InkedPixels(1, 30), 0);
-    EXPECT_FALSE(form.Term->gfxLayer.Visible);
+    EXPECT_FALSE(form.Sess->Term.gfxLayer.Visible);
     EXPECT_TRUE(form.Image2->isHidden());
-    EXPECT_EQ(form.Term->gfxLayer.Image().pixel(5, 5), 0u);
+    EXPECT_EQ(form.Sess->Term.gfxLayer.Image().pixel(5, 5), 0u);
     EXPECT_EQ(scr().CursorCol, 1);
     EXPECT_EQ(scr().CursorRow, 1);
     EXPECT_TRUE(form.Timer1->isActive());
@@ -191,14 +191,14 @@ TEST_F(MainWindowTest, EnqIsAnsweredOnlyWhileConnectedAndNoPasteRuns) {
     EXPECT_EQ(scr().LastChar, 0);
     EXPECT_EQ(form.Label8->text(), QString("--- --- --- ---"));
 
-    form.Hooks->PastePos = 1;
-    form.Hooks->PasteLength = 10;
+    form.Sess->Paste.PastePos = 1;
+    form.Sess->Paste.PasteLength = 10;
     Receive("\x05");
     RunTick();
     EXPECT_EQ(Sent(), "");
     EXPECT_EQ(form.Label7->text(), QString("[000010]"));
 
-    form.Hooks->PastePos = 0;
+    form.Sess->Paste.PastePos = 0;
     link().LinkState.store(LinkOffline);
     Receive("\x05");
     RunTick();
@@ -208,11 +208,11 @@ TEST_F(MainWindowTest, EnqIsAnsweredOnlyWhileConnectedAndNoPasteRuns) {
 
 TEST_F(MainWindowTest, XmodemStartLineStopsThePumpAndLeavesTheRest) {
     form.ApplicationActivate();
-    form.Xmodem.XmodemWindow = 250;
+    form.Sess->Watch.XmodemWindow = 250;
     Receive("ok\r\nxmodem receive\r\nLATER");
     RunTick();
-    EXPECT_TRUE(form.Xmodem.XmodemRecvReq);
-    EXPECT_TRUE(form.Xmodem.XmodemReq);
+    EXPECT_TRUE(form.Sess->Watch.XmodemRecvReq);
+    EXPECT_TRUE(form.Sess->Watch.XmodemReq);
     EXPECT_EQ(scr().ScreenTextRow(5).substr(0, 14), "xmodem receive");
     // Held for the transfer: the next tick takes nothing either.
     RunTick();
@@ -222,16 +222,16 @@ TEST_F(MainWindowTest, XmodemStartLineStopsThePumpAndLeavesTheRest) {
 
 TEST_F(MainWindowTest, XmodemWatchExpiresAndForgetsTheCapture) {
     form.ApplicationActivate();
-    form.Xmodem.XmodemWindow = 20;
+    form.Sess->Watch.XmodemWindow = 20;
     Receive("XMODEM ");
     RunTick();
-    EXPECT_EQ(form.Xmodem.XmodemCapture, "XMODEM ");
+    EXPECT_EQ(form.Sess->Watch.XmodemCapture, "XMODEM ");
     RunTick();
-    EXPECT_EQ(form.Xmodem.XmodemWindow, 0);
-    EXPECT_EQ(form.Xmodem.XmodemCapture, "");
+    EXPECT_EQ(form.Sess->Watch.XmodemWindow, 0);
+    EXPECT_EQ(form.Sess->Watch.XmodemCapture, "");
     Receive("XMODEM SEND\r\n");
     RunTick();
-    EXPECT_FALSE(form.Xmodem.XmodemSendReq);
+    EXPECT_FALSE(form.Sess->Watch.XmodemSendReq);
 }
 
 TEST_F(MainWindowTest, CursorBlockStaysOnTheGridWhileWaitingToWrap) {
@@ -250,7 +250,7 @@ TEST_F(MainWindowTest, CursorBlockStaysOnTheGridWhileWaitingToWrap) {
 
 TEST_F(MainWindowTest, RxBacklogHysteresis) {
     form.ApplicationActivate();
-    form.Shell.RxHold = true;  // keeps the pump from draining the fake fill
+    form.Sess->RxHold = true;  // keeps the pump from draining the fake fill
     const struct {
         int32_t used;
         bool backlog;
@@ -295,7 +295,7 @@ TEST_F(MainWindowTest, StatusLabelsFollowLinkLampTestLogAndPaste) {
         link().BaudRate = 115200;
     }
     link().LinkState.store(LinkOnline);
-    form.Hooks->Logging = true;
+    form.Sess->Log.Logging = true;
     RunTick();
     EXPECT_EQ(form.windowTitle(),
               QString("/dev/ttyACM0:115200   Graphical VT Terminal (LINUX)   build: 29-apr-2023"));
@@ -344,16 +344,16 @@ TEST_F(MainWindowTest, ScrollOffTakesTheCursorUpUntilKeysStop) {
     form.ApplicationActivate();
     scr().SetCursor(1, 5);
     for (char c : std::string("five")) scr().PutChar(uint8_t(c));
-    form.Shell.ScrollOff = true;
-    form.Keys.LastKeyTime = TickCount();
+    form.Sess->ScrollOff = true;
+    form.Sess->Keys.LastKeyTime = TickCount();
     RunTick();
     EXPECT_EQ(scr().CursorRow, 4);
     EXPECT_EQ(scr().ScreenTextRow(4).substr(0, 4), "five");
-    EXPECT_TRUE(form.Shell.ScrollOff);
-    form.Keys.LastKeyTime = TickCount() - 2000;
+    EXPECT_TRUE(form.Sess->ScrollOff);
+    form.Sess->Keys.LastKeyTime = TickCount() - 2000;
     RunTick();
     EXPECT_EQ(scr().CursorRow, 3);
-    EXPECT_FALSE(form.Shell.ScrollOff);
+    EXPECT_FALSE(form.Sess->ScrollOff);
 }
 
 TEST_F(MainWindowTest, InactivePictureAndBellBoxCountdown) {
@@ -399,12 +399,12 @@ TEST_F(MainWindowTest, BusyEventLoopRunsEverySecondTick) {
 TEST_F(MainWindowTest, ClosingGoesOfflineOnce) {
     form.ApplicationActivate();
     link().LinkState.store(LinkOnline);
-    link().DiagMode.store(2);
-    form.Hooks->Logging = true;
+    link().DiagMode.store(Diagnostics::Sequences);
+    form.Sess->Log.Logging = true;
     form.close();
     EXPECT_EQ(link().LinkState.load(), LinkOffline);
-    EXPECT_EQ(link().DiagMode.load(), 0);
-    EXPECT_FALSE(form.Hooks->Logging);
+    EXPECT_EQ(link().DiagMode.load(), Diagnostics::Off);
+    EXPECT_FALSE(form.Sess->Log.Logging);
     // A second close finds the shutdown done and does not repeat it.
     link().LinkState.store(LinkOnline);
     form.FormDestroy();

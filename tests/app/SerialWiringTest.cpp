@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/MainWindow.h"
-#include "serial/Link.h"
+#include "link/Link.h"
 #include "tests/serial/PtyBoard.h"
 
 using namespace plotwyn;
@@ -21,7 +21,7 @@ TEST(SerialWiringTest, CtrlSpaceTogglesTheLastPortAndTimer4Reports) {
     TForm1 form;
     std::vector<std::string> shown;
     form.ShowReport = [&](const std::string& text) { shown.push_back(text); };
-    Link& link = *form.SerialLink;
+    Link& link = form.Sess->SerialLink;
     EXPECT_TRUE(link.SerialThreadRunning.load());
 
     PtyBoard board;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/MainWindow.h"
-#include "serial/Clock.h"
-#include "serial/Link.h"
+#include "link/Clock.h"
+#include "link/Link.h"
 
 using namespace plotwyn;
 
@@ -19,12 +19,12 @@ class WindowKeysTest : public ::testing::Test {
     WindowKeysTest() {
         // These tests fake a connection without a device: no serial thread may serve it.
         form.StopSerialThread();
-        form.SerialLink->Sleep = [](int64_t) {};
+        form.Sess->SerialLink.Sleep = [](int64_t) {};
         form.ApplicationActivate();
     }
 
-    Screen& scr() { return form.Term->screen; }
-    Link& link() { return *form.SerialLink; }
+    Screen& scr() { return form.Sess->Term.screen; }
+    Link& link() { return form.Sess->SerialLink; }
     std::string Sent() {
         std::string out;
         uint8_t b;
@@ -69,13 +69,13 @@ TEST_F(WindowKeysTest, KeysOnTheWindowReachTheBoardWhileConnected) {
             QTest::keyClick(&form, c.key, c.mods);
         EXPECT_EQ(Sent(), c.sent) << c.name;
     }
-    EXPECT_TRUE(form.Keys.XmodemCancel);
+    EXPECT_TRUE(form.Sess->Keys.XmodemCancel);
 
     // The status row shows the keyboard's last key.
     QTest::keyClick(&form, 'A');
     RunTick();
     EXPECT_TRUE(form.Label1->text().endsWith("key=41")) << form.Label1->text().toStdString();
-    EXPECT_LE(ElapsedMs(form.Keys.LastKeyTime), 1000);
+    EXPECT_LE(ElapsedMs(form.Sess->Keys.LastKeyTime), 1000);
 }
 
 TEST_F(WindowKeysTest, TabIsNeverTakenAsAFocusMove) {
@@ -102,7 +102,7 @@ TEST_F(WindowKeysTest, OfflineKeysEchoOnTheScreen) {
 
     // F11 arms the window's XMODEM watch.
     QTest::keyClick(&form, Qt::Key_F11);
-    EXPECT_EQ(form.Xmodem.XmodemWindow, 250);
+    EXPECT_EQ(form.Sess->Watch.XmodemWindow, 250);
 }
 
 TEST_F(WindowKeysTest, CopyViewTakesKeysAndEscapeGivesThemBack) {

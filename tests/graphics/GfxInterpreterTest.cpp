@@ -298,7 +298,7 @@ TEST_F(GfxInterpreterTest, QueryRepliesOnlyWhileConnectedAndNotPasting) {
 TEST_F(GfxInterpreterTest, DiagnosticsLines) {
     Feed(kDle + "PLOT 1,2\r");
     EXPECT_EQ(hooks.diag, "");
-    link.DiagMode.store(2);
+    link.DiagMode.store(Diagnostics::Sequences);
     Feed(kDle + "PLOT 1,2\r" + kDle + "PLOT 1\r" + kDle + std::string(250, 'x'));
     EXPECT_EQ(hooks.diag,
               "PASS: <DLE>PLOT 1,2\n"

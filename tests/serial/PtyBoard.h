@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "serial/Clock.h"
+#include "link/Clock.h"
 
 namespace plotwyn::test {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "serial/Link.h"
+#include "link/Link.h"
 #include "serial/Port.h"
 #include "serial/SerialThread.h"
 #include "tests/serial/PtyBoard.h"

@@ -1,5 +1,3 @@
-plotwyn_core_test(test_link serial/LinkTest.cpp)
-
 plotwyn_core_test(test_serial_link serial/SerialLinkTest.cpp serial/PortDiscoveryTest.cpp)
 target_link_libraries(test_serial_link PRIVATE plotwyn-platform util)
 

@@ -8,6 +8,7 @@
 
 #include "settings/Config.h"
 #include "terminal/Terminal.h"
+#include "link/Link.h"
 
 using namespace plotwyn;
 namespace fs = std::filesystem;
@@ -497,7 +498,8 @@ TEST_F(ConfigTest, ScreenFontAndScreenSettings) {
     EXPECT_TRUE(s.AutoCentreY);
     EXPECT_EQ(MakeScreenFont(s).Font.pixelSize(), 18);
 
-    TerminalHooks hooks;
+    Link link;
+    TerminalHooks hooks{link};
     Screen screen(hooks);
     s.DefaultFg = 2;
     s.DimMode = 1;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../TermFixture.h"
-#include "serial/Clock.h"
+#include "link/Clock.h"
 #include "terminal/ReceivePump.h"
 
 using namespace plotwyn;
@@ -510,7 +510,7 @@ TEST(EscFeed, DiagnosticsLines) {
     Rig rig;
     rig.Feed(ESC "[2J" ESC "[5G");
     EXPECT_EQ(rig.hooks.diag, "");
-    rig.link.DiagMode.store(2);
+    rig.link.DiagMode.store(Diagnostics::Sequences);
     rig.Feed(ESC "[2J" ESC "[5G" ESC "7");
     EXPECT_EQ(rig.hooks.diag,
               "PASS: <ESC>[2J\n"

@@ -246,8 +246,8 @@ TEST_F(ScreenTest, OutsideTheGridNothingIsRecorded) {
 
 TEST(ScreenStartUp, RegionCoversTheGridBeforeAnyReset) {
     Link link;
-    test::RecordingHooks hooks;
-    Terminal term(link, hooks);
+    test::RecordingHooks hooks{link};
+    Terminal term(hooks);
     EXPECT_EQ(term.screen.ScrollBottom, 24);
     ScreenFont font;
     font.Font.setFamily("DejaVu Sans Mono");

@@ -1,4 +1,4 @@
-#include "serial/Clock.h"
+#include "link/Clock.h"
 
 #include <cerrno>
 #include <ctime>

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "serial/ByteRing.h"
+#include "link/ByteRing.h"
 
 namespace plotwyn {
 
@@ -20,6 +20,15 @@ struct PendingErrorRecord {
 
 /// Link states; no other value is ever stored.
 enum : int32_t { LinkOffline = 0, LinkOnline = 2 };
+
+/// What goes to standard output for diagnosis.
+enum class Diagnostics : int32_t {
+    Off = 0,
+    /// The serial thread dumps the bytes it receives.
+    ReceivedData = 1,
+    /// The escape and graphics interpreters write a PASS or FAIL line per sequence and command.
+    Sequences = 2,
+};
 
 /// Everything shared between the user-interface thread and the serial thread: the two rings,
 /// the link state, the open port's description, the time stamps and busy markers, the pause
@@ -62,8 +71,7 @@ class Link {
     std::atomic<bool> SerialThreadRunning{false};
 
     std::atomic<int32_t> PasteLinesPending{0};
-    /// 0 off, 1 received data dumped by the serial thread, 2 escape and graphics diagnostics.
-    std::atomic<int32_t> DiagMode{0};
+    std::atomic<Diagnostics> DiagMode{Diagnostics::Off};
 
     /// Pumps window events while the user-interface thread waits (no-op by default).
     std::function<void()> ProcessMessages;

@@ -1,8 +1,8 @@
-#include "serial/Link.h"
+#include "link/Link.h"
 
 #include <algorithm>
 
-#include "serial/Clock.h"
+#include "link/Clock.h"
 
 namespace plotwyn {
 

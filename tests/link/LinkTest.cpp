@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "serial/Clock.h"
-#include "serial/Link.h"
+#include "link/Clock.h"
+#include "link/Link.h"
 
 using namespace plotwyn;
 

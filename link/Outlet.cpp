@@ -1,0 +1,24 @@
+#include "link/Outlet.h"
+
+#include <cstdio>
+
+#include "link/Link.h"
+
+namespace plotwyn {
+
+void Outlet::Reply(std::string_view bytes) {
+    if (!PasteRunning() && link_.LinkState.load(std::memory_order_acquire) == LinkOnline)
+        link_.QueueString(bytes);
+}
+
+bool Outlet::Diagnosing() const {
+    return link_.DiagMode.load(std::memory_order_relaxed) == Diagnostics::Sequences;
+}
+
+void Outlet::DiagLine(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace plotwyn

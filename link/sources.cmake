@@ -1,0 +1,9 @@
+target_sources(plotwyn-core PRIVATE
+  link/ByteRing.h
+  link/Clock.cpp
+  link/Clock.h
+  link/Link.cpp
+  link/Link.h
+  link/Outlet.cpp
+  link/Outlet.h
+)

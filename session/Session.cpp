@@ -1,0 +1,134 @@
+#include "session/Session.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "link/Clock.h"
+
+namespace plotwyn {
+
+Session::Hooks::Hooks(Session& session) : TerminalHooks(session.SerialLink), session_(session) {}
+
+bool Session::Hooks::PasteRunning() const {
+    return session_.Paste.PastePos != 0;
+}
+
+bool Session::Hooks::LogActive() const {
+    return session_.Log.Logging;
+}
+
+void Session::Hooks::StopLogging() {
+    session_.Log.Logging = false;
+}
+
+void Session::Hooks::CancelPaste() {
+    session_.Paste.PastePos = 0;
+    session_.Paste.PasteLength = 0;
+}
+
+Session::Session() : hooks_(*this), Term(hooks_) {}
+
+Session::~Session() = default;
+
+void Session::LoadSettings(const std::string& configPath, const std::string& palettePath,
+                           const MessageFn& show) {
+    plotwyn::LoadSettings(Config, configPath, palettePath, show);
+    ApplySettings();
+}
+
+void Session::ApplySettings() {
+    // A damaged file may have stopped part-way; nothing out of range reaches the screen.
+    ClampSettings(Config);
+    Screen& scr = Term.screen;
+    CurrentFont = MakeScreenFont(Config);
+    scr.Columns = Config.Columns;
+    scr.Rows = Config.Rows;
+    SlashedZero = Config.SlashedZero;
+    ApplyScreenSettings(Config, scr);
+    BellVolume.store(Config.BellVolume);
+    std::lock_guard<std::mutex> lock(SerialLink.LinkLock);
+    SerialLink.LastPortName = Config.LastPortName;
+    SerialLink.LastBaudRate = Config.LastBaudRate;
+    SerialLink.LastPortLine = Config.LastPortLine;
+}
+
+void Session::GatherSettings() {
+    const Screen& scr = Term.screen;
+    StoreScreenFont(Config, CurrentFont);
+    Config.Columns = scr.Columns;
+    Config.Rows = scr.Rows;
+    Config.SlashedZero = SlashedZero;
+    GatherScreenSettings(Config, scr);
+    Config.BellVolume = BellVolume.load();
+    std::lock_guard<std::mutex> lock(SerialLink.LinkLock);
+    Config.LastPortName = SerialLink.LastPortName;
+    Config.LastBaudRate = SerialLink.LastBaudRate;
+    Config.LastPortLine = SerialLink.LastPortLine;
+}
+
+bool Session::SaveSettings(const std::string& configPath, const MessageFn& show) {
+    GatherSettings();
+    return SaveConfig(Config, configPath, show);
+}
+
+int Session::BacklogStep() {
+    const int fill = SerialLink.RxFillPercent();
+    if (fill > 98)
+        Term.screen.RxBacklog = true;
+    else if (fill < 95)
+        Term.screen.RxBacklog = false;
+    return fill;
+}
+
+void Session::XmodemWatchStep(int32_t elapsedMs) {
+    if (Watch.XmodemWindow == 0) return;
+    Watch.XmodemWindow = std::max(0, Watch.XmodemWindow - elapsedMs);
+    if (Watch.XmodemWindow == 0) Watch.XmodemCapture.clear();
+}
+
+void Session::ScrollOffStep() {
+    if (!ScrollOff) return;
+    Screen& scr = Term.screen;
+    if (scr.CursorRow > 1) {
+        scr.ScrollArea(1, 1, scr.Columns, scr.Rows, +1);
+        scr.CursorRow -= 1;
+        scr.CursorMoved = true;
+    }
+    ScrollOff = scr.CursorRow > 1 && ElapsedMs(Keys.LastKeyTime) < 1000;
+}
+
+int64_t Session::ReceiveStep(int64_t startTick, int64_t sliceMs) {
+    if (RxHold || TransferRequested()) return 0;
+    return PumpReceive(Term, Watch, startTick, sliceMs);
+}
+
+bool Session::SerialStalled() const {
+    // Without a serial thread there is nothing that could stall.
+    return SerialLink.SerialThreadRunning.load() &&
+           ElapsedMs(SerialLink.ThreadPassTime.load()) > 300;
+}
+
+void Session::PrimeTimes(int64_t now) {
+    SerialLink.LastRxTime = now;
+    SerialLink.LastTxTime = now;
+    SerialLink.ThreadPassTime = now;
+    SerialLink.ConnectTime = now;
+    Term.esc.LastEscTime = now;
+    Paste.PasteStartTime = now;
+    Paste.PasteLastTime = now;
+    Paste.PasteCrTime = now;
+    Keys.LastKeyTime = now;
+}
+
+void Session::Connected() {
+    Term.esc.LastEscTime = TickCount();
+    RxHold = false;
+}
+
+void Session::BeginShutdown() {
+    Log.Logging = false;
+    SerialLink.LinkState.store(LinkOffline, std::memory_order_release);
+    SerialLink.DiagMode.store(Diagnostics::Off);
+}
+
+}  // namespace plotwyn

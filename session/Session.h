@@ -1,0 +1,145 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "input/Keyboard.h"
+#include "link/Link.h"
+#include "settings/Config.h"
+#include "terminal/ReceivePump.h"
+#include "terminal/Terminal.h"
+#include "terminal/TerminalHooks.h"
+
+namespace plotwyn {
+
+/// Paste progress, as far as the rest of the terminal needs it. The paste pump fills it in.
+struct PasteState {
+    /// Position of the next byte of a running paste (1-based); 0 while no paste runs.
+    int32_t PastePos = 0;
+    /// Length of the text being pasted.
+    int32_t PasteLength = 0;
+    int64_t PasteStartTime = 0;
+    int64_t PasteLastTime = 0;
+    int64_t PasteCrTime = 0;
+};
+
+/// Logging state, as far as the rest of the terminal needs it. The log writer fills it in.
+struct LogState {
+    /// Logging to a file is on.
+    bool Logging = false;
+};
+
+/// The running terminal without its window: the link to the board, the terminal, the
+/// keyboard, the XMODEM start-line watch and the settings, and the steps of the main tick
+/// that need no widget. The window builds widgets, routes its events here and paints what
+/// this holds; nothing here knows the window.
+///
+/// Engines get references to the parts they work on (`SerialLink`, `Term`, ...) and become
+/// members here, each from its own folder: XMODEM, paste and log (transfer/), the bell
+/// (bell/), hot keys and mouse reporting (input/). User-interface thread only, unless a
+/// member says otherwise.
+class Session {
+  public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // --- Owned parts, in construction order.
+
+    /// Rings, link state and pending error shared with the serial thread.
+    Link SerialLink;
+
+  private:
+    /// The terminal's hooks: replies, paste and log state of this session.
+    class Hooks final : public TerminalHooks {
+      public:
+        explicit Hooks(Session& session);
+        bool PasteRunning() const override;
+        bool LogActive() const override;
+        void StopLogging() override;
+        void CancelPaste() override;
+
+      private:
+        Session& session_;
+    };
+    Hooks hooks_;
+
+  public:
+    /// Screen, interpreters and graphics layer.
+    Terminal Term;
+    /// XMODEM start-line watch; the F11/F12 keys arm it, a transfer clears the requests.
+    XmodemWatch Watch;
+    /// Keys to bytes for the board; also holds LastKey and LastKeyTime for the status row
+    /// and the scroll-off.
+    Keyboard Keys{Term, Watch};
+
+    /// Paste state; the paste pump will own it.
+    PasteState Paste;
+    /// Log state; the log writer will own it.
+    LogState Log;
+
+    // --- Settings.
+
+    /// The persisted settings: loaded at start-up, written back at shutdown.
+    Settings Config;
+    /// The screen font and cell placement in use, and the slashed-zero setting.
+    ScreenFont CurrentFont;
+    bool SlashedZero = false;
+    /// Bell loudness 0..100; the bell player reads it from its own thread.
+    std::atomic<uint8_t> BellVolume{50};
+
+    /// Reads the configuration file (the built-in palette when it is missing or not read
+    /// whole), then the palette file, and applies them. Messages go to `show`.
+    void LoadSettings(const std::string& configPath, const std::string& palettePath,
+                      const MessageFn& show);
+    /// Hands Config to the screen font, grid size, colours, bell volume and the link's last
+    /// port. The grid size is taken up by the next ApplyLayout.
+    void ApplySettings();
+    /// Takes the values in use back into Config.
+    void GatherSettings();
+    /// Gathers the values in use and writes the configuration file; failures go to `show`.
+    bool SaveSettings(const std::string& configPath, const MessageFn& show);
+
+    // --- State the main tick reads and the keys, menu and transfers change.
+
+    /// Hold the display of received data: the bytes stay in RxRing.
+    bool RxHold = false;
+    /// Scroll the whole grid up one row per tick until the cursor reaches row 1.
+    bool ScrollOff = false;
+
+    // --- The steps of the main tick that need no widget, in the order the tick runs them.
+
+    /// Cell drawing pauses above 98 % RxRing fill so the slices drain more, and resumes below
+    /// 95 %. Returns the fill level in percent for the status row.
+    int BacklogStep();
+    /// Counts the XMODEM watch window down by `elapsedMs`; the capture is dropped when it
+    /// closes.
+    void XmodemWatchStep(int32_t elapsedMs);
+    /// One row of scroll-off while it is on; it ends at row 1 or a second after the last key.
+    void ScrollOffStep();
+    /// Drains RxRing through the terminal for up to `sliceMs` from `startTick`, unless the
+    /// display is held or an XMODEM transfer is about to take over. Returns the bytes taken.
+    int64_t ReceiveStep(int64_t startTick, int64_t sliceMs = 30);
+
+    /// XMODEM transfers and the paste pump (the window's Timer3); the transfer engines run
+    /// here.
+    void TransferStep() {}
+
+    // --- Other steps.
+
+    /// The board asked for an XMODEM transfer that has not started yet.
+    bool TransferRequested() const { return Watch.XmodemRecvReq || Watch.XmodemSendReq; }
+    /// The serial thread runs but has not finished a pass for 300 ms.
+    bool SerialStalled() const;
+    /// Sets every time stamp to `now` (at the first activation, before the timers start).
+    void PrimeTimes(int64_t now);
+    /// A port was just opened: received data shows again.
+    void Connected();
+    /// The first shutdown step: logging and diagnostics off, the link offline.
+    void BeginShutdown();
+    /// Flushes and closes the log file, ignoring errors.
+    void CloseLogFile() {}
+};
+
+}  // namespace plotwyn

@@ -1,0 +1,4 @@
+target_sources(plotwyn-core PRIVATE
+  session/Session.cpp
+  session/Session.h
+)

@@ -1,0 +1,1 @@
+plotwyn_core_test(test_link link/LinkTest.cpp)

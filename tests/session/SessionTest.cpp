@@ -1,0 +1,250 @@
+// The session's main-tick steps and its settings, without a window.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "link/Clock.h"
+#include "session/Session.h"
+
+using namespace plotwyn;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SessionTest : public ::testing::Test {
+  protected:
+    SessionTest() {
+        link().Sleep = [](int64_t) {};
+        ScreenFont font;
+        font.Font.setFamily("DejaVu Sans Mono");
+        font.Font.setPixelSize(16);
+        s.Term.ApplyLayout(font, 80, 24);
+        s.Term.ResetTerminal();
+    }
+
+    Link& link() { return s.SerialLink; }
+    Screen& scr() { return s.Term.screen; }
+    void Receive(std::string_view bytes) {
+        for (char c : bytes) ASSERT_TRUE(link().RxRing.Push(uint8_t(c)));
+    }
+    std::string RxLeft() {
+        std::string out;
+        uint8_t b;
+        while (link().RxRing.Pop(b)) out.push_back(char(b));
+        return out;
+    }
+    std::string Sent() {
+        std::string out;
+        uint8_t b;
+        while (link().TxRing.Pop(b)) out.push_back(char(b));
+        return out;
+    }
+
+    Session s;
+};
+
+TEST_F(SessionTest, BacklogPausesAbove98AndResumesBelow95) {
+    const struct {
+        int32_t used;
+        bool backlog;
+        int percent;
+    } steps[] = {
+        {256902, false, 98},  // 98 %: not yet
+        {259523, true, 99},   // above 98 %: pause
+        {249037, true, 95},   // 95 %: still paused
+        {246416, false, 94},  // below 95 %: resume
+        {256902, false, 98},
+    };
+    for (const auto& step : steps) {
+        link().RxRing.ReadIndex.store(0);
+        link().RxRing.WriteIndex.store(step.used);
+        EXPECT_EQ(s.BacklogStep(), step.percent) << step.used;
+        EXPECT_EQ(scr().RxBacklog, step.backlog) << step.used;
+    }
+}
+
+TEST_F(SessionTest, XmodemWatchWindowClosesAndForgetsTheCapture) {
+    s.Watch.XmodemWindow = 20;
+    Receive("XMODEM ");
+    s.ReceiveStep(TickCount());
+    EXPECT_EQ(s.Watch.XmodemCapture, "XMODEM ");
+    s.XmodemWatchStep(15);
+    EXPECT_EQ(s.Watch.XmodemWindow, 5);
+    EXPECT_EQ(s.Watch.XmodemCapture, "XMODEM ");
+    s.XmodemWatchStep(15);
+    EXPECT_EQ(s.Watch.XmodemWindow, 0);
+    EXPECT_EQ(s.Watch.XmodemCapture, "");
+    // Closed: the start line is plain text now.
+    Receive("SEND\r\n");
+    s.ReceiveStep(TickCount());
+    EXPECT_FALSE(s.TransferRequested());
+}
+
+TEST_F(SessionTest, ScrollOffRunsWhileKeysComeAndStopsAtTheTop) {
+    scr().SetCursor(1, 3);
+    for (char c : std::string("three")) scr().PutChar(uint8_t(c));
+    s.ScrollOff = true;
+    s.Keys.LastKeyTime = TickCount();
+    s.ScrollOffStep();
+    EXPECT_EQ(scr().CursorRow, 2);
+    EXPECT_EQ(scr().ScreenTextRow(2).substr(0, 5), "three");
+    EXPECT_TRUE(s.ScrollOff);
+    s.ScrollOffStep();
+    EXPECT_EQ(scr().CursorRow, 1);
+    EXPECT_FALSE(s.ScrollOff);  // the top is reached
+    s.ScrollOffStep();
+    EXPECT_EQ(scr().ScreenTextRow(1).substr(0, 5), "three");
+
+    scr().SetCursor(1, 10);
+    s.ScrollOff = true;
+    s.Keys.LastKeyTime = TickCount() - 2000;
+    s.ScrollOffStep();
+    EXPECT_EQ(scr().CursorRow, 9);
+    EXPECT_FALSE(s.ScrollOff);  // no key for a second
+}
+
+TEST_F(SessionTest, ReceiveStepLeavesTheRingAloneWhileHeldOrBeforeATransfer) {
+    Receive("held");
+    s.RxHold = true;
+    EXPECT_EQ(s.ReceiveStep(TickCount()), 0);
+    s.RxHold = false;
+    EXPECT_EQ(s.ReceiveStep(TickCount()), 4);
+    EXPECT_EQ(scr().ScreenTextRow(1).substr(0, 4), "held");
+
+    // The start line ends the slice; what follows waits for the transfer.
+    s.Watch.XmodemWindow = 250;
+    Receive("xmodem send\r\nBLOCK");
+    EXPECT_EQ(s.ReceiveStep(TickCount()), 13);
+    EXPECT_TRUE(s.Watch.XmodemSendReq);
+    EXPECT_TRUE(s.TransferRequested());
+    EXPECT_EQ(s.ReceiveStep(TickCount()), 0);
+    EXPECT_EQ(RxLeft(), "BLOCK");
+}
+
+TEST_F(SessionTest, RepliesOnlyWhileConnectedAndNoPasteRuns) {
+    // ENQ, a cursor report and the graphics size query.
+    const std::string queries = "\x05\x1b[6n\x10?\r";
+    const struct {
+        int32_t linkState;
+        int32_t pastePos;
+        bool answered;
+    } cases[] = {
+        {LinkOnline, 0, true},
+        {LinkOnline, 3, false},
+        {LinkOffline, 0, false},
+        {LinkOffline, 3, false},
+    };
+    for (const auto& c : cases) {
+        link().LinkState.store(c.linkState);
+        s.Paste.PastePos = c.pastePos;
+        scr().SetCursor(1, 1);
+        Receive(queries);
+        s.ReceiveStep(TickCount());
+        const std::string want = c.answered
+                                     ? "\x06\x1b[1;1R" + std::to_string(scr().Layer.Width()) +
+                                           ", " + std::to_string(scr().Layer.Height()) + "\r"
+                                     : "";
+        EXPECT_EQ(Sent(), want) << c.linkState << " " << c.pastePos;
+    }
+}
+
+TEST_F(SessionTest, ResetEndsPasteAndLogging) {
+    s.Paste.PastePos = 5;
+    s.Paste.PasteLength = 9;
+    s.Log.Logging = true;
+    s.Term.ResetTerminal();
+    EXPECT_EQ(s.Paste.PastePos, 0);
+    EXPECT_EQ(s.Paste.PasteLength, 0);
+    EXPECT_FALSE(s.Log.Logging);
+}
+
+TEST_F(SessionTest, ShutdownTurnsLoggingAndDiagnosticsOffAndTheLinkOffline) {
+    s.Log.Logging = true;
+    link().DiagMode.store(Diagnostics::Sequences);
+    link().LinkState.store(LinkOnline);
+    s.BeginShutdown();
+    EXPECT_FALSE(s.Log.Logging);
+    EXPECT_EQ(link().DiagMode.load(), Diagnostics::Off);
+    EXPECT_EQ(link().LinkState.load(), LinkOffline);
+}
+
+class SessionSettingsTest : public ::testing::Test {
+  protected:
+    SessionSettingsTest() {
+        dir = fs::temp_directory_path() / ("plotwyn-session-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~SessionSettingsTest() override { fs::remove_all(dir); }
+    std::string Path(const char* name) const { return (dir / name).string(); }
+
+    fs::path dir;
+    std::vector<std::string> messages;
+    MessageFn show = [this](const std::string& m) { messages.push_back(m); };
+};
+
+TEST_F(SessionSettingsTest, ValuesInUseSurviveARestart) {
+    {
+        Session first;
+        first.CurrentFont.Font.setFamily("DejaVu Sans Mono");
+        first.CurrentFont.Font.setPixelSize(14);
+        first.CurrentFont.CellWidthAdjust = 2;
+        first.CurrentFont.CellOffsetY = 1;
+        first.CurrentFont.AutoCentreX = true;
+        first.Term.screen.Columns = 100;
+        first.Term.screen.Rows = 30;
+        first.Term.screen.DefaultFg = 2;
+        first.Term.screen.DimMode = 1;
+        first.Term.screen.Palette[9] = 0x112233;
+        first.SlashedZero = true;
+        first.BellVolume.store(35);
+        first.SerialLink.LastPortName = "/dev/ttyUSB3";
+        first.SerialLink.LastBaudRate = 115200;
+        first.SerialLink.LastPortLine = "7-E-2";
+        ASSERT_TRUE(first.SaveSettings(Path("a.cfg"), show));
+    }
+    Session second;
+    second.LoadSettings(Path("a.cfg"), Path("none.pal"), show);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(second.CurrentFont.Font.family(), QString("DejaVu Sans Mono"));
+    EXPECT_EQ(second.CurrentFont.Font.pixelSize(), 14);
+    EXPECT_EQ(second.CurrentFont.CellWidthAdjust, 2);
+    EXPECT_EQ(second.CurrentFont.CellOffsetY, 1);
+    EXPECT_TRUE(second.CurrentFont.AutoCentreX);
+    const Screen& scr = second.Term.screen;
+    EXPECT_EQ(scr.Columns, 100);
+    EXPECT_EQ(scr.Rows, 30);
+    EXPECT_EQ(scr.DefaultFg, 2);
+    EXPECT_EQ(scr.TextFg, 2);
+    EXPECT_EQ(scr.DimMode, 1);
+    EXPECT_EQ(scr.Palette[9], 0x112233u);
+    EXPECT_TRUE(second.SlashedZero);
+    EXPECT_EQ(second.BellVolume.load(), 35);
+    EXPECT_EQ(second.SerialLink.LastPortName, "/dev/ttyUSB3");
+    EXPECT_EQ(second.SerialLink.LastBaudRate, 115200);
+    EXPECT_EQ(second.SerialLink.LastPortLine, "7-E-2");
+}
+
+TEST_F(SessionSettingsTest, MissingOrOutOfRangeFilesGiveUsableValues) {
+    Session fresh;
+    fresh.LoadSettings(Path("missing.cfg"), Path("none.pal"), show);
+    EXPECT_EQ(fresh.Term.screen.Columns, 80);
+    EXPECT_EQ(fresh.Term.screen.Rows, 24);
+    EXPECT_EQ(fresh.Term.screen.Palette, DefaultPalette);
+
+    // A grid beyond the limits is brought into range before it reaches the screen.
+    Settings wild;
+    wild.Columns = 5000;
+    wild.Rows = 2;
+    ASSERT_TRUE(SaveConfig(wild, Path("wild.cfg"), show));
+    Session loaded;
+    loaded.LoadSettings(Path("wild.cfg"), Path("none.pal"), show);
+    EXPECT_EQ(loaded.Term.screen.Columns, MaxColumns);
+    EXPECT_EQ(loaded.Term.screen.Rows, SettingLimits::MinRows);
+}
+
+}  // namespace
