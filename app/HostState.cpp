@@ -6,7 +6,7 @@
 
 #include <termios.h>
 
-#include "serial/Clock.h"
+#include "link/Clock.h"
 
 namespace plotwyn {
 
