@@ -33,7 +33,9 @@ int64_t NowMs() {
 const char* kUsage =
     "usage: plotwyn64-fakeboard [--flood RATE] [--link PATH]\n"
     "  --flood RATE  start by sending a listing at RATE bytes per second until a key arrives\n"
-    "  --link PATH   also make PATH a symbolic link to the board's device\n";
+    "  --link PATH   also make PATH a symbolic link to the board's device\n"
+    "  --help        show this text and exit\n"
+    "  --version     show the version and exit\n";
 
 const char* kHelp =
     "COMMANDS:\r\n"
@@ -347,6 +349,9 @@ int main(int argc, char** argv) {
             linkPath = argv[++i];
         } else if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--version") {
+            std::printf("plotwyn64-fakeboard %s\n", PLOTWYN_VERSION);
             return 0;
         } else {
             std::fputs(kUsage, stderr);

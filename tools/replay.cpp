@@ -34,6 +34,17 @@ const char* kUsage =
     "usage: plotwyn64-replay [--cols N] [--rows N] [--font FAMILY] [--pixel-size N] "
     "[--offline] [--sent FILE] [--png FILE] INPUT";
 
+const char* kOptions =
+    "Feeds INPUT through the terminal as if the board had sent it and prints the screen text\n"
+    "and the cursor position.\n"
+    "  --cols N, --rows N        grid size (default 80 x 24, at most 160 x 60)\n"
+    "  --font FAMILY             screen font (default Monospace)\n"
+    "  --pixel-size N            font size in pixels (default 16)\n"
+    "  --offline                 replay as if not connected, so nothing is answered\n"
+    "  --sent FILE               write the bytes the terminal would have sent back\n"
+    "  --png FILE                save a picture of the screen, graphics included\n"
+    "  --help, --version         show this text or the version and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +79,12 @@ int main(int argc, char** argv) {
             const char* v = value("--png");
             if (!v || !*v) return Fail("--png needs a file name");
             pngPath = v;
+        } else if (a == "--help" || a == "-h") {
+            std::printf("%s\n%s", kUsage, kOptions);
+            return 0;
+        } else if (a == "--version") {
+            std::printf("plotwyn64-replay %s\n", PLOTWYN_VERSION);
+            return 0;
         } else if (a == "--offline") {
             offline = true;
         } else if (a.size() > 1 && a[0] == '-') {
