@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages needed to build, run and test Plotwyn64.
+# Installs the Debian 12 packages Plotwyn64 needs, by job:
+#   scripts/deps.sh build   building and running (scripts/run.sh)
+#   scripts/deps.sh test    that, plus the test, benchmark and packaging tools (scripts/test.sh)
+#   scripts/deps.sh fuzz    that, plus clang and its fuzzing runtime (.ci/run)
 # Quick when everything is already there; safe to run any number of times.
 set -euo pipefail
+job=${1:-test}
 
-# Needed to build and test; a missing one stops the script.
-required=(
-    cmake ninja-build g++ clang libclang-rt-14-dev
-    qt6-base-dev libgl-dev libasound2-dev libx11-dev fonts-dejavu-core
-    libgtest-dev libgmock-dev libbenchmark-dev ccache
-)
-# Helpful for screenshots and driving a real window; skipped with a note when unavailable.
-optional=(xvfb xauth xdotool x11-utils imagemagick)
+# Needed for the job; a missing one stops the script. Optional ones are skipped with a note
+# when the archive lacks them.
+required=(cmake ninja-build g++ qt6-base-dev libasound2-dev libx11-dev fonts-dejavu-core)
+optional=(ccache)
+case "$job" in
+    build) ;;
+    test | fuzz)
+        required+=(libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev desktop-file-utils
+                   appstream)
+        # Screenshots, driving a real window, the icons, and the Wayland check.
+        optional+=(xvfb xauth xdotool x11-utils imagemagick librsvg2-bin weston qt6-wayland)
+        if [ "$job" = fuzz ]; then required+=(clang libclang-rt-dev); fi
+        ;;
+    *)
+        echo "usage: scripts/deps.sh [build|test|fuzz]" >&2
+        exit 2
+        ;;
+esac
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q '^install ok installed$'; }
 

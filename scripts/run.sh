@@ -4,10 +4,11 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-"$root/scripts/deps.sh"
+"$root/scripts/deps.sh" build
 
 args=(-S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo)
-[ -f build/CMakeCache.txt ] || args+=(-G Ninja)
+# A first build here needs no test tools; scripts/test.sh switches the tests on.
+[ -f build/CMakeCache.txt ] || args+=(-G Ninja -DPLOTWYN_TESTS=OFF -DPLOTWYN_BENCH=OFF)
 cmake "${args[@]}"
 cmake --build build --target plotwyn64 plotwyn64-replay plotwyn64-fakeboard -j "$(nproc)"
 

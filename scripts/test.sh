@@ -6,11 +6,11 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-"$root/scripts/deps.sh"
+"$root/scripts/deps.sh" test
 
 dir=${PLOTWYN_BUILD_DIR:-build}
 read -r -a extra <<<"${PLOTWYN_CMAKE_ARGS:-}"
-args=(-S . -B "$dir" -DPLOTWYN_WERROR=ON)
+args=(-S . -B "$dir" -DPLOTWYN_WERROR=ON -DPLOTWYN_TESTS=ON -DPLOTWYN_BENCH=ON)
 [ -f "$dir/CMakeCache.txt" ] || args+=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 args+=("${extra[@]}")
 cmake "${args[@]}"
