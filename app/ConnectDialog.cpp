@@ -30,7 +30,13 @@ namespace {
 
 void FillPorts(QComboBox* box, const PortDiscovery& discovery) {
     box->clear();
-    for (const auto& p : discovery.ListSerialPorts()) box->addItem(QString::fromStdString(p));
+    for (const auto& p : discovery.ListSerialPorts()) {
+        box->addItem(QString::fromStdString(p));
+        // What the adapter is goes in the tooltip only: the item text is the port OK opens.
+        const std::string what = p == NoPortsFound ? std::string() : discovery.Describe(p);
+        if (!what.empty())
+            box->setItemData(box->count() - 1, QString::fromStdString(what), Qt::ToolTipRole);
+    }
     box->setCurrentIndex(0);
 }
 
@@ -91,8 +97,11 @@ TForm3::TForm3(DialogSelection& selection, const PortDiscovery& discovery, QWidg
     }
     Button1->setAutoDefault(false);
     Button2->setAutoDefault(false);
-    connect(CheckBox1, &QCheckBox::toggled, this,
-            [this](bool on) { ComboBox1->lineEdit()->setReadOnly(!on); });
+    connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) {
+        ComboBox1->lineEdit()->setReadOnly(!on);
+        // Typing goes to the port box from here on, not to whichever box had the focus.
+        if (on) ComboBox1->setFocus(Qt::OtherFocusReason);
+    });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 

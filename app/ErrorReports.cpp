@@ -8,6 +8,7 @@
 
 #include "link/Link.h"
 #include "serial/Port.h"
+#include "serial/PortDoctor.h"
 
 namespace plotwyn {
 
@@ -90,17 +91,26 @@ std::string MissingDeviceText(const std::string& name) {
            "      been unplugged.      \r";
 }
 
-void ShowErrorBox(QWidget* parent, const std::string& text) {
+std::string PortAdvice(const PendingErrorRecord& error) {
+    if (error.Number < 21 || error.Number > 23 || error.Text.empty()) return {};
+    return PortDoctor().Examine(error.Text, error.SystemError).Text;
+}
+
+void ShowErrorBox(QWidget* parent, const std::string& text, const std::string& advice) {
     // The reports separate their lines with carriage returns; the box breaks lines on LF.
     QString shown = QString::fromStdString(text);
     shown.replace(QChar('\r'), QChar('\n'));
     QMessageBox box(QMessageBox::Warning, "Plotwyn - Error", shown, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    if (!advice.empty()) box.setInformativeText(QString::fromStdString(advice).trimmed());
     box.exec();
 }
 
 ErrorReports::ErrorReports(Link& link)
-    : Show([](const std::string& text) { ShowErrorBox(nullptr, text); }),
+    : Show([](const std::string& text, const std::string& advice) {
+          ShowErrorBox(nullptr, text, advice);
+      }),
+      Advise(&PortAdvice),
       LogFileName([] { return std::string(); }),
       DeviceExists([](const std::string& path) {
           struct stat st {};
@@ -117,19 +127,22 @@ void ErrorReports::Timer4Timer() {
         }
         if (!DeviceExists(name)) {
             ClosePort(link_);
-            Show(MissingDeviceText(name));
+            Show(MissingDeviceText(name), {});
         }
     }
 
     const std::string logFile = LogFileName();
     std::string text;
+    PendingErrorRecord error;
     {
         std::lock_guard<std::mutex> lock(link_.LinkLock);
         if (link_.PendingError.Number == 0) return;
-        text = ErrorReportText(link_.PendingError, logFile);
+        error = link_.PendingError;
+        text = ErrorReportText(error, logFile);
         link_.PendingError = PendingErrorRecord{};
     }
-    Show(text);
+    // Looking into /dev, /sys and /proc is done outside the lock.
+    Show(text, Advise ? Advise(error) : std::string());
 }
 
 }  // namespace plotwyn

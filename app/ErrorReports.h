@@ -16,7 +16,11 @@ std::string ErrorReportText(const PendingErrorRecord& error, const std::string& 
 std::string MissingDeviceText(const std::string& name);
 
 /// Shows a report in the modal warning box "Plotwyn - Error" and returns when it is closed.
-void ShowErrorBox(QWidget* parent, const std::string& text);
+/// `advice` (why, and what to do) goes beneath the report as the box's informative text.
+void ShowErrorBox(QWidget* parent, const std::string& text, const std::string& advice = {});
+
+/// Why a port would not open and what to do, for reports 21 to 23; empty for the others.
+std::string PortAdvice(const PendingErrorRecord& error);
 
 /// Turns pending error reports into message boxes and notices a vanished device, one step per
 /// tick of the main window's Timer4.
@@ -24,8 +28,11 @@ class ErrorReports {
   public:
     explicit ErrorReports(Link& link);
 
-    /// Shows one report; a modal box by default, replaceable so tests never block.
-    std::function<void(const std::string& text)> Show;
+    /// Shows one report with its advice (often empty); a modal box by default, replaceable so
+    /// tests never block.
+    std::function<void(const std::string& text, const std::string& advice)> Show;
+    /// The advice for a report; PortAdvice by default.
+    std::function<std::string(const PendingErrorRecord& error)> Advise;
     /// Name in the log file dialog; empty when none was chosen.
     std::function<std::string()> LogFileName;
     /// Whether a device path still names a file (links followed).

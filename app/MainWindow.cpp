@@ -621,11 +621,11 @@ void TForm1::FormDestroy() {
 
 void TForm1::StartThreads() {
     reports_ = std::make_unique<ErrorReports>(Sess->SerialLink);
-    reports_->Show = [this](const std::string& text) {
+    reports_->Show = [this](const std::string& text, const std::string& advice) {
         if (ShowReport)
             ShowReport(text);
         else
-            ShowErrorBox(this, text);
+            ShowErrorBox(this, text, advice);
     };
     serialThread_ = std::make_unique<TSerialThread>(Sess->SerialLink);
     serialThread_->Start();

@@ -78,6 +78,7 @@ void Link::SetPendingError(int32_t number, std::string text, std::array<int32_t,
     PendingError.Number = number;
     PendingError.Text = std::move(text);
     PendingError.Args = args;
+    PendingError.SystemError = 0;
 }
 
 }  // namespace plotwyn

@@ -16,6 +16,8 @@ struct PendingErrorRecord {
     int32_t Number = 0;
     std::string Text;
     std::array<int32_t, 4> Args{};
+    /// The errno of the failed device call, for explaining a port that would not open.
+    int32_t SystemError = 0;
 };
 
 /// Link states; no other value is ever stored.

@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -35,10 +36,12 @@ int32_t EffectiveDataBits(int32_t dataBits) {
 }
 
 void ReportOpenFailure(Link& link, const std::string& name, int32_t number) {
+    const int error = errno;
     ClosePort(link);
     std::lock_guard<std::mutex> lock(link.LinkLock);
     link.PendingError.Text = name;
     link.PendingError.Args = {};
+    link.PendingError.SystemError = error;
     link.PendingError.Number = number;
 }
 

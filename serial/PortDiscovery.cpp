@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <utility>
 
 namespace plotwyn {
@@ -36,6 +38,14 @@ std::string PadTo(std::string s, size_t length) {
     while (digits > 0 && s[digits - 1] >= '0' && s[digits - 1] <= '9') --digits;
     if (s.size() < length) s.insert(digits, length - s.size(), '0');
     return s;
+}
+
+std::string FirstLine(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    return line;
 }
 
 bool ShouldExchange(const std::string& a, const std::string& b) {
@@ -71,8 +81,45 @@ bool PortDiscovery::IsSerialPort(const std::string& name) const {
     if (!IsSymlink(entry + "/device")) return false;
     const std::string target = LinkTarget(entry + "/device/driver");
     const std::string driver = target.substr(target.find_last_of('/') + 1);
-    if (driver != "serial8250") return true;
+    // The 8250 driver registers placeholders (ttyS0 to ttyS31 by default) whether or not a
+    // UART sits behind them, so those are asked. Before Linux 6.5 their device is bound to
+    // "serial8250"; since then to the serial core's "port" driver, which only serial-core
+    // UARTs use, and a real one of those answers the probe too.
+    if (driver != "serial8250" && driver != "port") return true;
     return ProbeUart && ProbeUart(DevRoot + "/" + name);
+}
+
+std::string PortDiscovery::Describe(const std::string& devPath) const {
+    namespace fs = std::filesystem;
+    const std::string name = devPath.substr(devPath.find_last_of('/') + 1);
+    std::string product;
+    std::error_code ec;
+    // The USB device holding the port lies a level or two above the tty's device (above the
+    // interface for ttyACM, above interface and port for ttyUSB).
+    fs::path dir = fs::canonical(SysRoot + "/" + name + "/device", ec);
+    for (int up = 0; !ec && up < 4 && dir.has_relative_path(); ++up, dir = dir.parent_path()) {
+        if (!fs::exists(dir / "product", ec)) continue;
+        product = FirstLine(dir / "product");
+        const std::string maker = FirstLine(dir / "manufacturer");
+        if (!maker.empty() && product.find(maker) == std::string::npos)
+            product = maker + " " + product;
+        break;
+    }
+
+    std::string byId;
+    const fs::path device = fs::canonical(devPath, ec);
+    if (!ec) {
+        fs::directory_iterator it(DevRoot + "/serial/by-id", ec);
+        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            std::error_code linkEc;
+            if (fs::canonical(it->path(), linkEc) == device && !linkEc) {
+                byId = it->path().string();
+                break;
+            }
+        }
+    }
+    if (product.empty()) return byId;
+    return byId.empty() ? product : product + "\n" + byId;
 }
 
 std::vector<std::string> PortDiscovery::ListSerialPorts() const {

@@ -23,6 +23,10 @@ class PortDiscovery {
 
     /// Decides for one entry of the tty class directory.
     bool IsSerialPort(const std::string& name) const;
+    /// What the system knows about a port, for telling adapters apart: the USB product
+    /// (with its maker) and the port's name under /dev/serial/by-id, one per line; empty
+    /// when nothing is known.
+    std::string Describe(const std::string& devPath) const;
     /// The discovered ports as device paths, adapters first and numbers by value; the single
     /// item NoPortsFound when there are none.
     std::vector<std::string> ListSerialPorts() const;

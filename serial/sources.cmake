@@ -1,5 +1,6 @@
 target_sources(plotwyn-platform PRIVATE
   serial/Port.cpp
   serial/PortDiscovery.cpp
+  serial/PortDoctor.cpp
   serial/SerialThread.cpp
 )

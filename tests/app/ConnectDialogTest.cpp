@@ -124,6 +124,38 @@ TEST_F(ConnectDialogTest, KeysAreSwallowedUnlessEditIsTickedAndEnterConfirms) {
     EXPECT_EQ(sel.DialogBaud, 57600);
 }
 
+// With the speed list focused, ticking "edit" moves typing to the port box, so Enter opens
+// the typed port and not the listed one.
+TEST_F(ConnectDialogTest, TickingEditFocusesThePortBox) {
+    auto form = Make();
+    form->activateWindow();
+    form->ComboBox2->setFocus();
+    QTest::mouseClick(form->CheckBox1, Qt::LeftButton);
+    ASSERT_TRUE(form->CheckBox1->isChecked());
+    QWidget* focus = form->focusWidget();
+    ASSERT_TRUE(focus == form->ComboBox1 || focus == form->ComboBox1->lineEdit());
+    form->ComboBox1->lineEdit()->selectAll();
+    QTest::keyClicks(focus, "/dev/pts/9");
+    QTest::keyClick(focus, Qt::Key_Return);
+    EXPECT_EQ(form->result(), 1);
+    EXPECT_EQ(sel.DialogPort, "/dev/pts/9");
+    EXPECT_EQ(sel.DialogBaud, 38400);
+}
+
+TEST_F(ConnectDialogTest, AdapterNamesAreTooltipsNotItemText) {
+    const std::string usb = tree.AddPortAt("ttyUSB1", "usb1/1-1/1-1:1.0/ttyUSB1", "cp210x");
+    FakeTtyTree::WriteFile(usb + "/../../product", "CP2102 USB to UART Bridge Controller\n");
+    auto form = Make();
+    ASSERT_EQ(form->ComboBox1->count(), 3);
+    EXPECT_EQ(form->ComboBox1->itemText(2), QString::fromStdString(tree.dev + "/ttyUSB1"));
+    EXPECT_EQ(form->ComboBox1->itemData(2, Qt::ToolTipRole).toString(),
+              "CP2102 USB to UART Bridge Controller");
+    EXPECT_FALSE(form->ComboBox1->itemData(0, Qt::ToolTipRole).isValid());
+    form->ComboBox1DropDown();  // rebuilt lists keep them
+    EXPECT_EQ(form->ComboBox1->itemData(2, Qt::ToolTipRole).toString(),
+              "CP2102 USB to UART Bridge Controller");
+}
+
 TEST_F(ConnectDialogTest, NoPortsMeansOkCancels) {
     std::filesystem::remove_all(tree.sys);
     auto form = Make();

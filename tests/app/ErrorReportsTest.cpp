@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/ErrorReports.h"
 #include "link/Link.h"
+#include "serial/Port.h"
 
 using namespace plotwyn;
 
@@ -122,12 +125,16 @@ TEST(ErrorReportTextTest, EveryNumber) {
 class Timer4Test : public ::testing::Test {
   protected:
     Timer4Test() : link(std::make_unique<Link>()), reports(*link) {
-        reports.Show = [this](const std::string& text) { shown.push_back(text); };
+        reports.Show = [this](const std::string& text, const std::string& advice) {
+            shown.push_back(text);
+            advised.push_back(advice);
+        };
         reports.DeviceExists = [this](const std::string&) { return deviceThere; };
     }
     std::unique_ptr<Link> link;
     ErrorReports reports;
     std::vector<std::string> shown;
+    std::vector<std::string> advised;
     bool deviceThere = true;
 };
 
@@ -176,6 +183,30 @@ TEST_F(Timer4Test, VanishedDeviceClosesThePortAndIsShownOnce) {
 
     reports.Timer4Timer();
     EXPECT_EQ(shown.size(), 2u);
+}
+
+// A port that would not open is explained beneath the unchanged report; the explanation is
+// built from the failed call's error, and no other report gets one.
+TEST_F(Timer4Test, FailedOpenComesWithAdvice) {
+    plotwyn::Link probe;
+    ASSERT_FALSE(OpenPort(probe, "/nonexistent/ttyUSB9", 115200, 8, 0, 1));
+    {
+        std::lock_guard<std::mutex> lock(probe.LinkLock);
+        EXPECT_EQ(probe.PendingError.SystemError, ENOENT);
+        link->PendingError = probe.PendingError;
+    }
+    reports.Timer4Timer();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0],
+              "\r      Communications Error      \r\r      Failed to open serial port:      \r"
+              "      /nonexistent/ttyUSB9      \r");
+    EXPECT_NE(advised[0].find("There is no device /nonexistent/ttyUSB9 now"), std::string::npos)
+        << advised[0];
+
+    link->SetPendingError(13);
+    reports.Timer4Timer();
+    ASSERT_EQ(advised.size(), 2u);
+    EXPECT_EQ(advised[1], "");
 }
 
 }  // namespace
