@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string_view>
 
@@ -153,6 +154,52 @@ uint32_t Inverted(uint32_t v) {
 std::string WithoutFinalSlash(std::string dir) {
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     return dir;
+}
+
+/// Where writing `path` really lands: symbolic links followed to the end, even when the last
+/// one dangles (a configuration kept elsewhere whose file is not made yet).
+std::string FinalTarget(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(p, ec)) break;
+        const fs::path target = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    return p.lexically_normal().string();
+}
+
+/// Writes through a temporary file beside the target and a rename, so the target is never
+/// half-written. False with errno set when that cannot be done.
+bool WriteReplacing(const std::string& target, const std::string& text, mode_t mode) {
+    std::string temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, mode) == 0;
+    ok = ok && WriteAll(fd, text) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        errno = error;
+    }
+    return ok;
+}
+
+/// Rewrites an existing file in place: for a writable file in a folder we may not write,
+/// where no temporary file can be made. The new text goes over the old before the file is
+/// cut to length, so it is never empty; an interrupted write can leave a mix, though.
+bool WriteInPlace(const std::string& target, const std::string& text) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ok = ok && WriteAll(fd, text) && ::ftruncate(fd, off_t(text.size())) == 0 && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    return ok;
 }
 
 }  // namespace
@@ -337,26 +384,50 @@ bool SaveConfig(const Settings& s, const std::string& path, const MessageFn& sho
         line(buf);
     }
 
-    // Written beside the old file and renamed over it, so a failed write never leaves a
-    // half-written configuration behind.
-    // A configuration kept elsewhere through a symbolic link stays a link.
-    std::string target = path;
-    std::error_code linkEc;
-    if (std::filesystem::is_symlink(path, linkEc)) {
-        const auto resolved = std::filesystem::weakly_canonical(path, linkEc);
-        if (!linkEc) target = resolved.string();
+    // The file a link leads to is the one written (the link stays a link, and a dangling one
+    // gets its file); an existing file keeps its permissions, a new one is private.
+    const std::string target = FinalTarget(path);
+    if (target != path) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
     }
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    bool ok = fd >= 0;
-    if (ok) {
-        ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-        ok = (::close(fd) == 0) && ok;
-        ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-        if (!ok) ::unlink(temp.c_str());
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const mode_t mode = exists ? (old.st_mode & 0777) : 0600;
+    bool ok = WriteReplacing(target, text, mode);
+    if (!ok && exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        ok = WriteInPlace(target, text);
     }
     if (!ok) say("\r      Failed to write to config file:      \r      " + path + "      \r");
     return ok;
+}
+
+std::string KeepRejectedConfig(const std::string& path, std::string stamp) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return {};
+    if (stamp.empty()) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char buf[32];
+        std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
+        stamp = buf;
+    }
+    // Beside the file itself (a link's target), where its owner will look for it.
+    const std::string base = FinalTarget(path) + ".rejected-" + stamp;
+    std::string backup = base;
+    for (int n = 2; fs::exists(fs::symlink_status(backup, ec)) && n < 100; ++n)
+        backup = base + "-" + std::to_string(n);
+    if (!fs::copy_file(path, backup, fs::copy_options::none, ec) || ec) return {};
+    return backup;
+}
+
+std::string RejectedConfigText(const std::string& path, const std::string& backup) {
+    return "\r      The settings file could not be used:      \r      " + path +
+           "      \r\r      It was kept as:      \r      " + backup +
+           "      \r\r      The built-in settings are used now and will be      \r"
+           "      saved in its place when the terminal closes.      \r";
 }
 
 void LoadPaletteFile(Settings& s, const std::string& path, const MessageFn& show) {
@@ -394,7 +465,11 @@ void LoadPaletteFile(Settings& s, const std::string& path, const MessageFn& show
 
 void LoadSettings(Settings& s, const std::string& configPath, const std::string& palettePath,
                   const MessageFn& show) {
-    if (!LoadConfig(s, configPath)) s.Palette = DefaultPalette;
+    if (!LoadConfig(s, configPath)) {
+        s.Palette = DefaultPalette;
+        const std::string kept = KeepRejectedConfig(configPath);
+        if (!kept.empty() && show) show(RejectedConfigText(configPath, kept));
+    }
     LoadPaletteFile(s, palettePath, show);
 }
 

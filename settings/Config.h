@@ -69,12 +69,21 @@ std::string PaletteFile();
 /// only when all 35 lines were read and applied. Out-of-range values are brought into range.
 bool LoadConfig(Settings& settings, const std::string& path);
 /// Writes all settings to the configuration file (through a temporary file and a rename),
-/// creating its directory; failures are reported through `show`. True when written.
+/// creating its directory; failures are reported through `show`. True when written. Links
+/// are written through (a dangling one too), an existing file keeps its permissions and a
+/// new one gets 0600; a writable file in a folder we may not write is rewritten in place.
 bool SaveConfig(const Settings& settings, const std::string& path, const MessageFn& show);
+/// Keeps a settings file that LoadConfig rejected (another version, damaged) as a copy beside
+/// it named "<file>.rejected-<stamp>" (the local time when `stamp` is empty), before the exit
+/// save replaces it. Returns the copy's path; empty when there is no file or no copy was made.
+std::string KeepRejectedConfig(const std::string& path, std::string stamp = {});
+/// The start-up message telling where a rejected settings file was kept.
+std::string RejectedConfigText(const std::string& path, const std::string& backup);
 /// Reads the palette file, if there is one, into settings.Palette; on any error the palette
 /// becomes DefaultPalette and `show` gets the message.
 void LoadPaletteFile(Settings& settings, const std::string& path, const MessageFn& show);
-/// The start-up order: LoadConfig, DefaultPalette if that failed, then LoadPaletteFile.
+/// The start-up order: LoadConfig, DefaultPalette if that failed (keeping a rejected file
+/// and saying where), then LoadPaletteFile.
 void LoadSettings(Settings& settings, const std::string& configPath, const std::string& palettePath,
                   const MessageFn& show);
 

@@ -6,6 +6,10 @@
 #include <sstream>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "settings/Config.h"
 #include "terminal/Terminal.h"
 #include "link/Link.h"
@@ -256,7 +260,8 @@ TEST_F(ConfigTest, DamagedFileKeepsWhatCameBefore) {
         Settings s;
         EXPECT_FALSE(LoadText(DefaultsWith({{25, colour}}), s));
     }
-    EXPECT_TRUE(messages.empty());
+    // Each damaged file that LoadSettings met was kept aside, and the user told where.
+    EXPECT_EQ(messages.size(), 2u);
 }
 
 TEST_F(ConfigTest, OutOfRangeValuesAreBroughtIntoRange) {
@@ -481,6 +486,101 @@ TEST_F(ConfigTest, SaveThroughASymbolicLinkKeepsTheLink) {
     Settings s;
     ASSERT_TRUE(LoadConfig(s, real));
     ExpectSame(s, Changed());
+}
+
+mode_t Mode(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+TEST_F(ConfigTest, SaveKeepsPermissionsAndWritesThroughLinks) {
+    // A new file is private; an existing one keeps what its owner gave it.
+    ASSERT_TRUE(SaveConfig(Settings{}, cfg, show));
+    EXPECT_EQ(Mode(cfg), 0600u);
+    ::chmod(cfg.c_str(), 0640);
+    ASSERT_TRUE(SaveConfig(Changed(), cfg, show));
+    EXPECT_EQ(Mode(cfg), 0640u);
+
+    // Through a link: the target's permissions, and the link stays.
+    const std::string real = dir + "/dotfiles/Plotwyn64.cfg";
+    Write(real, "old");
+    ::chmod(real.c_str(), 0644);
+    const std::string linked = dir + "/linked/Plotwyn64.cfg";
+    fs::create_directories(fs::path(linked).parent_path());
+    fs::create_symlink("../dotfiles/Plotwyn64.cfg", linked);
+    ASSERT_TRUE(SaveConfig(Changed(), linked, show));
+    EXPECT_TRUE(fs::is_symlink(linked));
+    EXPECT_EQ(Mode(real), 0644u);
+
+    // A dangling link (over another link) gets its file, made private, in a folder made for it.
+    const std::string dangling = dir + "/dangling.cfg";
+    fs::create_symlink(dir + "/hop.cfg", dangling);
+    fs::create_symlink(dir + "/store/new/Plotwyn64.cfg", dir + "/hop.cfg");
+    ASSERT_TRUE(SaveConfig(Changed(), dangling, show));
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_TRUE(fs::is_symlink(dir + "/hop.cfg"));
+    EXPECT_EQ(Mode(dir + "/store/new/Plotwyn64.cfg"), 0600u);
+    Settings s;
+    ASSERT_TRUE(LoadConfig(s, dangling));
+    ExpectSame(s, Changed());
+    EXPECT_TRUE(messages.empty());
+}
+
+// A writable settings file in a folder the user may not write: no temporary file can be made
+// beside it, so it is rewritten in place. Run in a child process that really lacks the right
+// (as "nobody" when the tests run as root, who may write anywhere).
+TEST_F(ConfigTest, WritableFileInAFolderWeMayNotWriteIsRewrittenInPlace) {
+    ASSERT_TRUE(SaveConfig(Settings{}, cfg, show));
+    const std::string folder = fs::path(cfg).parent_path();
+    ::chmod(cfg.c_str(), 0666);
+    ::chmod(dir.c_str(), 0755);
+    const bool root = ::geteuid() == 0;
+    if (!root) ::chmod(folder.c_str(), 0555);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        // The folder really is closed to us.
+        if (::access(folder.c_str(), W_OK) == 0) ::_exit(4);
+        ::_exit(SaveConfig(Changed(), cfg, nullptr) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(folder.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    Settings s;
+    ASSERT_TRUE(LoadConfig(s, cfg));
+    ExpectSame(s, Changed());
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);
+}
+
+TEST_F(ConfigTest, RejectedFileIsKeptAsideAndTheUserToldOnce) {
+    const std::string other = "v5Z\nfrom another version\n";
+    Write(cfg, other);
+    Settings s;
+    LoadSettings(s, cfg, pal, show);
+    const std::string backup = cfg + ".rejected-";
+    std::vector<std::string> kept;
+    for (const auto& e : fs::directory_iterator(fs::path(cfg).parent_path()))
+        if (e.path().string().rfind(backup, 0) == 0) kept.push_back(e.path().string());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(Read(kept[0]), other);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], RejectedConfigText(cfg, kept[0]));
+    EXPECT_NE(messages[0].find(kept[0]), std::string::npos);
+
+    // The exit save replaces the file; from then on it loads and nothing more is said.
+    ASSERT_TRUE(SaveConfig(s, cfg, show));
+    LoadSettings(s, cfg, pal, show);
+    EXPECT_EQ(messages.size(), 1u);
+
+    // Same stamp twice: the second copy gets a name of its own. No file: nothing to keep.
+    Write(cfg, other);
+    EXPECT_EQ(KeepRejectedConfig(cfg, "x"), cfg + ".rejected-x");
+    EXPECT_EQ(KeepRejectedConfig(cfg, "x"), cfg + ".rejected-x-2");
+    EXPECT_EQ(KeepRejectedConfig(dir + "/none.cfg", "x"), "");
 }
 
 TEST_F(ConfigTest, ScreenFontAndScreenSettings) {
