@@ -5,4 +5,5 @@ target_sources(plotwyn-core PRIVATE
   terminal/EscInterpreter.cpp
   terminal/Terminal.cpp
   terminal/ReceivePump.cpp
+  terminal/SavedPicture.cpp
 )
