@@ -17,7 +17,8 @@ case "$job" in
         required+=(libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev desktop-file-utils
                    appstream)
         # Screenshots, driving a real window, the icons, and the Wayland check.
-        optional+=(xvfb xauth xdotool x11-utils imagemagick librsvg2-bin weston qt6-wayland)
+        optional+=(xvfb xauth xdotool x11-utils imagemagick librsvg2-bin
+                   weston xwayland qt6-wayland)
         if [ "$job" = fuzz ]; then required+=(clang libclang-rt-dev); fi
         ;;
     *)
