@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -214,6 +215,18 @@ void TForm1::FormCreate() {
     Panel2->move(0, 0);
     Panel2->hide();
 
+    PictureBox = new QLabel(Panel1);
+    PictureBox->setObjectName("PictureBox");
+    PictureBox->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    PictureBox->setLineWidth(2);
+    PictureBox->setMargin(6);
+    Fill(PictureBox, WindowSilver);
+    PictureBox->hide();
+    PictureBoxTimer = new QTimer(this);
+    PictureBoxTimer->setSingleShot(true);
+    PictureBoxTimer->setInterval(3000);
+    connect(PictureBoxTimer, &QTimer::timeout, PictureBox, &QWidget::hide);
+
     FileDialogDir = QCoreApplication::applicationDirPath();
 
     Memo1->hide();
@@ -228,6 +241,7 @@ void TForm1::FormCreate() {
     VTcursor->raise();
     Memo1->raise();
     Panel2->raise();
+    PictureBox->raise();
 
     PlaceFrameAndLayers();
     setFixedSize(Shape1->width(), Shape1->y() + Shape1->height());
@@ -715,6 +729,21 @@ void TForm1::FormHotKeys(const KeyData& key, std::string& s) {
     (void)s;
     // Ctrl+Space: connect (through the dialog when no port is known yet) or disconnect.
     if (key.Key == Qt::Key_Space && key.Ctrl && !key.Alt && !key.Shift) ConnectHotKey();
+    // Alt+S: keep what the terminal shows as a picture.
+    if (key.Key == Qt::Key_S && key.Alt && !key.Ctrl && !key.Shift) SaveScreenPicture();
+}
+
+void TForm1::SaveScreenPicture() {
+    const SavedPicture saved = Sess->SaveScreenPicture();
+    const QFileInfo file(QString::fromStdString(saved.Path));
+    PictureBox->setText((saved.Ok ? QStringLiteral("picture saved: ")
+                                  : QStringLiteral("could not save picture: ")) +
+                        file.fileName() + QStringLiteral("\nin ") + file.absolutePath());
+    PictureBox->adjustSize();
+    PictureBox->move(std::max(0, Panel1->width() - PictureBox->width()), 0);
+    PictureBox->show();
+    PictureBox->raise();
+    PictureBoxTimer->start();
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {

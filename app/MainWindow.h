@@ -107,6 +107,9 @@ class TForm1 : public QWidget {
     QPlainTextEdit* Memo1 = nullptr;
     BellBox* Panel2 = nullptr;
     QLabel* Label9 = nullptr;
+    /// Names a saved picture for about 3 s (a box of its own: the bell box rings).
+    QLabel* PictureBox = nullptr;
+    QTimer* PictureBoxTimer = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* Timer3 = nullptr;
     QTimer* Timer4 = nullptr;
@@ -141,6 +144,8 @@ class TForm1 : public QWidget {
     /// Ctrl+Space: disconnect while online, otherwise connect to the last port without asking
     /// (the dialog when none is known).
     void ConnectHotKey();
+    /// Alt+S: saves the terminal's picture and names the file in the picture box.
+    void SaveScreenPicture();
     /// Ends the serial thread; for tests that fake a connection without a device.
     void StopSerialThread();
 

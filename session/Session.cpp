@@ -30,6 +30,11 @@ Session::Session() : hooks_(*this), Term(hooks_) {}
 
 Session::~Session() = default;
 
+SavedPicture Session::SaveScreenPicture() {
+    return SavePicture(Term.Compose(), PicturesDir.empty() ? PicturesFolder() : PicturesDir,
+                       QDateTime::currentDateTime());
+}
+
 void Session::LoadSettings(const std::string& configPath, const std::string& palettePath,
                            const MessageFn& show) {
     plotwyn::LoadSettings(Config, configPath, palettePath, show);

@@ -7,6 +7,7 @@
 #include "link/Link.h"
 #include "settings/Config.h"
 #include "terminal/ReceivePump.h"
+#include "terminal/SavedPicture.h"
 #include "terminal/Terminal.h"
 #include "terminal/TerminalHooks.h"
 
@@ -127,6 +128,12 @@ class Session {
     void TransferStep() {}
 
     // --- Other steps.
+
+    /// Where saved pictures go; empty means the user's pictures folder (PicturesFolder).
+    std::string PicturesDir;
+    /// Saves what the terminal panel shows, the text and graphics layers as composed (no
+    /// cursor block, no inactive-window picture), as a time-stamped PNG.
+    SavedPicture SaveScreenPicture();
 
     /// The board asked for an XMODEM transfer that has not started yet.
     bool TransferRequested() const { return Watch.XmodemRecvReq || Watch.XmodemSendReq; }

@@ -4,9 +4,15 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/MainWindow.h"
+#include "app/TerminalPanel.h"
 #include "link/Clock.h"
 #include "link/Link.h"
 
@@ -124,6 +130,40 @@ TEST_F(WindowKeysTest, CopyViewTakesKeysAndEscapeGivesThemBack) {
 
     QTest::keyClick(&form, 'A');
     EXPECT_EQ(Sent(), "A");
+}
+
+// Alt+S saves the panel's text and graphics as composed, at the panel's size, without the
+// cursor block, and names the file in a box that goes after about 3 s. Nothing reaches the
+// board.
+TEST_F(WindowKeysTest, AltSSavesThePictureAndNamesItBriefly) {
+    char tmpl[] = "/tmp/plotwyn-shots-XXXXXX";
+    const std::string dir = ::mkdtemp(tmpl);
+    form.Sess->PicturesDir = dir;
+    link().LinkState.store(LinkOnline);
+    for (char c : std::string("HELLO\r\n\x10INK 3\r\x10LINE 0,0,300,150\r"))
+        form.Sess->Term.FeedByte(uint8_t(c));
+    RunTick();
+
+    QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(Sent(), "");
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path());
+    ASSERT_EQ(files.size(), 1u);
+    const QImage saved(QString::fromStdString(files[0].string()));
+    const QImage composed = form.Sess->Term.Compose();
+    EXPECT_EQ(saved.size(), form.Panel1->size());
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
+              composed.convertToFormat(QImage::Format_RGB32));
+
+    EXPECT_FALSE(form.PictureBox->isHidden());
+    EXPECT_TRUE(
+        form.PictureBox->text().contains(QString::fromStdString(files[0].filename().string())));
+    EXPECT_TRUE(form.Panel2->isHidden());  // not the bell box
+    EXPECT_TRUE(form.PictureBoxTimer->isActive());
+    EXPECT_EQ(form.PictureBoxTimer->interval(), 3000);
+    form.PictureBoxTimer->start(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.PictureBox->isHidden(); }, 2000));
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
