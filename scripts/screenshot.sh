@@ -3,6 +3,9 @@
 # simulated board:
 #   docs/screenshot.png  after LIST and COLOURS
 #   docs/graphics.png    after DRAW: the board's picture over the text
+#   docs/saved-picture.png  after Alt+S: the box naming the saved picture
+#   docs/connect.png     the connect dialog, with "edit" ticked and a path typed
+#   docs/port-doctor.png the error box for a port that is not there, with its advice
 # Needs xvfb, xdotool, x11-utils and imagemagick, and a build in build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,7 +52,9 @@ mkdir -p "$work/config"
     printf '%s\n' 0x808080 0x0000FF 0x00FF00 0x00FFFF 0xFF0000 0xFF00FF 0xFFFF00 0xFFFFFF
 } >"$work/config/Plotwyn64.cfg"
 
-XDG_CONFIG_HOME="$work/config" ./build/plotwyn64 &
+# Saved pictures go to this home's folder, not yours.
+mkdir -p "$work/home/Pictures"
+HOME="$work/home" XDG_CONFIG_HOME="$work/config" ./build/plotwyn64 &
 app=$!
 wait_for xdotool search --onlyvisible --pid "$app" --name .
 win=$(xdotool search --onlyvisible --pid "$app" --name . | head -n 1)
@@ -88,3 +93,47 @@ run CLS
 run LIST
 run DRAW 3
 shoot docs/graphics.png
+
+# Alt+S keeps the picture; the box names the file for about 3 s.
+xdotool keydown alt
+xdotool key s
+xdotool keyup alt
+sleep 0.5
+shoot docs/saved-picture.png
+ls "$work/home/Pictures"
+
+# A second start with no known port: Ctrl+Space opens the connect dialog.
+kill "$app"
+wait "$app" 2>/dev/null || true
+mkdir -p "$work/fresh"
+XDG_CONFIG_HOME="$work/fresh" ./build/plotwyn64 &
+app=$!
+wait_for xdotool search --onlyvisible --pid "$app" --name Plotwyn64
+win=$(xdotool search --onlyvisible --pid "$app" --name Plotwyn64 | head -n 1)
+xdotool windowactivate "$win" 2>/dev/null || xdotool windowfocus "$win"
+sleep 1
+xdotool keydown ctrl
+xdotool key space
+xdotool keyup ctrl
+wait_for xdotool search --onlyvisible --name "Connect . . ."
+dialog=$(xdotool search --onlyvisible --name "Connect . . ." | head -n 1)
+xdotool windowfocus "$dialog"
+sleep 0.5
+# Tick "edit": it sits right of the port box; the keyboard then goes to the port box.
+read -r dw dh < <(xwininfo -id "$dialog" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}')
+xdotool mousemove --window "$dialog" $((dw - 40)) 22 click 1
+sleep 0.3
+xdotool key ctrl+a
+xdotool type --delay 30 /dev/ttyUSB9
+sleep 0.5
+win_saved=$win
+win=$dialog
+shoot docs/connect.png
+xdotool key Return
+wait_for xdotool search --onlyvisible --name "Plotwyn - Error"
+win=$(xdotool search --onlyvisible --name "Plotwyn - Error" | head -n 1)
+sleep 0.5
+shoot docs/port-doctor.png
+xdotool key Return
+win=$win_saved
+
