@@ -14,7 +14,7 @@ optional=(ccache)
 case "$job" in
     build) ;;
     test | fuzz)
-        required+=(libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev desktop-file-utils
+        required+=(libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev file desktop-file-utils
                    appstream)
         # Screenshots, driving a real window, the icons, and the Wayland check.
         optional+=(xvfb xauth xdotool x11-utils imagemagick librsvg2-bin
