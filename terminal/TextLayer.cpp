@@ -1,5 +1,7 @@
 #include "terminal/TextLayer.h"
 
+#include "terminal/GlyphRender.h"
+
 #include <QPainter>
 #include <algorithm>
 #include <cstring>
@@ -108,35 +110,7 @@ const TextLayer::Mask& TextLayer::GlyphMask(uint8_t b, uint8_t style) const {
     if (m.Ready) return m;
     m.Ready = true;
     m.Coverage.assign(size_t(cellW_) * size_t(cellH_), 0);
-    const char16_t cp = charMap_[b];
-    if (cp == u' ' && !(style & (StyleUnderline | StyleStrikeOut))) return m;
-
-    QImage img(cellW_, cellH_, QImage::Format_RGB32);
-    img.fill(qRgb(0, 0, 0));
-    {
-        QPainter p(&img);
-        QFont f = StyledFont(placement_.Font, style);
-        f.setStyleStrategy(
-            QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
-        p.setFont(f);
-        p.setPen(QColor(255, 255, 255));
-        int flags = Qt::TextSingleLine | Qt::TextDontClip;
-        flags |= placement_.CentreX ? Qt::AlignHCenter : Qt::AlignLeft;
-        flags |= placement_.CentreY ? Qt::AlignVCenter : Qt::AlignTop;
-        const QRect box(placement_.CentreX ? 0 : placement_.OffsetX,
-                        placement_.CentreY ? 0 : placement_.OffsetY, cellW_, cellH_);
-        p.drawText(box, flags, QString(QChar(cp)));
-    }
-    for (int y = 0; y < cellH_; ++y) {
-        const QRgb* src = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        uint8_t* dst = m.Coverage.data() + size_t(y) * size_t(cellW_);
-        for (int x = 0; x < cellW_; ++x) {
-            const QRgb c = src[x];
-            const int a = (qRed(c) + qGreen(c) + qBlue(c) + 1) / 3;
-            dst[x] = uint8_t(a);
-            if (a) m.Blank = false;
-        }
-    }
+    m.Blank = !RenderGlyph(placement_, charMap_[b], style, cellW_, cellH_, m.Coverage.data());
     return m;
 }
 
