@@ -1,1 +1,2 @@
 plotwyn_core_test(test_config settings/ConfigTest.cpp)
+plotwyn_core_test(test_appearance_rules settings/AppearanceRulesTest.cpp)
