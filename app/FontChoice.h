@@ -10,11 +10,14 @@ namespace plotwyn {
 /// the dialog opens, so an unopened dialog changes nothing.
 struct FontChoice : CellPlacement {
     QString FontName = "Monospace";
-    /// Height in pixels; used when it is not below FontSize.
+    /// Height in pixels and size in points; the unit in use is positive and the other one
+    /// negative, so the font is set in pixels when FontHeight is not below FontSize.
     int32_t FontHeight = 16;
-    /// Size in points.
-    int32_t FontSize = 0;
+    int32_t FontSize = -12;
     bool SlashedZero = false;
+    /// In only: the largest cell that still lets the whole grid fit the monitor.
+    int32_t MaxCellWidth = 1 << 30;
+    int32_t MaxCellHeight = 1 << 30;
 };
 
 }  // namespace plotwyn

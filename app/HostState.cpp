@@ -1,7 +1,9 @@
 #include "app/HostState.h"
 
 #include <QEvent>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QThread>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <termios.h>
@@ -78,6 +80,15 @@ bool ShiftDown() {
     return k.shift;
 }
 
+void WaitEnterUp() {
+    const QDeadlineTimer deadline(5000);
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!EnterKeyDown()) break;
+        QThread::msleep(1);
+    } while (!deadline.hasExpired());
+}
+
 void FlushStdin() {
     (void)tcflush(0, TCIFLUSH);
 }
@@ -88,6 +99,7 @@ void FlushStdin() {
 // last, with only the code that needs them.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace plotwyn {
 namespace {
@@ -109,4 +121,24 @@ bool AskCapsLock() {
 }
 
 }  // namespace
+
+bool EnterKeyDown() {
+#if QT_CONFIG(xcb)
+    static const bool onX11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (!onX11) return false;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display) return false;
+    char keys[32];
+    XQueryKeymap(display, keys);
+    for (KeySym sym : {KeySym(XK_Return), KeySym(XK_KP_Enter)}) {
+        const KeyCode code = XKeysymToKeycode(display, sym);
+        if (code && (keys[code / 8] & (1 << (code % 8)))) return true;
+    }
+    return false;
+#else
+    return false;
+#endif
+}
+
 }  // namespace plotwyn

@@ -7,6 +7,11 @@ namespace plotwyn {
 bool CapsLockOn();
 /// A Shift key is held down; asked as often as CapsLockOn.
 bool ShiftDown();
+/// Enter (either one) is held down right now; false where that cannot be asked.
+bool EnterKeyDown();
+/// Processes window events, once at least, until Enter is no longer held, so the key that
+/// chose a menu item does not reach the dialog it opens. Gives up after a few seconds.
+void WaitEnterUp();
 /// Discards whatever is waiting on standard input; errors do not matter.
 void FlushStdin();
 

@@ -26,6 +26,7 @@
 #include "link/Clock.h"
 #include "link/Link.h"
 #include "serial/SerialThread.h"
+#include "settings/FontPreview.h"
 
 namespace plotwyn {
 
@@ -547,16 +548,24 @@ void TForm1::PlaceCursorBlock() {
 }
 
 void TForm1::FillLayoutChoices() {
+    const Screen& scr = Sess->Term.screen;
     const ScreenFont& font = Sess->CurrentFont;
-    const QFont& f = font.Font;
-    FontChoice.FontName = f.family();
-    // A font set by pixels reports no point size and the other way round (-1 each).
-    FontChoice.FontHeight = f.pixelSize();
-    FontChoice.FontSize = f.pointSize();
+    const FontUnits units = UnitsOf(font.Font);
+    FontChoice.FontName = font.Font.family();
+    FontChoice.FontHeight = units.Height;
+    FontChoice.FontSize = units.Size;
     static_cast<CellPlacement&>(FontChoice) = font;
     FontChoice.SlashedZero = Sess->SlashedZero;
-    SizeChoice.Columns = Sess->Term.screen.Columns;
-    SizeChoice.Rows = Sess->Term.screen.Rows;
+    const GridMax grid = GridMaxForWindow();
+    FontChoice.MaxCellWidth = grid.Width / std::max(1, scr.Columns);
+    FontChoice.MaxCellHeight = grid.Height / std::max(1, scr.Rows);
+    SizeChoice = plotwyn::SizeChoice{};
+    SizeChoice.CellWidth = scr.CellWidth;
+    SizeChoice.CellHeight = scr.CellHeight;
+    SizeChoice.MaxWidth = grid.Width;
+    SizeChoice.MaxHeight = grid.Height;
+    SizeChoice.Columns = scr.Columns;
+    SizeChoice.Rows = scr.Rows;
 }
 
 void TForm1::RelayoutScreen() {
@@ -570,9 +579,10 @@ void TForm1::RelayoutScreen() {
     if (FontChoice.FontHeight >= FontChoice.FontSize)
         font.Font.setPixelSize(std::max(1, FontChoice.FontHeight));
     else
-        font.Font.setPointSize(FontChoice.FontSize);
+        font.Font.setPointSize(std::max(1, FontChoice.FontSize));
     static_cast<CellPlacement&>(font) = FontChoice;
     Sess->SlashedZero = FontChoice.SlashedZero;
+    term.SetSlashedZero(Sess->SlashedZero);
 
     const QSize cell = MeasureCell(font);
     VTcursor->setFont(font.Font);
@@ -581,6 +591,8 @@ void TForm1::RelayoutScreen() {
     const int newWidth = width() - scr.Layer.Width() + cell.width() * columns;
     const int newHeight = height() - scr.Layer.Height() + cell.height() * rows;
 
+    // The timers stay off while layers and window change size; the ones that ran run again.
+    const bool running[3] = {Timer1->isActive(), Timer3->isActive(), Timer4->isActive()};
     Timer1->stop();
     Timer3->stop();
     Timer4->stop();
@@ -602,9 +614,9 @@ void TForm1::RelayoutScreen() {
 
     setFixedSize(newWidth, newHeight);
 
-    Timer1->start();
-    Timer3->start();
-    Timer4->start();
+    if (running[0]) Timer1->start();
+    if (running[1]) Timer3->start();
+    if (running[2]) Timer4->start();
 
     term.ResetTerminal();
     Panel1->UpdateChanged();

@@ -12,7 +12,9 @@
 #include "serial/Port.h"
 #include "serial/PortDiscovery.h"
 #include "session/Session.h"
+#include "settings/GridLimits.h"
 
+class QDialog;
 class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
@@ -123,6 +125,18 @@ class TForm1 : public QWidget {
     void FillLayoutChoices();
     /// Applies FontChoice and SizeChoice: new cell, layers and window size, then a reset.
     void RelayoutScreen();
+
+    /// "screen font" (sender named "MenuItem5A") and "screen size" ("MenuItem5B"): the
+    /// dialog, then the new layout when it was confirmed.
+    void MenuItem5ABClick(const QObject* sender);
+    /// "palette editor": the editor, then the edited colours when they were saved.
+    void MenuItem8Click();
+    /// Runs a dialog modally and returns its result; tests replace it to drive the dialog.
+    std::function<int(QDialog&)> ExecDialog;
+    /// The largest grid in pixels that lets this window fit its monitor's work area.
+    GridMax GridMaxForWindow() const;
+    /// The work area's size when set (tests stand in for a monitor with it).
+    std::function<QSize()> WorkAreaSize;
 
     /// Application events: activate (the first one starts the terminal), deactivate, idle.
     void ApplicationActivate();

@@ -1,14 +1,22 @@
 target_sources(plotwyn-app PRIVATE
+  app/AppearanceMenu.cpp
   app/ConnectDialog.cpp
   app/ConnectDialog.h
   app/ErrorReports.cpp
   app/ErrorReports.h
   app/FontChoice.h
+  app/FontDialog.cpp
+  app/FontDialog.h
   app/HostState.cpp
   app/HostState.h
   app/MainWindow.cpp
   app/MainWindow.h
+  app/MessageText.h
+  app/PaletteDialog.cpp
+  app/PaletteDialog.h
   app/SizeChoice.h
+  app/SizeDialog.cpp
+  app/SizeDialog.h
   app/StatusText.cpp
   app/StatusText.h
   app/TerminalPanel.cpp

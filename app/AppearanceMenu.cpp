@@ -1,0 +1,93 @@
+// The main window's appearance commands: screen font, screen size and palette editor.
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <memory>
+
+#include "app/FontDialog.h"
+#include "app/HostState.h"
+#include "app/MainWindow.h"
+#include "app/PaletteDialog.h"
+#include "app/SizeDialog.h"
+#include "settings/PaletteRules.h"
+
+namespace plotwyn {
+
+namespace {
+
+int RunModal(TForm1& window, QDialog& dialog) {
+    window.Shell.ModalOpen = true;
+    const int result = window.ExecDialog ? window.ExecDialog(dialog) : dialog.exec();
+    window.Shell.ModalOpen = false;
+    return result;
+}
+
+}  // namespace
+
+GridMax TForm1::GridMaxForWindow() const {
+    QScreen* s = screen();
+    if (!s) s = QGuiApplication::primaryScreen();
+    QSize work = s ? s->availableGeometry().size() : QSize(1 << 20, 1 << 20);
+    if (WorkAreaSize) work = WorkAreaSize();
+    // The window manager's frame: how far the outer corner lies above and left of the client.
+    const QPoint outer = mapFromGlobal(frameGeometry().topLeft());
+    return GridMaxFor(work, -outer.x(), -outer.y(), size(),
+                      QSize(Sess->Term.screen.Layer.Width(), Sess->Term.screen.Layer.Height()));
+}
+
+void TForm1::MenuItem5ABClick(const QObject* sender) {
+    WaitEnterUp();
+    const QString name = sender ? sender->objectName() : QString();
+    std::unique_ptr<QDialog> dialog;
+    if (name == QLatin1String("MenuItem5A")) {
+        auto form = std::make_unique<TForm4>(FontChoice, this);
+        // The terminal's zero follows the "/ zero" box while the dialog is open.
+        form->PreviewZero = [this](bool on) { Sess->Term.SetSlashedZero(on); };
+        form->ShowMessage = [this](const QString& text) { Message(text.toStdString()); };
+        dialog = std::move(form);
+    } else if (name == QLatin1String("MenuItem5B")) {
+        auto form = std::make_unique<TForm5>(SizeChoice, this);
+        form->ShowMessage = [this](const QString& text) { Message(text.toStdString()); };
+        dialog = std::move(form);
+    } else {
+        Message("Invalid caller to MenuItem5Click");
+        return;
+    }
+    FillLayoutChoices();
+
+    // No error box may pop up over the dialog; received bytes are still taken in meanwhile.
+    const bool timer4 = Timer4->isActive();
+    Timer4->stop();
+    const int result = RunModal(*this, *dialog);
+    if (timer4) Timer4->start();
+    dialog.reset();
+
+    if (result == ResultOk)
+        RelayoutScreen();
+    else
+        // Nothing the user cancelled stays on the screen: the zero as the setting has it.
+        Sess->Term.SetSlashedZero(Sess->SlashedZero);
+}
+
+void TForm1::MenuItem8Click() {
+    WaitEnterUp();
+    const PaletteTable ResetColours = DefaultPalette;
+    PaletteTable EditColours = Sess->Term.screen.Palette;
+    // The editor shows the colours as the files hold them, without the black/white swap.
+    if (Sess->Config.SwapBlackWhite) InvertBlackWhite(EditColours);
+    int result;
+    {
+        TForm2 form(EditColours, ResetColours, this);
+        result = RunModal(*this, form);
+    }
+    if (result != QDialog::Accepted) return;
+    if (Sess->Config.SwapBlackWhite) InvertBlackWhite(EditColours);
+    Sess->Term.screen.Palette = EditColours;
+    // The frame takes the new colour 0; text already on the screen keeps its colours.
+    QPalette pal = Shape1->palette();
+    pal.setColor(QPalette::Window, QColor::fromRgb(PaletteToRgb(EditColours[0])));
+    Shape1->setPalette(pal);
+    Shape1->update();
+}
+
+}  // namespace plotwyn
