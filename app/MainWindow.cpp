@@ -591,8 +591,6 @@ void TForm1::RelayoutScreen() {
     const int newWidth = width() - scr.Layer.Width() + cell.width() * columns;
     const int newHeight = height() - scr.Layer.Height() + cell.height() * rows;
 
-    // The timers stay off while layers and window change size; the ones that ran run again.
-    const bool running[3] = {Timer1->isActive(), Timer3->isActive(), Timer4->isActive()};
     Timer1->stop();
     Timer3->stop();
     Timer4->stop();
@@ -614,9 +612,9 @@ void TForm1::RelayoutScreen() {
 
     setFixedSize(newWidth, newHeight);
 
-    if (running[0]) Timer1->start();
-    if (running[1]) Timer3->start();
-    if (running[2]) Timer4->start();
+    Timer1->start();
+    Timer3->start();
+    Timer4->start();
 
     term.ResetTerminal();
     Panel1->UpdateChanged();

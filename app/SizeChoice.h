@@ -6,6 +6,9 @@ namespace plotwyn {
 /// What the screen-size dialog works with and hands back to the main window; filled with the
 /// current values before either layout dialog opens.
 struct SizeChoice {
+    /// In: the grid in use; out: the grid chosen.
+    int32_t Columns = 80;
+    int32_t Rows = 24;
     int32_t DefaultColumns = 80;
     int32_t DefaultRows = 24;
     int32_t MinColumns = 40;
@@ -18,9 +21,6 @@ struct SizeChoice {
     /// The largest grid in pixels that fits the monitor.
     int32_t MaxWidth = 1 << 30;
     int32_t MaxHeight = 1 << 30;
-    /// In: the grid in use; out: the grid chosen.
-    int32_t Columns = 80;
-    int32_t Rows = 24;
 };
 
 }  // namespace plotwyn

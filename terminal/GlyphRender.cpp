@@ -348,40 +348,44 @@ void DrawDecoration(const GlyphPlacement& p, uint8_t decoration, int w, int h, u
 
 bool DrawJoinedGlyph(char16_t cp, int w, int h, uint8_t* out) {
     const uint8_t arms = BoxArms(cp);
-    if (w < 1 || h < 1 || (!arms && (cp < 0x2580 || cp > 0x2593))) return false;
-    Coverage cov(out, w, h);
+    const bool block = cp == 0x2580 || cp == 0x2584 || cp == 0x2588 || cp == 0x258C ||
+                       cp == 0x2590 || (cp >= 0x2591 && cp <= 0x2593);
+    if (w < 1 || h < 1 || (!arms && !block)) return false;
     std::memset(out, 0, size_t(w) * size_t(h));
+    if (arms) {
+        DrawBox(arms, w, h, out);
+        return true;
+    }
+    Coverage cov(out, w, h);
     switch (cp) {
         case 0x2588:
             cov.Fill(0, 0, w, h);
-            return true;  // █
+            break;  // █
         case 0x2580:
             cov.Fill(0, 0, w, h / 2);
-            return true;  // ▀
+            break;  // ▀
         case 0x2584:
             cov.Fill(0, h / 2, w, h);
-            return true;  // ▄
+            break;  // ▄
         case 0x258C:
             cov.Fill(0, 0, w / 2, h);
-            return true;  // ▌
+            break;  // ▌
         case 0x2590:
             cov.Fill(w / 2, 0, w, h);
-            return true;  // ▐
-        // Shades as an even tint, so a shaded area shows no pattern seams between cells.
-        case 0x2591:
-            cov.Fill(0, 0, w, h, 64);
-            return true;  // ░
-        case 0x2592:
-            cov.Fill(0, 0, w, h, 128);
-            return true;  // ▒
-        case 0x2593:
-            cov.Fill(0, 0, w, h, 191);
-            return true;  // ▓
+            break;  // ▐
         default:
+            // Shades ░ ▒ ▓: dots in the text colour, one pixel in four, every other one, three
+            // in four.
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const bool corner = x % 2 == 0 && y % 2 == 0;
+                    const bool on = cp == 0x2591   ? corner
+                                    : cp == 0x2592 ? (x + y) % 2 == 0
+                                                   : !corner;
+                    out[size_t(y) * size_t(w) + size_t(x)] = on ? 255 : 0;
+                }
             break;
     }
-    if (!arms) return false;
-    DrawBox(arms, w, h, out);
     return true;
 }
 

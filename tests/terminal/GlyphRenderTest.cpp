@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,7 @@ std::string Name(const Grid& g) {
 
 }  // namespace
 
-TEST(JoinedCellsTest, FullBlocksAndShadesCoverEveryPixelOfAnArea) {
+TEST(JoinedCellsTest, FullBlocksCoverEveryPixelAndShadesAreEvenDots) {
     for (const Grid& g : Grids) {
         SCOPED_TRACE(Name(g));
         TextLayer layer = LayerFor(g.Px, g.WidthAdjust, g.HeightAdjust, 4, 3);
@@ -87,17 +88,37 @@ TEST(JoinedCellsTest, FullBlocksAndShadesCoverEveryPixelOfAnArea) {
             for (int x = 0; x < img.width(); ++x) wrong += img.pixel(x, y) != Fg;
         EXPECT_EQ(wrong, 0);
 
-        // A shade is an even tint: every pixel of a shaded area has the same colour.
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 4; ++c) layer.DrawCell(c, r, 0xB1, 0, Fg, Bg);
-        const QImage shaded = layer.ToImage();
-        const QRgb tint = shaded.pixel(0, 0);
-        EXPECT_NE(tint, Fg);
-        EXPECT_NE(tint, Bg);
-        wrong = 0;
-        for (int y = 0; y < shaded.height(); ++y)
-            for (int x = 0; x < shaded.width(); ++x) wrong += shaded.pixel(x, y) != tint;
-        EXPECT_EQ(wrong, 0);
+        // Shades are dots in the text colour at a quarter, half and three quarters, and the
+        // two darker ones leave no pixel row or column of the area without a dot.
+        const struct {
+            uint8_t Byte;
+            double Density;
+        } shades[] = {{0xB0, 0.25}, {0xB1, 0.5}, {0xB2, 0.75}};
+        for (const auto& shade : shades) {
+            SCOPED_TRACE(int(shade.Byte));
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 4; ++c) layer.DrawCell(c, r, shade.Byte, 0, Fg, Bg);
+            const QImage area = layer.ToImage();
+            int dots = 0, other = 0;
+            std::vector<int> perRow(size_t(area.height())), perColumn(size_t(area.width()));
+            for (int y = 0; y < area.height(); ++y)
+                for (int x = 0; x < area.width(); ++x) {
+                    const QRgb px = area.pixel(x, y);
+                    if (px == Fg) {
+                        ++dots;
+                        ++perRow[size_t(y)];
+                        ++perColumn[size_t(x)];
+                    } else if (px != Bg) {
+                        ++other;
+                    }
+                }
+            EXPECT_EQ(other, 0);
+            EXPECT_NEAR(double(dots) / (area.width() * area.height()), shade.Density, 0.05);
+            if (shade.Byte != 0xB0) {
+                EXPECT_EQ(std::count(perRow.begin(), perRow.end(), 0), 0);
+                EXPECT_EQ(std::count(perColumn.begin(), perColumn.end(), 0), 0);
+            }
+        }
     }
 }
 
