@@ -515,9 +515,9 @@ TEST_F(AppearanceCommandsTest, AnUnknownCallerOpensNothing) {
 }
 
 TEST_F(AppearanceCommandsTest, ANewSizeRelaysTheWindowOutAndResetsTheTerminal) {
-    Screen& scr = form->Term->screen;
+    Screen& scr = form->Sess->Term.screen;
     form->Timer4->start();
-    form->Term->FeedByte('X');
+    form->Sess->Term.FeedByte('X');
     const QPoint topLeft = form->pos();
     const QSize windowBefore = form->size();
     const int cw = scr.CellWidth, ch = scr.CellHeight;
@@ -561,13 +561,13 @@ TEST_F(AppearanceCommandsTest, ANewSizeRelaysTheWindowOutAndResetsTheTerminal) {
     EXPECT_EQ(scr.CursorCol, 1);
     EXPECT_EQ(scr.CursorRow, 1);
     EXPECT_EQ(scr.ScreenTextAt(1, 1), ' ');
-    EXPECT_FALSE(form->Term->gfxLayer.Visible);
+    EXPECT_FALSE(form->Sess->Term.gfxLayer.Visible);
 }
 
 TEST_F(AppearanceCommandsTest, OkWithoutAChangeAndCancelLeaveTheScreenAlone) {
-    Screen& scr = form->Term->screen;
+    Screen& scr = form->Sess->Term.screen;
     for (void (TForm5::*press)() : {&TForm5::Button2Click, &TForm5::Button1Click}) {
-        form->Term->FeedByte('X');
+        form->Sess->Term.FeedByte('X');
         form->ExecDialog = [&](QDialog& d) {
             auto& size = dynamic_cast<TForm5&>(d);
             size.FormActivate();
@@ -577,13 +577,13 @@ TEST_F(AppearanceCommandsTest, OkWithoutAChangeAndCancelLeaveTheScreenAlone) {
         form->MenuItem5ABClick(&sizeItem);
         EXPECT_EQ(scr.Columns, 80);
         EXPECT_EQ(scr.ScreenTextAt(1, 1), 'X');
-        form->Term->ResetTerminal();
+        form->Sess->Term.ResetTerminal();
     }
 }
 
 TEST_F(AppearanceCommandsTest, FontOkAlwaysRelaysOutAndTheChoiceSurvivesARestart) {
-    Screen& scr = form->Term->screen;
-    form->Term->FeedByte('X');
+    Screen& scr = form->Sess->Term.screen;
+    form->Sess->Term.FeedByte('X');
     form->ExecDialog = [&](QDialog& d) {
         auto& font = dynamic_cast<TForm4&>(d);
         font.InstalledFonts = [] { return QStringList{"DejaVu Sans Mono", "Noto Sans Mono"}; };
@@ -641,14 +641,14 @@ TEST_F(AppearanceCommandsTest, FontOkAlwaysRelaysOutAndTheChoiceSurvivesARestart
 
     TForm1 again(show);
     again.StopSerialThread();
-    EXPECT_EQ(QSize(again.Term->screen.CellWidth, again.Term->screen.CellHeight), cell);
-    EXPECT_EQ(again.Term->screen.Layer.CharMap()[0x30], char16_t(0x00D8));
+    EXPECT_EQ(QSize(again.Sess->Term.screen.CellWidth, again.Sess->Term.screen.CellHeight), cell);
+    EXPECT_EQ(again.Sess->Term.screen.Layer.CharMap()[0x30], char16_t(0x00D8));
 }
 
 TEST_F(AppearanceCommandsTest, CancelPutsBackTheZeroThePreviewShowed) {
-    Screen& scr = form->Term->screen;
+    Screen& scr = form->Sess->Term.screen;
     const int cw = scr.CellWidth;
-    form->Term->FeedByte('X');
+    form->Sess->Term.FeedByte('X');
     form->ExecDialog = [&](QDialog& d) {
         auto& font = dynamic_cast<TForm4&>(d);
         font.InstalledFonts = [] { return QStringList{"DejaVu Sans Mono"}; };
@@ -663,7 +663,7 @@ TEST_F(AppearanceCommandsTest, CancelPutsBackTheZeroThePreviewShowed) {
     EXPECT_EQ(scr.Layer.CharMap()[0x30], char16_t(0x30));
     EXPECT_EQ(scr.CellWidth, cw);
     EXPECT_EQ(scr.ScreenTextAt(1, 1), 'X');
-    EXPECT_FALSE(form->SlashedZero);
+    EXPECT_FALSE(form->Sess->SlashedZero);
 
     form->close();
     form.reset();
@@ -682,7 +682,7 @@ TEST_F(AppearanceCommandsTest, PaletteSaveKeepsTheBlackWhiteSwapAndReachesTheSet
     form.reset();
     SaveTo(s);
     Open();
-    Screen& scr = form->Term->screen;
+    Screen& scr = form->Sess->Term.screen;
     ASSERT_EQ(scr.Palette[0], 0xFFFFFFu - DefaultPalette[0]);
 
     bool modalInside = false;
