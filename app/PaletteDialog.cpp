@@ -41,8 +41,9 @@ TForm2::TForm2(PaletteTable& editColours, const PaletteTable& resetColours, QWid
 
     auto* grid = new QGridLayout(this);
     auto* shape1 = new QFrame(this);
-    shape1->setFrameShape(QFrame::Box);
-    shape1->setStyleSheet(QStringLiteral("QFrame { border: 1px solid grey; }"));
+    shape1->setObjectName(QStringLiteral("Shape1"));
+    // Only the outline itself: the swatches inside are frames too and keep their colours.
+    shape1->setStyleSheet(QStringLiteral("#Shape1 { border: 1px solid grey; }"));
     auto* swatches = new QGridLayout(shape1);
     swatches->setContentsMargins(6, 6, 6, 6);
     swatches->addWidget(new QLabel(QStringLiteral("dimmed"), this), 0, 1, Qt::AlignHCenter);
