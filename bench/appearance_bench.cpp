@@ -8,6 +8,8 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include "app/FontDialog.h"
@@ -95,12 +97,15 @@ int main(int argc, char** argv) {
         // The first opening in a fresh process meets no font caches: the one a user sees.
         QElapsedTimer t;
         t.start();
+        const std::clock_t cpu = std::clock();
         FontChoice choice = StartChoice();
         TForm4 form(choice);
         form.FormActivate();
-        std::printf("font dialog, first opening in this process: %.1f ms, %d of %d fonts listed\n",
-                    t.nsecsElapsed() / 1e6, form.ListBox1->count(),
-                    int(QFontDatabase::families().size()));
+        std::printf(
+            "font dialog, first opening in this process: %.1f ms (%.1f ms CPU), %d of %d fonts "
+            "listed\n",
+            t.nsecsElapsed() / 1e6, 1000.0 * double(std::clock() - cpu) / CLOCKS_PER_SEC,
+            form.ListBox1->count(), int(QFontDatabase::families().size()));
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
