@@ -14,8 +14,9 @@ optional=(ccache)
 case "$job" in
     build) ;;
     test | fuzz)
+        # The font tests compare DejaVu and Noto fonts, fixed-pitch and proportional.
         required+=(libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev file desktop-file-utils
-                   appstream)
+                   appstream fonts-noto-mono)
         # Screenshots, driving a real window, the icons, and the Wayland check.
         optional+=(xvfb xauth xdotool x11-utils imagemagick librsvg2-bin
                    weston xwayland qt6-wayland)
