@@ -1,22 +1,27 @@
 #include "link/Link.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "link/Clock.h"
 
 namespace plotwyn {
 
-Link::Link() : ProcessMessages([] {}), Sleep([](int64_t ms) { SleepMs(ms); }) {}
+Link::Link()
+    : ProcessMessages([] {}),
+      Sleep([](int64_t ms) { SleepMs(ms); }),
+      Now([] { return TickCount(); }),
+      IdleWait([this](int64_t ms) { WaitForRx(ms); }) {}
 
 bool Link::QueueString(std::string_view s) {
     ++QueueCalls;
     uint8_t copy[255];
     const int32_t n = int32_t(std::min<size_t>(s.size(), sizeof copy));
     std::memcpy(copy, s.data(), size_t(n));
-    const int64_t t0 = TickCount();
+    const int64_t t0 = Now();
     while (TxRing.Used() >= n + 16) {
         Sleep(20);
-        if (ElapsedMs(t0) > 200) return false;
+        if (Since(t0) > 200) return false;
     }
     int32_t w = TxRing.WriteIndex.load(std::memory_order_relaxed);
     for (int32_t i = 0; i < n; ++i) {
@@ -29,22 +34,30 @@ bool Link::QueueString(std::string_view s) {
 
 bool Link::ReadRxByte(uint8_t& b, int64_t timeoutMs) {
     b = 0;
-    const int64_t t0 = TickCount();
+    const int64_t t0 = Now();
     if (timeoutMs != 0) {
-        while (RxRing.Empty() && ElapsedMs(t0) <= timeoutMs) ProcessMessages();
+        while (RxRing.Empty()) {
+            const int64_t left = timeoutMs - Since(t0);
+            if (left < 0) break;
+            ProcessMessages();
+            if (RxRing.Empty()) IdleWait(std::min(IdleSlice, left + 1));
+        }
     }
     return RxRing.Pop(b);
 }
 
 bool Link::WaitRxByte(uint8_t want, int64_t timeoutMs) {
-    const int64_t t0 = TickCount();
+    const int64_t t0 = Now();
     for (;;) {
         ProcessMessages();
-        const bool expired = ElapsedMs(t0) > timeoutMs;
-        if (RxRing.Empty() && !expired) continue;
-        if (expired) return false;
+        const int64_t left = timeoutMs - Since(t0);
+        if (left < 0) return false;
         uint8_t b = 0;
-        if (RxRing.Pop(b) && b == want) return true;
+        if (RxRing.Pop(b)) {
+            if (b == want) return true;
+            continue;
+        }
+        IdleWait(std::min(IdleSlice, left + 1));
     }
 }
 
@@ -57,8 +70,8 @@ void Link::FlushRings() {
     if (SerialThreadRunning.load()) {
         SerialPause.store(1);
         PauseCountdown.store(3);
-        const int64_t t0 = TickCount();
-        while (PauseCountdown.load() != 0 && ElapsedMs(t0) <= 300) {
+        const int64_t t0 = Now();
+        while (PauseCountdown.load() != 0 && Since(t0) <= 300) {
             ProcessMessages();
             SleepMs(1);
         }
@@ -71,6 +84,24 @@ void Link::FlushRings() {
 
 int Link::RxFillPercent() const {
     return std::min(99, int(int64_t(RxRing.Used()) * 100 / RxRingSize));
+}
+
+void Link::RxArrived() {
+    // Pairs with the waiter's count-then-test: either it sees the new bytes or we see it.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (rxWaiters_.load(std::memory_order_relaxed) == 0) return;
+    { std::lock_guard<std::mutex> lock(rxWaitLock_); }
+    rxWake_.notify_all();
+}
+
+void Link::WaitForRx(int64_t ms) {
+    if (ms <= 0) return;
+    rxWaiters_.fetch_add(1);
+    {
+        std::unique_lock<std::mutex> lock(rxWaitLock_);
+        rxWake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !RxRing.Empty(); });
+    }
+    rxWaiters_.fetch_sub(1);
 }
 
 void Link::SetPendingError(int32_t number, std::string text, std::array<int32_t, 4> args) {

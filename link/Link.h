@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -79,6 +80,12 @@ class Link {
     std::function<void()> ProcessMessages;
     /// Sleeps while QueueString waits for room; replaceable so tests can run without delay.
     std::function<void(int64_t)> Sleep;
+    /// The clock the waits measure their timeouts with (TickCount unless replaced).
+    std::function<int64_t()> Now;
+    /// Between rounds of events, waits up to the given milliseconds for received bytes, so a
+    /// waiting transfer does not spin a core. By default it sleeps until the serial thread
+    /// adds bytes (RxArrived) or the time is up; tests replace it along with Now.
+    std::function<void(int64_t)> IdleWait;
 
     /// Calls of QueueString so far (user-interface thread). The receive pump looks at it to
     /// notice a reply, which may have waited for room to send.
@@ -105,6 +112,20 @@ class Link {
 
     /// Records an error report for the error timer to show.
     void SetPendingError(int32_t number, std::string text = {}, std::array<int32_t, 4> args = {});
+
+    /// Serial thread: bytes were added to RxRing; wakes a user-interface wait for them.
+    void RxArrived();
+    /// Sleeps up to `ms` or until RxRing holds bytes, whichever comes first.
+    void WaitForRx(int64_t ms);
+
+  private:
+    // Milliseconds between rounds of events while a wait finds nothing to read.
+    static constexpr int64_t IdleSlice = 5;
+    int64_t Since(int64_t t0) const { return Now() - t0; }
+
+    std::mutex rxWaitLock_;
+    std::condition_variable rxWake_;
+    std::atomic<int32_t> rxWaiters_{0};
 };
 
 }  // namespace plotwyn

@@ -14,9 +14,10 @@ optional=(ccache)
 case "$job" in
     build) ;;
     test | fuzz)
-        # The font tests compare DejaVu and Noto fonts, fixed-pitch and proportional.
+        # The font tests compare DejaVu and Noto fonts, fixed-pitch and proportional; lrzsz is
+        # the independent XMODEM peer of the transfer tests.
         required+=(libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev file desktop-file-utils
-                   appstream fonts-noto-mono)
+                   appstream fonts-noto-mono lrzsz)
         # Screenshots, driving a real window, the icons, and the Wayland check.
         optional+=(xvfb xauth xdotool x11-utils imagemagick librsvg2-bin
                    weston xwayland qt6-wayland)

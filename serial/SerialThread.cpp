@@ -209,6 +209,7 @@ void TSerialThread::ReadPhase(int32_t fd, int64_t& lastNow, int64_t deadline) {
             }
             // Whatever does not fit is dropped; the consumer sees a full ring at 99 %.
             link_.RxRing.PushSome(chunk_, int32_t(n));
+            link_.RxArrived();
         } else if ((n < 0 && !IsTransient(err)) || (n == 0 && HungUp(fd))) {
             Fail(fd, 24);
         }

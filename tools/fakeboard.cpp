@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -31,11 +32,26 @@ int64_t NowMs() {
 }
 
 const char* kUsage =
-    "usage: plotwyn64-fakeboard [--flood RATE] [--link PATH]\n"
+    "usage: plotwyn64-fakeboard [--flood RATE] [--link PATH] [XMODEM OPTIONS]\n"
     "  --flood RATE  start by sending a listing at RATE bytes per second until a key arrives\n"
     "  --link PATH   also make PATH a symbolic link to the board's device\n"
     "  --help        show this text and exit\n"
-    "  --version     show the version and exit\n";
+    "  --version     show the version and exit\n"
+    "XMODEM options, for tests and demonstrations:\n"
+    "  --xmodem-corrupt N  send block N with a wrong checksum the first time\n"
+    "  --xmodem-repeat N   send block N a second time after it was acknowledged\n"
+    "  --xmodem-nak        answer every block the terminal sends with NAK\n"
+    "  --xmodem-pad nul    pad the last block with NUL (default: SUB, byte 26)\n";
+
+/// How the board's XMODEM side misbehaves, when asked to.
+struct XmodemOptions {
+    int CorruptBlock = 0;
+    int RepeatBlock = 0;
+    bool NakBlocks = false;
+    char Pad = 0x1a;
+};
+
+enum : uint8_t { Soh = 1, Eot = 4, Ack = 6, Nak = 21, Can = 24 };
 
 const char* kHelp =
     "COMMANDS:\r\n"
@@ -46,7 +62,11 @@ const char* kHelp =
     "  WHERE         ASK THE TERMINAL WHERE ITS CURSOR IS\r\n"
     "  CLS           CLEAR THE SCREEN\r\n"
     "  FLOOD [RATE]  SEND A LISTING AT RATE BYTES/S UNTIL A KEY ARRIVES\r\n"
-    "  DRAW          GRAPHICS DEMO\r\n";
+    "  DRAW          GRAPHICS DEMO\r\n"
+    "  NEW           FORGET THE PROGRAM; NUMBERED LINES TYPED AT THE PROMPT ARE ADDED TO IT\r\n"
+    "  EDIT          FULL-SCREEN EDITOR AT THE END OF THE PROGRAM (CTRL+Z OR F1 LEAVES)\r\n"
+    "  XMODEM RECEIVE  LOAD A PROGRAM FROM THE TERMINAL (OR PRESS F11)\r\n"
+    "  XMODEM SEND     SEND THE PROGRAM TO THE TERMINAL (OR PRESS F12)\r\n";
 
 const char* kProgram[] = {
     "10 REM BOUNCING DOT",
@@ -66,7 +86,9 @@ const char* kProgram[] = {
 /// The master side of the pseudo-terminal and the board's line editor.
 class Board {
   public:
-    explicit Board(int master) : master_(master) {}
+    Board(int master, const XmodemOptions& xmodem) : master_(master), xmodem_(xmodem) {
+        for (const char* l : kProgram) program_ += std::string(l) + "\r\n";
+    }
 
     /// Writes everything, waiting while the terminal side is not reading. False when the
     /// terminal side has gone or a stop was requested.
@@ -106,13 +128,24 @@ class Board {
 
     /// One byte typed on the terminal.
     void Typed(uint8_t b) {
-        // Key sequences (cursor and function keys) are swallowed whole.
+        // Key sequences (cursor and function keys) are swallowed whole; F11 and F12 start
+        // the transfers.
         if (escState_ == 1) {
             escState_ = b == '[' ? 2 : 0;
+            escParams_.clear();
             return;
         }
         if (escState_ == 2) {
-            if (b >= 0x40 && b <= 0x7E) escState_ = 0;
+            if (b >= 0x40 && b <= 0x7E) {
+                escState_ = 0;
+                if (b == '~') FunctionKey(escParams_);
+            } else if (escParams_.size() < 8) {
+                escParams_.push_back(char(b));
+            }
+            return;
+        }
+        if (editing_) {
+            EditorKey(b);
             return;
         }
         const bool afterCr = lastWasCr_;
@@ -120,6 +153,10 @@ class Board {
         switch (b) {
             case 27:
                 escState_ = 1;
+                return;
+            case Can:
+                // Whatever was going on is stopped; the terminal waits for this answer.
+                Send("\x06");
                 return;
             case '\n':
                 if (afterCr) return;  // CR LF is one line end
@@ -179,6 +216,210 @@ class Board {
     }
 
   private:
+    void FunctionKey(const std::string& params) {
+        if (params == "23") {
+            // F11: the terminal is watching for the start line for a quarter second.
+            Send("XMODEM RECEIVE\r\n");
+        } else if (params == "24") {
+            Send("XMODEM SEND\r\n");
+            XmodemSend();
+            Prompt();
+        } else if (params == "11" && editing_) {
+            LeaveEditor();
+        }
+    }
+
+    // ---- XMODEM -------------------------------------------------------------------------
+    /// Reads one byte within `ms`; false on time-out or when the terminal side has gone.
+    bool ReadByte(uint8_t& b, int ms) {
+        const int64_t t0 = NowMs();
+        for (;;) {
+            const int64_t left = ms - (NowMs() - t0);
+            if (left < 0) return false;
+            const int r = Receive(b, int(std::min<int64_t>(left, 100)));
+            if (r == 0) return true;
+            if (r < 0) return false;
+        }
+    }
+
+    static std::string MakeBlock(uint8_t number, std::string_view data, bool corrupt) {
+        std::string b{char(Soh), char(number), char(255 - number)};
+        uint8_t sum = 0;
+        for (char c : data) sum = uint8_t(sum + uint8_t(c));
+        b.append(data);
+        b.push_back(char(corrupt ? sum ^ 0x5A : sum));
+        return b;
+    }
+
+    /// The board's receiver: NAK, checked blocks, EOT; the program is replaced at the end.
+    void XmodemReceive() {
+        std::string data;
+        uint8_t expected = 1;
+        int bad = 0;
+        Send("\x15");
+        for (;;) {
+            uint8_t b;
+            if (!ReadByte(b, 10000)) {
+                Send("\r\n?XMODEM TIMEOUT\r\n");
+                return;
+            }
+            if (b == Can) {
+                Send("\r\n?XMODEM CANCELLED\r\n");
+                return;
+            }
+            if (b == Eot) {
+                Send("\x06");
+                while (!data.empty() && (data.back() == 0 || data.back() == 0x1a)) data.pop_back();
+                program_ = data;
+                Send("\r\nLOADED " + std::to_string(data.size()) + " BYTES\r\n");
+                return;
+            }
+            if (b != Soh) continue;
+            uint8_t block[131];
+            bool whole = true;
+            for (uint8_t& c : block)
+                if (!(whole = ReadByte(c, 1000))) break;
+            uint8_t sum = 0;
+            for (int i = 2; i < 130; ++i) sum = uint8_t(sum + block[i]);
+            const bool good = whole && uint8_t(block[0] + block[1]) == 255 && sum == block[130];
+            if (xmodem_.NakBlocks || !good ||
+                (block[0] != expected && block[0] != uint8_t(expected - 1))) {
+                if (++bad >= 10) {
+                    Send("\x18\r\n?XMODEM FAILED\r\n");
+                    return;
+                }
+                Send("\x15");
+                continue;
+            }
+            bad = 0;
+            if (block[0] == expected) {
+                data.append(reinterpret_cast<const char*>(block + 2), 128);
+                ++expected;
+            }
+            Send("\x06");
+        }
+    }
+
+    /// Waits for the answer to a block: ACK, NAK or CAN; 0 on time-out.
+    uint8_t AwaitAnswer() {
+        uint8_t b;
+        const int64_t t0 = NowMs();
+        while (NowMs() - t0 < 10000) {
+            if (!ReadByte(b, 1000)) continue;
+            if (b == Ack || b == Nak || b == Can) return b;
+        }
+        return 0;
+    }
+
+    /// The board's sender: waits for the NAK, then sends the program block by block.
+    void XmodemSend() {
+        std::string data = program_;
+        if (data.empty()) data = "\r\n";
+        if (data.size() % 128) data.append(128 - data.size() % 128, xmodem_.Pad);
+        uint8_t b;
+        const int64_t t0 = NowMs();
+        for (;;) {
+            if (NowMs() - t0 > 10000 || !ReadByte(b, 10000)) {
+                Send("\r\n?XMODEM TIMEOUT\r\n");
+                return;
+            }
+            if (b == Nak) break;
+            if (b == Can) return;
+        }
+        const size_t blocks = data.size() / 128;
+        for (size_t i = 0; i < blocks; ++i) {
+            const int number = int(i + 1);
+            bool corrupt = xmodem_.CorruptBlock == number;
+            for (int tries = 0;; ++tries) {
+                if (tries >= 10) return;
+                Send(MakeBlock(uint8_t(number), std::string_view(data).substr(i * 128, 128),
+                               corrupt));
+                corrupt = false;
+                const uint8_t answer = AwaitAnswer();
+                if (answer == Ack) break;
+                if (answer == Can || answer == 0) return;
+            }
+            if (xmodem_.RepeatBlock == number) {
+                // As if our ACK had been lost: the same block once more.
+                Send(
+                    MakeBlock(uint8_t(number), std::string_view(data).substr(i * 128, 128), false));
+                if (AwaitAnswer() != Ack) return;
+            }
+        }
+        for (int tries = 0; tries < 3; ++tries) {
+            Send("\x04");
+            if (AwaitAnswer() == Ack) return;
+        }
+    }
+    // ---- end of XMODEM ------------------------------------------------------------------
+
+    // ---- EDIT ---------------------------------------------------------------------------
+    // A small full-screen editor: each key redraws the line with escape sequences, as a
+    // board's editor does, so the terminal pastes into it a character at a time.
+    void EnterEditor() {
+        editing_ = true;
+        editLine_.clear();
+        editRow_ = 1;
+        Send("\x1b[2J\x1b[H\x1b[7m EDIT: CTRL+Z OR F1 LEAVES \x1b[0m\r\n");
+        ++editRow_;
+        for (const std::string& l : Lines(program_)) {
+            if (editRow_ >= 23) break;
+            Send(l + "\r\n");
+            ++editRow_;
+        }
+    }
+    void EditorKey(uint8_t b) {
+        switch (b) {
+            case 27:
+                escState_ = 1;
+                return;
+            case 26:
+            case 3:
+                LeaveEditor();
+                return;
+            case '\n':
+                return;
+            case '\r':
+                program_ += editLine_ + "\r\n";
+                editLine_.clear();
+                if (editRow_ < 24) ++editRow_;
+                Send("\r\n");
+                return;
+            case 8:
+            case 127:
+                if (!editLine_.empty()) editLine_.pop_back();
+                break;
+            default:
+                if (b < 32 && b != 9) return;
+                if (editLine_.size() < 200) editLine_.push_back(char(b));
+        }
+        Send("\x1b[" + std::to_string(editRow_) + ";1H" + editLine_ + "\x1b[K");
+    }
+    void LeaveEditor() {
+        if (!editLine_.empty()) program_ += editLine_ + "\r\n";
+        editing_ = false;
+        editLine_.clear();
+        Send("\x1b[2J\x1b[HPROGRAM HAS " + std::to_string(Lines(program_).size()) + " LINES\r\n");
+        Prompt();
+    }
+    static std::vector<std::string> Lines(const std::string& text) {
+        std::vector<std::string> out;
+        std::string cur;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '\r' || c == '\n') {
+                out.push_back(cur);
+                cur.clear();
+                if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            } else {
+                cur.push_back(c);
+            }
+        }
+        if (!cur.empty()) out.push_back(cur);
+        return out;
+    }
+    // ---- end of EDIT --------------------------------------------------------------------
+
     void Run(const std::string& typed) {
         std::string cmd;
         for (char c : typed) cmd.push_back(char(std::toupper(uint8_t(c))));
@@ -187,10 +428,21 @@ class Board {
         cmd = cmd.substr(a, cmd.find_last_not_of(' ') - a + 1);
         const std::string word = cmd.substr(0, cmd.find(' '));
         const std::string arg = word.size() < cmd.size() ? cmd.substr(word.size() + 1) : "";
-        if (word == "HELP") {
+        if (!word.empty() && std::isdigit(uint8_t(word[0]))) {
+            program_ += typed.substr(typed.find_first_not_of(' ')) + "\r\n";
+        } else if (word == "HELP") {
             Send(kHelp);
         } else if (word == "LIST") {
-            for (const char* l : kProgram) Send(std::string(l) + "\r\n");
+            for (const std::string& l : Lines(program_)) Send(l + "\r\n");
+        } else if (word == "NEW") {
+            program_.clear();
+        } else if (word == "EDIT") {
+            EnterEditor();
+        } else if (cmd == "XMODEM RECEIVE") {
+            XmodemReceive();
+        } else if (cmd == "XMODEM SEND") {
+            Send("XMODEM SEND\r\n");
+            XmodemSend();
         } else if (word == "COLOURS" || word == "COLORS") {
             Colours();
         } else if (word == "BELL") {
@@ -324,9 +576,15 @@ class Board {
     // ---- end of DRAW --------------------------------------------------------------------
 
     int master_;
+    XmodemOptions xmodem_;
     std::string line_;
     int escState_ = 0;
+    std::string escParams_;
     bool lastWasCr_ = false;
+    std::string program_;
+    bool editing_ = false;
+    std::string editLine_;
+    int editRow_ = 1;
 };
 
 int Fail(const std::string& message) {
@@ -339,9 +597,21 @@ int Fail(const std::string& message) {
 int main(int argc, char** argv) {
     long floodRate = 0;
     std::string linkPath;
+    XmodemOptions xmodem;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--flood" && i + 1 < argc) {
+        if ((a == "--xmodem-corrupt" || a == "--xmodem-repeat") && i + 1 < argc) {
+            char* end = nullptr;
+            const long n = std::strtol(argv[++i], &end, 10);
+            if (*end || n <= 0) return Fail(a + " needs a block number from 1");
+            (a == "--xmodem-corrupt" ? xmodem.CorruptBlock : xmodem.RepeatBlock) = int(n);
+        } else if (a == "--xmodem-nak") {
+            xmodem.NakBlocks = true;
+        } else if (a == "--xmodem-pad" && i + 1 < argc) {
+            const std::string pad = argv[++i];
+            if (pad != "nul" && pad != "sub") return Fail("--xmodem-pad takes nul or sub");
+            xmodem.Pad = pad == "nul" ? 0 : 0x1a;
+        } else if (a == "--flood" && i + 1 < argc) {
             char* end = nullptr;
             floodRate = std::strtol(argv[++i], &end, 10);
             if (*end || floodRate <= 0) return Fail("--flood needs a positive byte rate");
@@ -392,7 +662,7 @@ int main(int argc, char** argv) {
     std::printf("Connect the terminal to that device; Ctrl+C here ends the board.\n");
     std::fflush(stdout);
 
-    Board board(master);
+    Board board(master, xmodem);
     board.Send("\r\nFAKEBOARD BASIC (SIMULATED, NO HARDWARE)\r\nTYPE HELP FOR COMMANDS\r\n");
     if (floodRate > 0) board.Flood(floodRate);
     board.Prompt();

@@ -1,0 +1,363 @@
+// Transfers against an independent peer: lrzsz's sx and rx on the board's side of a
+// pseudo-terminal, with the terminal's engine over the real serial thread, and with the
+// command-line tool. Also the tool's failures.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "serial/Link.h"
+#include "serial/Port.h"
+#include "serial/SerialThread.h"
+#include "tests/serial/PtyBoard.h"
+#include "tests/transfer/LrzszPeer.h"
+#include "transfer/TextPrep.h"
+#include "transfer/Xmodem.h"
+
+using namespace plotwyn;
+using plotwyn::test::LrzszPeer;
+using plotwyn::test::PtyBoard;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& data) {
+    std::ofstream(p, std::ios::binary) << data;
+}
+
+/// A text of `n` bytes in lines of up to 40 with LF ends (what a user keeps on disk).
+std::string ProgramText(size_t n) {
+    std::string s;
+    for (int i = 0; s.size() < n; ++i) {
+        std::string line =
+            std::to_string(10 * (i + 1)) + " PRINT \"" + std::string(i % 25, 'A' + i % 26) + "\"";
+        s += line.substr(0, 39) + "\n";
+    }
+    s.resize(n);
+    return s;
+}
+
+/// What the board keeps: CR LF line ends, `n` bytes.
+std::string BoardText(size_t n) {
+    std::string s;
+    for (int i = 0; s.size() < n; ++i)
+        s += std::to_string(i) + " REM " + std::string(i % 30, '#') + "\r\n";
+    s.resize(n);
+    return s;
+}
+
+/// Sizes of the files moved: around one block, and 300 blocks so the numbers wrap.
+const size_t Sizes[] = {1, 127, 128, 129, 200, 300 * 128};
+
+class RawPty : public PtyBoard {
+  public:
+    RawPty() {
+        termios t{};
+        if (tcgetattr(master, &t) == 0) {
+            cfmakeraw(&t);
+            tcsetattr(master, TCSANOW, &t);
+        }
+    }
+};
+
+std::string SafeName(std::string s) {
+    for (char& c : s)
+        if (c == '/') c = '_';
+    return s;
+}
+
+/// The terminal's side: the link, the serial thread and the engine, on the pty's device.
+class EngineOverPty : public ::testing::TestWithParam<size_t> {
+  protected:
+    EngineOverPty() : serial(link), engine(link, cancel) {
+        engine.PutString = [this](std::string_view s) { screen += s; };
+        dir = fs::temp_directory_path() /
+              SafeName("xmodem-interop-" + std::to_string(::getpid()) + "-" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        serial.Start();
+        online = OpenPort(link, board.path, 115200, 8, 0, 1);
+    }
+    ~EngineOverPty() override {
+        ClosePort(link);
+        serial.Stop();
+        fs::remove_all(dir);
+    }
+    void DrainTx() {
+        plotwyn::test::WaitFor([&] { return link.TxRing.Empty(); }, 2000);
+    }
+
+    RawPty board;
+    Link link;
+    TSerialThread serial;
+    bool cancel = false;
+    XmodemEngine engine;
+    fs::path dir;
+    bool online = false;
+    std::string screen;
+};
+
+TEST_P(EngineOverPty, SendsToRx) {
+    if (!LrzszPeer::Available()) GTEST_SKIP() << "lrzsz is not installed";
+    ASSERT_TRUE(online);
+    const size_t n = GetParam();
+    // 300 blocks exactly: lines of 127 characters become 128 bytes with their CR.
+    std::string ours;
+    if (n == 300 * 128) {
+        for (int i = 0; i < 300; ++i) ours += std::string(127, char('A' + i % 26)) + "\n";
+    } else {
+        ours = ProgramText(n);
+    }
+    WriteFile(dir / "ours.bas", ours);
+    engine.AskLoadFile = [&] { return std::optional<std::string>((dir / "ours.bas").string()); };
+
+    LrzszPeer peer(board.master);
+    bool loaded = false;
+    std::thread shim([&] { loaded = peer.LoadInto((dir / "peer.bas").string()); });
+    engine.BeginTransfer();
+    const XmodemResult result = engine.SendFile();
+    DrainTx();
+    shim.join();
+    ASSERT_EQ(result, XmodemResult::Done) << screen;
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(peer.Wait(), 0);
+
+    std::string expected = JoinTextLines(ours);
+    PrepareText(expected, false, true);
+    if (n == 300 * 128) {
+        EXPECT_EQ(expected.size(), 300u * 128);
+    }
+    EXPECT_TRUE(ReadFile(dir / "peer.bas") == expected)
+        << "peer has " << ReadFile(dir / "peer.bas").size() << " bytes, expected "
+        << expected.size();
+}
+
+TEST_P(EngineOverPty, ReceivesFromSx) {
+    if (!LrzszPeer::Available()) GTEST_SKIP() << "lrzsz is not installed";
+    ASSERT_TRUE(online);
+    const std::string theirs = BoardText(GetParam());
+    WriteFile(dir / "peer.bas", theirs);
+    engine.AskSaveFile = [&] { return std::optional<std::string>((dir / "ours.bas").string()); };
+
+    LrzszPeer peer(board.master);
+    ASSERT_TRUE(peer.SendFrom((dir / "peer.bas").string()));
+    engine.BeginTransfer();
+    EXPECT_EQ(engine.ReceiveFile(), XmodemResult::Done);
+    DrainTx();
+    EXPECT_EQ(peer.Wait(), 0);
+
+    std::string expected = theirs;
+    StripXmodemPadding(expected);
+    if (!expected.ends_with("\r\n")) expected += "\r\n";
+    EXPECT_TRUE(ReadFile(dir / "ours.bas") == expected)
+        << "saved " << ReadFile(dir / "ours.bas").size() << " bytes, expected " << expected.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EngineOverPty, ::testing::ValuesIn(Sizes));
+
+TEST(EngineOverPtyQuiet, AnEmptiedFileIsNotSentAfterTheFirstCan) {
+    if (!LrzszPeer::Available()) GTEST_SKIP() << "lrzsz is not installed";
+    RawPty board;
+    Link link;
+    TSerialThread serial(link);
+    serial.Start();
+    ASSERT_TRUE(OpenPort(link, board.path, 115200, 8, 0, 1));
+    const fs::path file =
+        fs::temp_directory_path() / ("blank-" + std::to_string(::getpid()) + ".bas");
+    WriteFile(file, "  \n\n\x01\x02 \r\n");
+    bool cancel = false;
+    XmodemEngine engine(link, cancel);
+    engine.AskLoadFile = [&] { return std::optional<std::string>(file.string()); };
+
+    LrzszPeer peer(board.master);
+    bool loaded = true;
+    std::thread shim([&] { loaded = peer.LoadInto("/dev/null", 1500); });
+    engine.BeginTransfer();
+    EXPECT_EQ(engine.SendFile(), XmodemResult::NothingToSend);
+    shim.join();
+    EXPECT_FALSE(loaded) << "the board's receiver was started";
+    ClosePort(link);
+    serial.Stop();
+    fs::remove(file);
+}
+
+// ---- the command-line tool ---------------------------------------------------------------
+
+struct ToolRun {
+    pid_t pid = -1;
+    fs::path errFile;
+    int status = -1;
+    std::string err;
+
+    void Start(const std::vector<std::string>& args, const fs::path& errPath) {
+        errFile = errPath;
+        pid = ::fork();
+        if (pid == 0) {
+            const int fd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) ::dup2(fd, 2);
+            std::vector<char*> argv;
+            std::string tool = PLOTWYN_XMODEM_TOOL;
+            argv.push_back(tool.data());
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(tool.c_str(), argv.data());
+            ::_exit(127);
+        }
+    }
+    /// Waits for the tool; its exit status, or -1 after it had to be killed.
+    int Finish(int64_t timeoutMs = 30000) {
+        const int64_t t0 = TickCount();
+        for (;;) {
+            int st = 0;
+            if (::waitpid(pid, &st, WNOHANG) == pid) {
+                status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+                break;
+            }
+            if (ElapsedMs(t0) > timeoutMs) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+                status = -1;
+                break;
+            }
+            SleepMs(10);
+        }
+        err = ReadFile(errFile);
+        return status;
+    }
+};
+
+class ToolOverPty : public ::testing::TestWithParam<size_t> {
+  protected:
+    ToolOverPty() {
+        dir = fs::temp_directory_path() /
+              SafeName("xmodem-tool-" + std::to_string(::getpid()) + "-" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    ~ToolOverPty() override { fs::remove_all(dir); }
+
+    RawPty board;
+    fs::path dir;
+};
+
+TEST_P(ToolOverPty, SendsToRx) {
+    if (!LrzszPeer::Available()) GTEST_SKIP() << "lrzsz is not installed";
+    const std::string ours = ProgramText(GetParam());
+    WriteFile(dir / "ours.bas", ours);
+    LrzszPeer peer(board.master);
+    ToolRun tool;
+    tool.Start({"send", board.path, (dir / "ours.bas").string(), "--baud", "4000000"}, dir / "err");
+    EXPECT_TRUE(peer.LoadInto((dir / "peer.bas").string()));
+    EXPECT_EQ(tool.Finish(), 0) << tool.err;
+    EXPECT_EQ(peer.Wait(), 0);
+    std::string expected = JoinTextLines(ours);
+    PrepareText(expected, false, true);
+    EXPECT_TRUE(ReadFile(dir / "peer.bas") == expected);
+}
+
+TEST_P(ToolOverPty, ReceivesFromSx) {
+    if (!LrzszPeer::Available()) GTEST_SKIP() << "lrzsz is not installed";
+    const std::string theirs = BoardText(GetParam());
+    WriteFile(dir / "peer.bas", theirs);
+    LrzszPeer peer(board.master);
+    ToolRun tool;
+    tool.Start({"receive", board.path, (dir / "ours.bas").string()}, dir / "err");
+    EXPECT_TRUE(peer.SendOnCommand((dir / "peer.bas").string()));
+    EXPECT_EQ(tool.Finish(), 0) << tool.err;
+    EXPECT_EQ(peer.Wait(), 0);
+    std::string expected = theirs;
+    StripXmodemPadding(expected);
+    if (!expected.ends_with("\r\n")) expected += "\r\n";
+    EXPECT_TRUE(ReadFile(dir / "ours.bas") == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ToolOverPty,
+                         ::testing::Values(size_t(1), size_t(200), size_t(300 * 128)));
+
+TEST(ToolFailures, ExitNonZeroWithAClearMessage) {
+    RawPty silent;  // a board that never answers
+    const fs::path dir =
+        fs::temp_directory_path() / ("xmodem-tool-fail-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    WriteFile(dir / "p.bas", "10 PRINT 1\n");
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"no such port",
+         {"send", (dir / "no-tty").string(), (dir / "p.bas").string()},
+         1,
+         "cannot open the serial port"},
+        {"unreadable file", {"send", silent.path, (dir / "gone.bas").string()}, 1, "cannot read"},
+        {"a folder to send", {"send", silent.path, dir.string()}, 1, "cannot read"},
+        {"unwritable place",
+         {"receive", silent.path, (dir / "no" / "x.bas").string()},
+         1,
+         "cannot write"},
+        {"no answer to receive",
+         {"receive", silent.path, (dir / "x.bas").string()},
+         1,
+         "no answer from the board"},
+        {"no answer to send", {"send", silent.path, (dir / "p.bas").string()}, 1, "timed out"},
+        {"misuse", {"fetch", silent.path, (dir / "x.bas").string()}, 2, "usage:"},
+        {"a rate the line cannot run at",
+         {"send", silent.path, (dir / "p.bas").string(), "--baud", "12345"},
+         1,
+         "not a rate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRun tool;
+        tool.Start(c.args, dir / "err");
+        EXPECT_EQ(tool.Finish(), c.status);
+        EXPECT_NE(tool.err.find(c.message), std::string::npos) << tool.err;
+        (void)silent.Receive(size_t(-1), 10);  // forget what the tool said to the silent board
+    }
+    EXPECT_FALSE(fs::exists(dir / "x.bas"));
+    fs::remove_all(dir);
+}
+
+TEST(ToolFailures, CtrlCCancelsAReceiveAfterTheCurrentBlock) {
+    RawPty board;
+    const fs::path dir =
+        fs::temp_directory_path() / ("xmodem-tool-cancel-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    ToolRun tool;
+    tool.Start({"receive", board.path, (dir / "x.bas").string()}, dir / "err");
+    // Plays a slow board: the start line, then one block per ACK.
+    ASSERT_NE(board.Receive(12, 5000).find("XMODEM SEND\r"), std::string::npos);
+    board.Send("XMODEM SEND\r\n");
+    ASSERT_NE(board.Receive(1, 5000).find('\x15'), std::string::npos);
+    std::string block = {'\x01', '\x01', '\xfe'};
+    block += std::string(128, 'A');
+    block.push_back(char(uint8_t(128 * 'A')));
+    board.Send(block);
+    ASSERT_EQ(board.Receive(1, 5000), "\x06");
+    ::kill(tool.pid, SIGINT);
+    SleepMs(100);
+    block[1] = 2;
+    block[2] = char(0xfd);
+    board.Send(block);
+    EXPECT_EQ(board.Receive(1, 5000), "\x18");
+    EXPECT_EQ(tool.Finish(), 1);
+    EXPECT_NE(tool.err.find("cancelled"), std::string::npos) << tool.err;
+    EXPECT_FALSE(fs::exists(dir / "x.bas"));
+    fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The log file: what reaches it from the terminal's character output, when it is on disk,
+// and what happens when the file cannot be made, reopened or written.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "serial/Link.h"
+#include "terminal/Terminal.h"
+#include "transfer/LogWriter.h"
+
+using namespace plotwyn;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+/// The terminal's hooks wired to a real log writer.
+class LogHooks : public TerminalHooks {
+  public:
+    explicit LogHooks(LogWriter& log) : log_(log) {}
+    bool LogActive() const override { return log_.LogActive; }
+    void LogChar(uint8_t c) override { log_.LogChar(c); }
+    void StopLogging() override { log_.StopLogging(); }
+
+  private:
+    LogWriter& log_;
+};
+
+class LogWriterTest : public ::testing::Test {
+  protected:
+    LogWriterTest() : log(link), hooks(log), term(link, hooks) {
+        dir = fs::temp_directory_path() /
+              ("log-test-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        file = (dir / "session.txt").string();
+    }
+    ~LogWriterTest() override {
+        log.StopLogging();
+        fs::remove_all(dir);
+    }
+    void Feed(std::string_view s) {
+        for (char c : s) term.FeedByte(uint8_t(c));
+    }
+    int32_t PendingError() {
+        std::lock_guard<std::mutex> lock(link.LinkLock);
+        const int32_t n = link.PendingError.Number;
+        link.PendingError.Number = 0;
+        return n;
+    }
+
+    Link link;
+    LogWriter log;
+    LogHooks hooks;
+    Terminal term;
+    fs::path dir;
+    std::string file;
+};
+
+TEST_F(LogWriterTest, LogsWhatThePrinterPrints) {
+    const struct {
+        const char* name;
+        std::string board;
+        std::string logged;
+    } cases[] = {
+        {"a line", "OK\r\n", "OK\r\n"},
+        {"a coloured prompt", "\x1b[1;32m> \x1b[0mRUN\r\n", "> RUN\r\n"},
+        {"a TAB", "A\tB", "A\tB"},
+        {"bell, backspace and other controls", "A\a\b\x0b\x0c\x01Z", "AZ"},
+        {"a graphics command", "X\x10PLOT 1,2\rY", "XY"},
+        {"bytes above 126",
+         "a\xe9\x7f"
+         "b",
+         "ab"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(log.StartLogging(file));
+        Feed(c.board);
+        log.StopLogging();
+        EXPECT_EQ(ReadFile(file), c.logged) << c.name;
+    }
+}
+
+TEST_F(LogWriterTest, OnDiskUpToTheLastCr) {
+    ASSERT_TRUE(log.StartLogging(file));
+    Feed("OK\r");
+    EXPECT_EQ(ReadFile(file), "OK\r");
+    Feed("\nMORE");
+    EXPECT_EQ(ReadFile(file), "OK\r") << "the rest waits for the next CR";
+    Feed("\r");
+    EXPECT_EQ(ReadFile(file), "OK\r\nMORE\r");
+}
+
+TEST_F(LogWriterTest, ResumeAppendsAndANewLogReplaces) {
+    EXPECT_FALSE(log.ResumeLogging()) << "no file chosen yet";
+    EXPECT_EQ(PendingError(), 0);
+
+    ASSERT_TRUE(log.StartLogging(file));
+    Feed("ONE\r\n");
+    log.StopLogging();
+    ASSERT_TRUE(log.ResumeLogging());
+    Feed("TWO\r\n");
+    log.StopLogging();
+    EXPECT_EQ(ReadFile(file), "ONE\r\nTWO\r\n");
+
+    ASSERT_TRUE(log.StartLogging(file));
+    Feed("THREE\r\n");
+    log.StopLogging();
+    EXPECT_EQ(ReadFile(file), "THREE\r\n");
+
+    // A reset stops logging too; the name stays for the hot key.
+    ASSERT_TRUE(log.ResumeLogging());
+    term.ResetTerminal();
+    EXPECT_FALSE(log.LogActive);
+    EXPECT_EQ(log.LogFileName, file);
+}
+
+TEST_F(LogWriterTest, FilesThatCannotBeOpenedAreReported) {
+    ASSERT_TRUE(log.StartLogging(file));
+    log.StopLogging();
+    fs::remove(file);
+    EXPECT_FALSE(log.ResumeLogging());
+    EXPECT_FALSE(log.LogActive);
+    EXPECT_EQ(PendingError(), 12);
+    EXPECT_FALSE(fs::exists(file)) << "a vanished log is not made anew";
+
+    EXPECT_FALSE(log.StartLogging((dir / "no-such-folder" / "x.txt").string()));
+    EXPECT_FALSE(log.LogActive);
+    EXPECT_EQ(PendingError(), 13);
+}
+
+TEST_F(LogWriterTest, AFullDiskStopsLoggingQuietly) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    ASSERT_TRUE(log.StartLogging("/dev/full"));
+    Feed("OK\r\n");
+    EXPECT_FALSE(log.LogActive);
+    EXPECT_EQ(PendingError(), 0);
+    Feed("MORE\r\n");  // and nothing more is tried
+    EXPECT_FALSE(log.LogActive);
+}
+
+}  // namespace

@@ -1,0 +1,498 @@
+// The transfer engine against a board played inside the link's event handling, on a virtual
+// clock: every step of both directions, the failures and the receiver's checks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "terminal/ReceivePump.h"
+#include "tests/transfer/FakeLine.h"
+#include "transfer/TextPrep.h"
+#include "transfer/Xmodem.h"
+
+using namespace plotwyn;
+using plotwyn::test::FakeLine;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& data) {
+    std::ofstream(p, std::ios::binary) << data;
+}
+
+std::string Block(uint8_t number, std::string_view data128, int checksumDelta = 0) {
+    std::string b;
+    b.push_back(char(XSoh));
+    b.push_back(char(number));
+    b.push_back(char(255 - number));
+    uint8_t sum = 0;
+    for (char c : data128) sum = uint8_t(sum + uint8_t(c));
+    b.append(data128);
+    b.push_back(char(uint8_t(sum + checksumDelta)));
+    return b;
+}
+
+/// The board's receiver: answers CAN with ACK, the start command with NAK, each block with
+/// ACK (or NAK while `nakBlocks`), and records what came.
+struct BoardReceiver {
+    bool answerCan = true;
+    bool answerStart = true;
+    bool nakBlocks = false;
+    std::vector<std::string> blocks;
+    bool eot = false;
+    bool can = false;
+    int cansSeen = 0;
+    std::string buf;
+
+    void operator()(FakeLine& line) {
+        buf += line.fresh;
+        line.fresh.clear();
+        for (;;) {
+            if (buf.empty()) return;
+            const uint8_t b = uint8_t(buf[0]);
+            if (b == XCan) {
+                buf.erase(0, 1);
+                if (++cansSeen == 1 && answerCan) line.Reply("\x06");
+                if (cansSeen > 1) can = true;
+            } else if (buf.rfind("XMODEM RECEIVE\r", 0) == 0) {
+                buf.erase(0, 15);
+                if (answerStart) line.Reply("\x15");
+            } else if (b == XSoh) {
+                if (buf.size() < 132) return;
+                blocks.push_back(buf.substr(0, 132));
+                buf.erase(0, 132);
+                line.Reply(nakBlocks ? "\x15" : "\x06");
+            } else if (b == XEot) {
+                buf.erase(0, 1);
+                eot = true;
+            } else {
+                buf.erase(0, 1);
+            }
+        }
+    }
+};
+
+/// The board's sender: starts on the NAK, moves on at each ACK, sends EOT after the last
+/// block. `shape` may change a block's bytes on its first sending.
+struct BoardSender {
+    std::vector<std::string> data;  // 128 bytes each
+    std::function<std::string(size_t index, int attempt, std::string block)> shape;
+    size_t next = 0;
+    int attempt = 0;
+    bool started = false;
+    bool eotSent = false;
+    int naks = 0;
+    int cans = 0;
+    int acks = 0;
+    bool stopAfterFirstBlock = false;
+
+    void SendCurrent(FakeLine& line) {
+        if (next >= data.size()) {
+            line.Reply("\x04");
+            eotSent = true;
+            return;
+        }
+        std::string b = Block(uint8_t(next + 1), data[next]);
+        if (shape) b = shape(next, attempt, b);
+        ++attempt;
+        line.Reply(b);
+    }
+    void operator()(FakeLine& line) {
+        std::string in;
+        in.swap(line.fresh);
+        for (char c : in) {
+            const uint8_t b = uint8_t(c);
+            if (b == XNak) {
+                ++naks;
+                started = true;
+                SendCurrent(line);
+            } else if (!started) {
+                continue;
+            } else if (b == XAck) {
+                ++acks;
+                if (eotSent) continue;
+                ++next;
+                attempt = 0;
+                if (stopAfterFirstBlock) continue;
+                SendCurrent(line);
+            } else if (b == XCan) {
+                ++cans;
+            }
+        }
+    }
+};
+
+std::string Text128(char fill, size_t n = 128) {
+    std::string s(n, fill);
+    return s;
+}
+
+class XmodemTest : public ::testing::Test {
+  protected:
+    XmodemTest() : engine(line.link, cancel) {
+        dir = fs::temp_directory_path() /
+              ("xmodem-test-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        engine.PutString = [this](std::string_view s) { screen += s; };
+        engine.AskLoadFile = [this]() -> std::optional<std::string> {
+            ++dialogs;
+            return loadFile;
+        };
+        engine.AskSaveFile = [this]() -> std::optional<std::string> {
+            ++dialogs;
+            return saveFile;
+        };
+        engine.ShowMessage = [this](const std::string& m) { messages.push_back(m); };
+    }
+    ~XmodemTest() override { fs::remove_all(dir); }
+
+    /// Runs a transfer, then lets the board see what was queued last (the final EOT or CAN).
+    XmodemResult Send() {
+        const XmodemResult r = engine.SendFile();
+        line.link.ProcessMessages();
+        return r;
+    }
+    XmodemResult Receive() {
+        const XmodemResult r = engine.ReceiveFile();
+        line.link.ProcessMessages();
+        return r;
+    }
+
+    FakeLine line;
+    bool cancel = false;
+    XmodemEngine engine;
+    fs::path dir;
+    std::string screen;
+    int dialogs = 0;
+    std::optional<std::string> loadFile;
+    std::optional<std::string> saveFile;
+    std::vector<std::string> messages;
+};
+
+const std::string TimeoutSendLine = std::string(16, ' ') + "\r** timeout error **";
+const std::string TimeoutRecvLine = std::string(16, ' ') + "\r** timeout error **\r\n";
+
+TEST_F(XmodemTest, SendsATwoBlockProgramWithProgressAndEot) {
+    // 200 bytes of program: prepared, padded to 256, sent as blocks 1 and 2.
+    std::string program;
+    for (int i = 0; program.size() < 195; ++i)
+        program += std::to_string(10 * (i + 1)) + " PRINT \"HELLO\"  \r\n";
+    program.resize(200);
+    WriteFile(dir / "p.bas", program);
+    loadFile = (dir / "p.bas").string();
+    BoardReceiver board;
+    line.Board = std::ref(board);
+
+    EXPECT_EQ(Send(), XmodemResult::Done);
+
+    std::string expected = JoinTextLines(program);
+    PrepareText(expected, false, true);
+    ASSERT_EQ(expected.size(), 256u);
+    ASSERT_EQ(board.blocks.size(), 2u);
+    EXPECT_EQ(board.blocks[0], Block(1, expected.substr(0, 128)));
+    EXPECT_EQ(board.blocks[1], Block(2, expected.substr(128, 128)));
+    EXPECT_TRUE(board.eot);
+    EXPECT_EQ(screen, "  256 \r  128 \r  wait...\r");
+    // The whole conversation, in order: CAN, the start command, the blocks, EOT.
+    EXPECT_EQ(line.sent, "\x18XMODEM RECEIVE\r" + board.blocks[0] + board.blocks[1] + "\x04");
+    EXPECT_EQ(dialogs, 1);
+}
+
+TEST_F(XmodemTest, BlockNumbersWrapAfter255) {
+    std::string program;
+    for (int i = 0; i < 300; ++i) program += Text128('A' + i % 26, 127) + "\n";
+    WriteFile(dir / "big.bas", program);
+    loadFile = (dir / "big.bas").string();
+    BoardReceiver board;
+    line.Board = std::ref(board);
+
+    ASSERT_EQ(Send(), XmodemResult::Done);
+    ASSERT_EQ(board.blocks.size(), 300u);
+    for (size_t i = 0; i < board.blocks.size(); ++i) {
+        const std::string& b = board.blocks[i];
+        ASSERT_EQ(uint8_t(b[1]), uint8_t(i + 1)) << i;  // 1..255, 0, 1, ...
+        ASSERT_EQ(uint8_t(b[2]), uint8_t(255 - uint8_t(i + 1))) << i;
+        ASSERT_EQ(b, Block(uint8_t(i + 1), b.substr(3, 128))) << "checksum of block " << i;
+        ASSERT_EQ(b.substr(3, 128), Text128('A' + i % 26, 127) + "\r") << i;
+    }
+}
+
+TEST_F(XmodemTest, SendFailuresEndWithTheTimeoutLine) {
+    WriteFile(dir / "p.bas", "10 PRINT 1\n");
+    loadFile = (dir / "p.bas").string();
+    const struct {
+        const char* name;
+        bool answerCan, answerStart, nakBlocks;
+        int dialogs;
+        int64_t atLeastMs;  // virtual time the engine must have waited
+        std::string sentAfterCan;
+    } cases[] = {
+        {"no ACK to CAN", false, true, false, 0, 3000, ""},
+        {"no NAK to the start command", true, false, false, 1, 3000, "XMODEM RECEIVE\r"},
+        // NAK is passed over like any byte; the full block timeout runs out; no EOT follows.
+        {"NAK for a block", true, true, true, 1, 3000,
+         "XMODEM RECEIVE\r" + Block(1, "10 PRINT 1\r" + std::string(117, '\0'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        line.sent.clear();
+        line.fresh.clear();
+        screen.clear();
+        dialogs = 0;
+        BoardReceiver board;
+        board.answerCan = c.answerCan;
+        board.answerStart = c.answerStart;
+        board.nakBlocks = c.nakBlocks;
+        line.Board = std::ref(board);
+        const int64_t t0 = line.clock;
+        engine.TransferTimeout = TransferTimeoutFor(115200);
+        EXPECT_EQ(Send(), XmodemResult::TimedOut);
+        EXPECT_GE(line.clock - t0, c.atLeastMs);
+        EXPECT_LT(line.clock - t0, c.atLeastMs + 1000);
+        EXPECT_TRUE(screen.ends_with(TimeoutSendLine)) << screen;
+        EXPECT_EQ(line.sent, "\x18" + c.sentAfterCan);
+        EXPECT_EQ(dialogs, c.dialogs);
+    }
+}
+
+TEST_F(XmodemTest, SendEndsQuietlyWithoutAFileOrText) {
+    WriteFile(dir / "blank.bas", "   \r\n\x01\x02\n\n  \n");  // PrepareText empties it
+    fs::create_directories(dir / "folder");
+    const struct {
+        const char* name;
+        std::optional<std::string> file;
+        XmodemResult result;
+        size_t messages;
+    } cases[] = {
+        {"dialog cancelled", std::nullopt, XmodemResult::DialogCancelled, 0},
+        {"only blanks and control bytes", (dir / "blank.bas").string(), XmodemResult::NothingToSend,
+         0},
+        {"a folder", (dir / "folder").string(), XmodemResult::NothingToSend, 0},
+        {"a vanished file", (dir / "gone.bas").string(), XmodemResult::ReadFailed, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        line.sent.clear();
+        screen.clear();
+        messages.clear();
+        BoardReceiver board;
+        line.Board = std::ref(board);
+        loadFile = c.file;
+        EXPECT_EQ(Send(), c.result);
+        EXPECT_EQ(line.sent, "\x18");  // nothing after the CAN that stopped the board
+        EXPECT_EQ(screen, "");
+        ASSERT_EQ(messages.size(), c.messages);
+        if (c.messages) {
+            EXPECT_EQ(messages[0], "\r      Exception reading from file " + *c.file + "      \r");
+        }
+    }
+}
+
+TEST_F(XmodemTest, CtrlCDuringSendStopsBeforeTheNextBlockWithCan) {
+    WriteFile(dir / "p.bas", Text128('X', 127) + "\n" + Text128('Y', 127) + "\n" + "END\n");
+    loadFile = (dir / "p.bas").string();
+    BoardReceiver board;
+    line.Board = [&](FakeLine& l) {
+        board(l);
+        if (board.blocks.size() == 1) cancel = true;  // typed while block 1 is on its way
+    };
+    EXPECT_EQ(Send(), XmodemResult::Cancelled);
+    EXPECT_EQ(board.blocks.size(), 1u);
+    EXPECT_FALSE(board.eot);
+    EXPECT_TRUE(line.sent.ends_with(board.blocks[0] + "\x18"));
+    EXPECT_TRUE(screen.ends_with("  wait...\r"));
+}
+
+TEST_F(XmodemTest, ReceivesAndSavesWithoutPadding) {
+    saveFile = (dir / "got.bas").string();
+    const struct {
+        const char* name;
+        std::string file;  // what the board sends, padded below
+        char pad;
+        std::string saved;
+    } cases[] = {
+        {"SUB padding", "10 PRINT 1\r\n", '\x1a', "10 PRINT 1\r\n"},
+        {"NUL padding after a CR", "10 PRINT 1\r", '\0', "10 PRINT 1\r\r\n"},
+        {"no line end at all", "ABC", '\x1a', "ABC\r\n"},
+        {"a mix of NUL and SUB", std::string("X\r\n\x1a\0\x1a", 6), '\0', "X\r\n"},
+        {"a full last block", Text128('Q', 126) + "\r\n", '\0', Text128('Q', 126) + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen.clear();
+        BoardSender board;
+        std::string padded = c.file;
+        padded.append((128 - padded.size() % 128) % 128, c.pad);
+        for (size_t i = 0; i < padded.size(); i += 128) board.data.push_back(padded.substr(i, 128));
+        line.Board = std::ref(board);
+        ASSERT_EQ(Receive(), XmodemResult::Done);
+        EXPECT_EQ(ReadFile(*saveFile), c.saved);
+        EXPECT_EQ(screen, "  128\r" + std::string(16, ' ') + "\r");
+    }
+}
+
+TEST_F(XmodemTest, ReceiverAsksAgainForBadBlocksAndStoresARepeatOnce) {
+    saveFile = (dir / "got.bas").string();
+    const std::string one = Text128('1'), two = Text128('2'), three = Text128('3');
+    const struct {
+        const char* name;
+        std::function<std::string(size_t, int, std::string)> shape;
+        int naks;  // NAKs beyond the start signal
+    } cases[] = {
+        {"wrong checksum",
+         [](size_t i, int a, std::string b) {
+             if (i == 1 && a == 0) b[131] = char(b[131] + 1);
+             return b;
+         },
+         1},
+        {"complement does not match",
+         [](size_t i, int a, std::string b) {
+             if (i == 1 && a == 0) b[2] = 0;
+             return b;
+         },
+         1},
+        {"unexpected number",
+         [](size_t i, int a, std::string b) {
+             if (i == 1 && a == 0) return Block(7, b.substr(3, 128));
+             return b;
+         },
+         1},
+        {"cut short",
+         [](size_t i, int a, std::string b) {
+             if (i == 1 && a < 2) b.resize(70);  // twice: the byte timeout ends each
+             return b;
+         },
+         2},
+        {"a repeat of the last block",
+         [&](size_t i, int a, std::string b) {
+             // Block 1 sent again before block 2: acknowledged, not stored twice.
+             if (i == 1 && a == 0) return Block(1, one) + b;
+             return b;
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardSender board;
+        board.data = {one, two, three};
+        board.shape = c.shape;
+        line.Board = std::ref(board);
+        ASSERT_EQ(Receive(), XmodemResult::Done);
+        EXPECT_EQ(ReadFile(*saveFile), one + two + three + "\r\n");
+        EXPECT_EQ(board.naks, 1 + c.naks);
+        EXPECT_EQ(board.cans, 0);
+    }
+}
+
+TEST_F(XmodemTest, TenBadTriesOfABlockEndTheReceiveWithCan) {
+    saveFile = (dir / "got.bas").string();
+    BoardSender board;
+    board.data = {Text128('1'), Text128('2')};
+    board.shape = [](size_t i, int, std::string b) {
+        if (i == 1) b[131] = char(b[131] ^ 0x55);
+        return b;
+    };
+    line.Board = std::ref(board);
+    EXPECT_EQ(Receive(), XmodemResult::TimedOut);
+    EXPECT_EQ(board.naks, 1 + 9);  // the start, then nine asks again; the tenth gets CAN
+    EXPECT_EQ(board.cans, 1);
+    EXPECT_TRUE(screen.ends_with(TimeoutRecvLine));
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_FALSE(fs::exists(*saveFile));
+}
+
+TEST_F(XmodemTest, ReceiveTimeoutsAndCancelSaveNothing) {
+    saveFile = (dir / "got.bas").string();
+    {
+        SCOPED_TRACE("a board that never starts");
+        line.Board = nullptr;
+        const int64_t t0 = line.clock;
+        EXPECT_EQ(Receive(), XmodemResult::TimedOut);
+        EXPECT_GE(line.clock - t0, 3000);
+        EXPECT_EQ(screen, TimeoutRecvLine);
+        EXPECT_EQ(line.sent, "\x15");
+    }
+    {
+        SCOPED_TRACE("a board that stops after one block");
+        screen.clear();
+        BoardSender board;
+        board.data = {Text128('1'), Text128('2')};
+        board.stopAfterFirstBlock = true;
+        line.Board = std::ref(board);
+        EXPECT_EQ(Receive(), XmodemResult::TimedOut);
+        EXPECT_EQ(screen, "  128\r" + TimeoutRecvLine);
+    }
+    {
+        SCOPED_TRACE("Ctrl-C: CAN after the current block, progress erased");
+        screen.clear();
+        line.sent.clear();
+        BoardSender board;
+        board.data = {Text128('1'), Text128('2'), Text128('3')};
+        line.Board = [&](FakeLine& l) {
+            board(l);
+            if (board.acks == 1) cancel = true;
+        };
+        EXPECT_EQ(Receive(), XmodemResult::Cancelled);
+        EXPECT_EQ(board.cans, 1);
+        EXPECT_EQ(line.sent, "\x15\x06\x18");
+        EXPECT_EQ(screen, "  128\r" + std::string(16, ' ') + "\r");
+    }
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_FALSE(fs::exists(*saveFile));
+}
+
+TEST_F(XmodemTest, SaveDialogCancelledOrUnwritablePlace) {
+    BoardSender board;
+    board.data = {Text128('1')};
+    line.Board = std::ref(board);
+    saveFile = std::nullopt;
+    EXPECT_EQ(Receive(), XmodemResult::DialogCancelled);
+    EXPECT_TRUE(messages.empty());
+
+    BoardSender again;
+    again.data = {Text128('1')};
+    line.Board = std::ref(again);
+    saveFile = (dir / "no-such-folder" / "x.bas").string();
+    EXPECT_EQ(Receive(), XmodemResult::WriteFailed);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "\r      Exception writing to file " + *saveFile + "      \r");
+}
+
+TEST_F(XmodemTest, RequestFromTheWatchRunsOnceAndClearsItsFlags) {
+    XmodemWatch watch;
+    watch.XmodemWindow = 250;
+    for (char c : std::string("xmodem send\r\n")) watch.Observe(uint8_t(c));
+    ASSERT_TRUE(watch.XmodemReq);
+    cancel = true;  // a Ctrl-C typed before the transfer does not count
+    saveFile = (dir / "got.bas").string();
+    BoardSender board;
+    board.data = {Text128('1')};
+    line.Board = std::ref(board);
+    {
+        std::lock_guard<std::mutex> lock(line.link.LinkLock);
+        line.link.BaudRate = 1200;
+    }
+    EXPECT_EQ(engine.RunRequested(watch), XmodemResult::Done);
+    EXPECT_EQ(engine.TransferTimeout, 3003);
+    EXPECT_FALSE(watch.XmodemReq || watch.XmodemSendReq || watch.XmodemRecvReq);
+    EXPECT_EQ(ReadFile(*saveFile), Text128('1') + "\r\n");
+}
+
+TEST(TransferTimeoutTest, FollowsTheRate) {
+    const std::pair<int32_t, int32_t> cases[] = {{0, 3000},    {300, 3013},  {1200, 3003},
+                                                 {3930, 3001}, {3931, 3000}, {4000000, 3000}};
+    for (auto [baud, ms] : cases) EXPECT_EQ(TransferTimeoutFor(baud), ms) << baud;
+}
+
+}  // namespace

@@ -1,0 +1,9 @@
+plotwyn_core_test(test_transfer transfer/TextPrepTest.cpp transfer/XmodemTest.cpp
+                  transfer/PasteTest.cpp transfer/LogWriterTest.cpp)
+
+# Against lrzsz over pseudo-terminals, through the serial thread and the command-line tool.
+plotwyn_core_test(test_transfer_interop transfer/InteropTest.cpp)
+target_link_libraries(test_transfer_interop PRIVATE plotwyn-platform util)
+add_dependencies(test_transfer_interop plotwyn64-xmodem)
+target_compile_definitions(test_transfer_interop PRIVATE
+                           PLOTWYN_XMODEM_TOOL="$<TARGET_FILE:plotwyn64-xmodem>")

@@ -1,0 +1,74 @@
+#include "transfer/LogWriter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "serial/Link.h"
+
+namespace plotwyn {
+
+LogWriter::LogWriter(Link& link) : link_(link) {
+    buffer_.reserve(BufferSize);
+}
+
+LogWriter::~LogWriter() {
+    StopLogging();
+}
+
+bool LogWriter::Open(int flags) {
+    Close();
+    buffer_.clear();
+    fd_ = ::open(LogFileName.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | flags, 0666);
+    LogActive = fd_ >= 0;
+    return LogActive;
+}
+
+bool LogWriter::StartLogging(const std::string& name) {
+    StopLogging();
+    LogFileName = name;
+    if (Open(O_CREAT | O_TRUNC)) return true;
+    link_.SetPendingError(13);
+    return false;
+}
+
+bool LogWriter::ResumeLogging() {
+    if (LogFileName.empty()) return false;
+    StopLogging();
+    // The file must still be there: a vanished log is reported, not quietly made anew.
+    if (Open(O_APPEND)) return true;
+    link_.SetPendingError(12);
+    return false;
+}
+
+void LogWriter::StopLogging() {
+    const bool wasActive = LogActive;
+    LogActive = false;
+    if (wasActive) Flush();
+    Close();
+}
+
+void LogWriter::Flush() {
+    size_t done = 0;
+    while (done < buffer_.size() && fd_ >= 0) {
+        const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // A full disk or a vanished device: logging simply stops.
+            buffer_.clear();
+            LogActive = false;
+            Close();
+            return;
+        }
+        done += size_t(n);
+    }
+    buffer_.clear();
+}
+
+void LogWriter::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+}  // namespace plotwyn

@@ -1,0 +1,258 @@
+#include "transfer/Xmodem.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+
+#include "serial/Link.h"
+#include "terminal/ReceivePump.h"
+#include "transfer/TextPrep.h"
+
+namespace plotwyn {
+
+namespace {
+
+// A byte inside a block must follow the one before it within this time.
+constexpr int64_t ByteTimeout = 300;
+// The board's first answer, and the start of each block while receiving.
+constexpr int64_t AnswerTimeout = 3000;
+
+const std::string_view Blank16 = "                \r";
+
+bool WriteWhole(const std::string& path, const std::string& data) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            return false;
+        }
+        done += size_t(n);
+    }
+    return ::close(fd) == 0;
+}
+
+}  // namespace
+
+int32_t TransferTimeoutFor(int32_t baudRate) {
+    // 3930, not 3,930,000: above 3930 baud the second term is always 0.
+    return baudRate <= 0 ? 3000 : 3000 + 3930 / baudRate;
+}
+
+XmodemBlockCheck CheckXmodemBlock(uint8_t number, uint8_t complement, const uint8_t* data,
+                                  uint8_t checksum, uint8_t expected, bool anyStored) {
+    if (uint8_t(number + complement) != 255) return XmodemBlockCheck::Bad;
+    uint8_t sum = 0;
+    for (int32_t i = 0; i < XmodemBlockSize; ++i) sum = uint8_t(sum + data[i]);
+    if (sum != checksum) return XmodemBlockCheck::Bad;
+    if (number == expected) return XmodemBlockCheck::Good;
+    // The sender missed our ACK and sent the last block again.
+    if (anyStored && number == uint8_t(expected - 1)) return XmodemBlockCheck::Repeat;
+    return XmodemBlockCheck::Bad;
+}
+
+void StripXmodemPadding(std::string& data) {
+    size_t n = data.size();
+    while (n > 0 && (data[n - 1] == '\0' || data[n - 1] == '\x1a')) --n;
+    data.resize(n);
+}
+
+XmodemEngine::XmodemEngine(Link& link, bool& cancel) : link_(link), cancel_(cancel) {}
+
+void XmodemEngine::Put(std::string_view s) {
+    if (PutString) PutString(s);
+}
+
+void XmodemEngine::Report(const XmodemProgress& p) {
+    if (Progress) Progress(p);
+}
+
+void XmodemEngine::BeginTransfer() {
+    cancel_ = false;
+    int32_t baud = 0;
+    {
+        std::lock_guard<std::mutex> lock(link_.LinkLock);
+        baud = link_.BaudRate;
+    }
+    TransferTimeout = TransferTimeoutFor(baud);
+}
+
+XmodemResult XmodemEngine::RunRequested(XmodemWatch& watch) {
+    if (!watch.XmodemReq) return XmodemResult::Done;
+    watch.XmodemReq = false;
+    BeginTransfer();
+    XmodemResult result = XmodemResult::Done;
+    if (watch.XmodemRecvReq) {
+        result = SendFile();
+        watch.XmodemRecvReq = false;
+    }
+    if (watch.XmodemSendReq) {
+        result = ReceiveFile();
+        watch.XmodemSendReq = false;
+    }
+    return result;
+}
+
+XmodemResult XmodemEngine::SendFile() {
+    const auto fail = [this] {
+        Put(Blank16);
+        Put("** timeout error **");
+        return XmodemResult::TimedOut;
+    };
+
+    // Stop whatever the board's receiver was doing; it answers with ACK.
+    link_.RxFlush();
+    link_.QueueString(std::string_view("\x18", 1));
+    if (!link_.WaitRxByte(XAck, AnswerTimeout)) return fail();
+
+    const std::optional<std::string> file = AskLoadFile ? AskLoadFile() : std::nullopt;
+    if (!file) return XmodemResult::DialogCancelled;
+
+    std::string text;
+    const bool readOk = ReadTextLines(*file, text) == TextReadResult::Ok;
+    if (!readOk && ShowMessage)
+        ShowMessage("\r      Exception reading from file " + *file + "      \r");
+    PrepareText(text, false, true);
+    if (text.empty()) return readOk ? XmodemResult::NothingToSend : XmodemResult::ReadFailed;
+
+    link_.RxFlush();
+    link_.QueueString("XMODEM RECEIVE\r");
+    if (!link_.WaitRxByte(XNak, AnswerTimeout)) return fail();
+
+    BlockNumber = 0;
+    const int64_t total = int64_t(text.size());
+    int64_t pos = 0;
+    XmodemProgress progress;
+    progress.Total = total;
+    while (pos < total && !cancel_) {
+        ++BlockNumber;
+        Put("  " + std::to_string(total - pos) + " \r");
+
+        std::string block;
+        block.reserve(XmodemBlockSize + 4);
+        block.push_back(char(XSoh));
+        block.push_back(char(BlockNumber));
+        block.push_back(char(255 - BlockNumber));
+        uint8_t sum = 0;
+        for (int32_t i = 0; i < XmodemBlockSize; ++i) {
+            const char c = text[size_t(pos + i)];
+            sum = uint8_t(sum + uint8_t(c));
+            block.push_back(c);
+        }
+        block.push_back(char(sum));
+        pos += XmodemBlockSize;
+        link_.QueueString(block);
+
+        // Anything but ACK, NAK included, is passed over: a block is never sent twice.
+        if (!link_.WaitRxByte(XAck, TransferTimeout)) return fail();
+        progress.Bytes = pos;
+        ++progress.Blocks;
+        Report(progress);
+    }
+
+    Put("  wait...\r");
+    const bool cancelled = cancel_;
+    link_.QueueString(cancelled ? std::string_view("\x18", 1) : std::string_view("\x04", 1));
+    return cancelled ? XmodemResult::Cancelled : XmodemResult::Done;
+}
+
+bool XmodemEngine::ReadBlockBody(uint8_t* block, int64_t& dataStart) {
+    // block[0] number, [1] complement, [2..129] data, [130] checksum.
+    if (!link_.ReadRxByte(block[0], ByteTimeout)) return false;
+    if (!link_.ReadRxByte(block[1], ByteTimeout)) return false;
+    for (int32_t i = 0; i < XmodemBlockSize; ++i) {
+        if (!link_.ReadRxByte(block[2 + i], ByteTimeout)) return false;
+        if (i == 0) dataStart = link_.Now();
+        if (link_.Now() - dataStart > TransferTimeout) return false;
+    }
+    return link_.ReadRxByte(block[2 + XmodemBlockSize], ByteTimeout);
+}
+
+XmodemResult XmodemEngine::ReceiveFile() {
+    std::string& data = received_;
+    data.clear();
+    link_.RxFlush();
+    link_.QueueString(std::string_view("\x15", 1));
+
+    // The block expected next is one after the last stored; the first is block 1.
+    uint8_t expected = 1;
+    bool anyStored = false;
+    int badTries = 0;
+    XmodemProgress progress;
+    bool complete = false;
+    bool failed = false;
+    while (!complete && !failed) {
+        uint8_t b = 0;
+        if (!link_.ReadRxByte(b, AnswerTimeout)) {
+            failed = true;
+            break;
+        }
+        if (b == XEot) {
+            link_.QueueString(std::string_view("\x06", 1));
+            Put(Blank16);
+            complete = true;
+            break;
+        }
+        if (b != XSoh) continue;
+
+        uint8_t block[XmodemBlockSize + 3] = {};
+        int64_t dataStart = 0;
+        const bool whole = ReadBlockBody(block, dataStart);
+        if (cancel_) {
+            link_.QueueString(std::string_view("\x18", 1));
+            Put(Blank16);
+            return XmodemResult::Cancelled;
+        }
+        const XmodemBlockCheck check =
+            whole ? CheckXmodemBlock(block[0], block[1], block + 2, block[2 + XmodemBlockSize],
+                                     expected, anyStored)
+                  : XmodemBlockCheck::Bad;
+        if (check == XmodemBlockCheck::Bad) {
+            if (++badTries >= MaxBadTries) {
+                link_.QueueString(std::string_view("\x18", 1));
+                failed = true;
+                break;
+            }
+            link_.QueueString(std::string_view("\x15", 1));
+            continue;
+        }
+        badTries = 0;
+        link_.QueueString(std::string_view("\x06", 1));
+        if (check == XmodemBlockCheck::Repeat) continue;
+        data.append(reinterpret_cast<const char*>(block + 2), XmodemBlockSize);
+        BlockNumber = expected;
+        ++expected;
+        anyStored = true;
+        Put("  " + std::to_string(data.size()) + "\r");
+        progress.Bytes = int64_t(data.size());
+        ++progress.Blocks;
+        Report(progress);
+    }
+
+    if (failed) {
+        Put(Blank16);
+        Put("** timeout error **\r\n");
+        return XmodemResult::TimedOut;
+    }
+    std::string file = data;
+    return SaveReceived(file);
+}
+
+XmodemResult XmodemEngine::SaveReceived(std::string& data) {
+    StripXmodemPadding(data);
+    if (data.size() < 2 || data.compare(data.size() - 2, 2, "\r\n") != 0) data += "\r\n";
+    const std::optional<std::string> file = AskSaveFile ? AskSaveFile() : std::nullopt;
+    if (!file) return XmodemResult::DialogCancelled;
+    if (!WriteWhole(*file, data)) {
+        if (ShowMessage) ShowMessage("\r      Exception writing to file " + *file + "      \r");
+        return XmodemResult::WriteFailed;
+    }
+    return XmodemResult::Done;
+}
+
+}  // namespace plotwyn

@@ -1,0 +1,115 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plotwyn {
+
+class Link;
+struct XmodemWatch;
+
+/// Control bytes of the transfer protocol.
+enum : uint8_t { XSoh = 1, XEot = 4, XAck = 6, XNak = 21, XCan = 24 };
+
+/// Bytes of data in one block.
+constexpr int32_t XmodemBlockSize = 128;
+
+/// How a transfer ended.
+enum class XmodemResult {
+    /// Every block went and EOT was sent, or the file came complete and was saved.
+    Done,
+    /// The user asked to stop (Ctrl-C): CAN was sent, nothing saved.
+    Cancelled,
+    /// The board did not answer in time, or a block kept failing its checks.
+    TimedOut,
+    /// A file dialog was cancelled: the transfer ended quietly.
+    DialogCancelled,
+    /// The text to send came out empty: nothing was sent after the first CAN.
+    NothingToSend,
+    /// The file to send could not be read (after the message box).
+    ReadFailed,
+    /// The received file could not be written (after the message box).
+    WriteFailed,
+};
+
+/// Progress of a running transfer, for callers that show more than the screen line.
+struct XmodemProgress {
+    /// Bytes of file sent or received so far.
+    int64_t Bytes = 0;
+    /// Bytes to send in all; 0 while receiving.
+    int64_t Total = 0;
+    /// Blocks sent or stored so far.
+    int64_t Blocks = 0;
+};
+
+/// Milliseconds allowed for a block's answer (sending) or for the data of one block
+/// (receiving) at `baudRate`; 3000 when the rate is unknown.
+int32_t TransferTimeoutFor(int32_t baudRate);
+
+/// The receiver's verdict on one block.
+enum class XmodemBlockCheck { Good, Repeat, Bad };
+
+/// Checks a block: number against complement, number against the one expected (or a repeat
+/// of the last one stored, when one was), and the checksum.
+XmodemBlockCheck CheckXmodemBlock(uint8_t number, uint8_t complement, const uint8_t* data,
+                                  uint8_t checksum, uint8_t expected, bool anyStored);
+
+/// Removes the padding a sender puts after the file: the trailing run of NUL and SUB bytes.
+void StripXmodemPadding(std::string& data);
+
+/// XMODEM with 128-byte blocks and an arithmetic checksum, the board starting it: sends a file
+/// the board loads, and receives and saves a file the board sends. Runs on the user-interface
+/// thread inside one Timer3 event, reading RxRing and queueing into TxRing through the link;
+/// the link's waits keep handling window events. Progress and failures go to the screen.
+class XmodemEngine {
+  public:
+    /// `cancel` is the flag a typed Ctrl-C sets.
+    XmodemEngine(Link& link, bool& cancel);
+
+    /// Writes progress and failure lines into the terminal screen.
+    std::function<void(std::string_view)> PutString;
+    /// The "XModem LOAD" dialog: the file to send, or nothing when cancelled.
+    std::function<std::optional<std::string>()> AskLoadFile;
+    /// The "XModem SAVE" dialog: where to save, or nothing when cancelled.
+    std::function<std::optional<std::string>()> AskSaveFile;
+    /// A simple message box (file exceptions).
+    std::function<void(const std::string&)> ShowMessage;
+    /// Called after every block; optional.
+    std::function<void(const XmodemProgress&)> Progress;
+
+    /// Set from the link's rate when a transfer starts.
+    int32_t TransferTimeout = 3000;
+    /// Number of the last block sent or stored.
+    uint8_t BlockNumber = 0;
+    /// Bad tries of one block, in a row, after which the receiver gives up.
+    static constexpr int MaxBadTries = 10;
+
+    /// Timer3's transfer branch, when the watch has a request: clears the request and the
+    /// cancel flag, runs the send or the receive, then clears its request flag. Returns how
+    /// the transfer ended (Done when there was nothing to do).
+    XmodemResult RunRequested(XmodemWatch& watch);
+
+    /// Starts a transfer: clears the cancel flag and works out TransferTimeout.
+    void BeginTransfer();
+    /// The board receives: purge, CAN and its ACK, the file, "XMODEM RECEIVE\r", the NAK,
+    /// the blocks, then EOT (or CAN when cancelled).
+    XmodemResult SendFile();
+    /// The board sends: purge, NAK, the blocks, EOT, then the save.
+    XmodemResult ReceiveFile();
+    /// The blocks the last receive stored, padding and all.
+    const std::string& ReceivedData() const { return received_; }
+
+  private:
+    void Put(std::string_view s);
+    void Report(const XmodemProgress& p);
+    bool ReadBlockBody(uint8_t* block, int64_t& dataStart);
+    XmodemResult SaveReceived(std::string& data);
+
+    Link& link_;
+    bool& cancel_;
+    std::string received_;
+};
+
+}  // namespace plotwyn
