@@ -43,9 +43,9 @@ bool LogWriter::ResumeLogging() {
 }
 
 void LogWriter::StopLogging() {
-    const bool wasActive = LogActive;
+    // Shutdown clears LogActive first and closes later: what is buffered still goes out.
     LogActive = false;
-    if (wasActive) Flush();
+    Flush();
     Close();
 }
 

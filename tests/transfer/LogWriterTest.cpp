@@ -99,6 +99,11 @@ TEST_F(LogWriterTest, OnDiskUpToTheLastCr) {
     EXPECT_EQ(ReadFile(file), "OK\r") << "the rest waits for the next CR";
     Feed("\r");
     EXPECT_EQ(ReadFile(file), "OK\r\nMORE\r");
+    // Shutdown turns logging off before it closes the file: the tail still reaches the disk.
+    Feed("\nTAIL");
+    log.LogActive = false;
+    log.StopLogging();
+    EXPECT_EQ(ReadFile(file), "OK\r\nMORE\r\nTAIL");
 }
 
 TEST_F(LogWriterTest, ResumeAppendsAndANewLogReplaces) {

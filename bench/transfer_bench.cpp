@@ -1,0 +1,409 @@
+// Transfers, paste and logging: XMODEM over a pseudo-terminal through the real serial thread
+// in both directions, a minute of logging at the line's top rate through the receive pump,
+// the CPU an idle wait for the board costs, and pasting a megabyte.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "serial/Clock.h"
+#include "serial/Link.h"
+#include "serial/Port.h"
+#include "serial/SerialThread.h"
+#include "terminal/ReceivePump.h"
+#include "terminal/Terminal.h"
+#include "transfer/LogWriter.h"
+#include "transfer/Paste.h"
+#include "transfer/TextPrep.h"
+#include "transfer/Xmodem.h"
+
+using namespace plotwyn;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kLineRate = 400000.0;  // bytes per second at 4,000,000 baud
+
+int64_t ThreadCpuMicros() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return int64_t(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000 + u.ru_utime.tv_usec +
+           u.ru_stime.tv_usec;
+}
+
+/// A pseudo-terminal whose device the link opens; the board plays on `master`.
+struct PtyLine {
+    PtyLine(Link& link, int32_t baud) {
+        int slave = -1;
+        char name[256] = {};
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
+        termios t{};
+        tcgetattr(master, &t);
+        cfmakeraw(&t);
+        tcsetattr(master, TCSANOW, &t);
+        close(slave);
+        ok = OpenPort(link, name, baud, 8, 0, 1);
+    }
+    ~PtyLine() {
+        if (master >= 0) close(master);
+    }
+    bool ReadByte(uint8_t& b, int ms) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0) return false;
+        return read(master, &b, 1) == 1;
+    }
+    void Write(const std::string& s) {
+        size_t done = 0;
+        while (done < s.size()) {
+            const ssize_t n = write(master, s.data() + done, s.size() - done);
+            if (n > 0) done += size_t(n);
+        }
+    }
+    int master = -1;
+    bool ok = false;
+};
+
+std::string Block(uint8_t number, const std::string& data) {
+    std::string b{char(XSoh), char(number), char(255 - number)};
+    uint8_t sum = 0;
+    for (char c : data) sum = uint8_t(sum + uint8_t(c));
+    return b + data + char(sum);
+}
+
+// A board that answers at once: the pace is the terminal's alone.
+void BoardReceiver(PtyLine& line, std::atomic<bool>& stop) {
+    std::string got;
+    uint8_t b;
+    while (!stop.load()) {
+        if (!line.ReadByte(b, 20)) continue;
+        if (b == XCan && got.empty()) {
+            line.Write("\x06");
+        } else if (b == XSoh || !got.empty()) {
+            got.push_back(char(b));
+            if (got.size() == 132) {
+                line.Write("\x06");
+                got.clear();
+            }
+        } else if (b == '\r') {
+            line.Write("\x15");  // end of "XMODEM RECEIVE\r": the receiver starts
+        }
+    }
+}
+
+void BoardSender(PtyLine& line, const std::string& data, std::atomic<bool>& stop) {
+    uint8_t b;
+    size_t next = 0;
+    while (!stop.load()) {
+        if (!line.ReadByte(b, 20)) continue;
+        if (b != XNak && b != XAck) continue;
+        if (b == XAck) ++next;
+        if (next * 128 < data.size())
+            line.Write(Block(uint8_t(next + 1), data.substr(next * 128, 128)));
+        else if (next * 128 == data.size())
+            line.Write("\x04");
+    }
+}
+
+void BM_XmodemOverPty(benchmark::State& state) {
+    const bool sending = state.range(0) == 0;
+    const int32_t baud = int32_t(state.range(1));
+    const fs::path dir = fs::temp_directory_path() / ("xmodem-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += std::string(127, char('A' + i % 26)) + "\n";
+    std::ofstream(dir / "send.bas", std::ios::binary) << text;
+    std::string boardData = text;
+    PrepareText(boardData, false, true);
+
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        Link link;
+        TSerialThread serial(link);
+        serial.Start();
+        PtyLine line(link, baud);
+        if (!line.ok) {
+            state.SkipWithError("no pseudo-terminal");
+            return;
+        }
+        bool cancel = false;
+        XmodemEngine engine(link, cancel);
+        engine.AskLoadFile = [&] { return std::optional<std::string>((dir / "send.bas").string()); };
+        engine.AskSaveFile = [&] { return std::optional<std::string>((dir / "got.bas").string()); };
+        std::atomic<bool> stop{false};
+        std::thread board = sending ? std::thread(BoardReceiver, std::ref(line), std::ref(stop))
+                                    : std::thread(BoardSender, std::ref(line),
+                                                  std::cref(boardData), std::ref(stop));
+        engine.BeginTransfer();
+        const XmodemResult r = sending ? engine.SendFile() : engine.ReceiveFile();
+        stop.store(true);
+        board.join();
+        ClosePort(link);
+        serial.Stop();
+        if (r != XmodemResult::Done) {
+            state.SkipWithError("transfer failed");
+            return;
+        }
+        bytes += int64_t(boardData.size());
+    }
+    fs::remove_all(dir);
+    state.SetBytesProcessed(bytes);
+    state.counters["xLine"] = benchmark::Counter(double(bytes) / kLineRate,
+                                                 benchmark::Counter::kIsRate);
+    state.counters["blocks"] = 300;
+}
+
+BENCHMARK(BM_XmodemOverPty)
+    ->ArgNames({"receive", "baud"})
+    ->Args({0, 115200})
+    ->Args({0, 4000000})
+    ->Args({1, 115200})
+    ->Args({1, 4000000})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// ---- logging at the line rate ------------------------------------------------------------
+
+class Listing {
+  public:
+    char Next() {
+        if (pos_ == line_.size()) {
+            ++number_;
+            line_ = std::to_string(10 * number_) + " PRINT \"LINE \";" + std::to_string(number_) +
+                    ":\tX = X + " + std::to_string(number_ % 97) + "\r\n";
+            pos_ = 0;
+        }
+        return line_[pos_++];
+    }
+
+  private:
+    std::string line_;
+    size_t pos_ = 0;
+    int64_t number_ = 0;
+};
+
+class LogHooks : public TerminalHooks {
+  public:
+    explicit LogHooks(LogWriter& log) : log_(log) {}
+    bool LogActive() const override { return log_.LogActive; }
+    void LogChar(uint8_t c) override {
+        ++logged;
+        log_.LogChar(c);
+    }
+    void StopLogging() override { log_.StopLogging(); }
+    int64_t logged = 0;
+
+  private:
+    LogWriter& log_;
+};
+
+void BM_LogAtLineRate(benchmark::State& state) {
+    const int64_t soakMs = state.range(0);
+    constexpr int64_t kRate = 400000;
+    const fs::path file = fs::temp_directory_path() / ("log-bench-" + std::to_string(getpid()));
+    for (auto _ : state) {
+        auto link = std::make_unique<Link>();
+        LogWriter log(*link);
+        LogHooks hooks(log);
+        auto term = std::make_unique<Terminal>(*link, hooks);
+        ScreenFont font;
+        font.Font.setFamily("Monospace");
+        font.Font.setPixelSize(16);
+        term->ApplyLayout(font, 80, 24);
+        term->ResetTerminal();
+        TSerialThread serial(*link);
+        serial.Start();
+        PtyLine line(*link, 4000000);
+        if (!line.ok || !log.StartLogging(file.string())) {
+            state.SkipWithError("no pseudo-terminal or log file");
+            return;
+        }
+        fcntl(line.master, F_SETFL, fcntl(line.master, F_GETFL) | O_NONBLOCK);
+
+        std::atomic<int64_t> sent{0};
+        std::atomic<bool> done{false};
+        std::thread board([&] {
+            Listing listing;
+            char buf[8192];
+            const int64_t t0 = TickCount();
+            int64_t total = 0;
+            while (ElapsedMs(t0) < soakMs) {
+                const int64_t owed =
+                    std::min<int64_t>(kRate * ElapsedMs(t0) / 1000 - total, sizeof buf);
+                if (owed <= 0) {
+                    SleepMs(1);
+                    continue;
+                }
+                for (int64_t i = 0; i < owed; ++i) buf[i] = listing.Next();
+                int64_t off = 0;
+                while (off < owed) {
+                    const ssize_t n = write(line.master, buf + off, size_t(owed - off));
+                    if (n > 0) {
+                        off += n;
+                    } else {
+                        pollfd p{line.master, POLLOUT, 0};
+                        poll(&p, 1, 1);
+                    }
+                }
+                total += owed;
+                sent.store(total);
+            }
+            done.store(true);
+        });
+
+        XmodemWatch watch;
+        int64_t fed = 0, longestPump = 0, longestGap = 0, lastStart = 0, quietSince = 0;
+        const int64_t cpu0 = ThreadCpuMicros();
+        const int64_t wall0 = TickCount();
+        int64_t nextTick = wall0;
+        for (;;) {
+            nextTick += 15;
+            SleepMs(nextTick - TickCount());
+            const int64_t start = TickCount();
+            if (lastStart) longestGap = std::max(longestGap, start - lastStart);
+            lastStart = start;
+            const int64_t n = PumpReceive(*term, watch, start, 30);
+            fed += n;
+            longestPump = std::max(longestPump, ElapsedMs(start));
+            if (nextTick < TickCount()) nextTick = TickCount();
+            if (done.load() && fed == sent.load()) break;
+            if (done.load() && n == 0) {
+                if (!quietSince) quietSince = TickCount();
+                if (ElapsedMs(quietSince) > 1000) break;
+            } else {
+                quietSince = 0;
+            }
+        }
+        const int64_t wallMs = ElapsedMs(wall0);
+        const int64_t cpuUs = ThreadCpuMicros() - cpu0;
+        board.join();
+        const bool stillLogging = log.LogActive;
+        log.StopLogging();
+        ClosePort(*link);
+        serial.Stop();
+        const int64_t onDisk = int64_t(fs::file_size(file));
+        state.counters["bytes_sent"] = double(sent.load());
+        state.counters["lost_on_line"] = double(sent.load() - fed);
+        state.counters["bytes_logged"] = double(hooks.logged);
+        state.counters["lost_in_log"] = double(hooks.logged - onDisk);
+        state.counters["still_logging"] = stillLogging;
+        state.counters["longest_pump_ms"] = double(longestPump);
+        state.counters["longest_tick_gap_ms"] = double(longestGap);
+        state.counters["ui_core_share"] = double(cpuUs) / 1000.0 / double(wallMs);
+        std::printf("log soak %llds: sent %lld, fed %lld, logged %lld, on disk %lld, longest pump "
+                    "%lld ms, longest tick gap %lld ms, UI thread %.1f %% of a core\n",
+                    (long long)(soakMs / 1000), (long long)sent.load(), (long long)fed,
+                    (long long)hooks.logged, (long long)onDisk, (long long)longestPump,
+                    (long long)longestGap, 100.0 * double(cpuUs) / 1000.0 / double(wallMs));
+    }
+    fs::remove(file);
+}
+
+BENCHMARK(BM_LogAtLineRate)
+    ->ArgName("ms")
+    ->Arg(60000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// Logging's share of the receive path, fed from memory: bytes per second with the log on.
+void BM_ReceiveWithLog(benchmark::State& state) {
+    const bool logging = state.range(0) != 0;
+    const fs::path file = fs::temp_directory_path() / ("log-bench2-" + std::to_string(getpid()));
+    Link link;
+    LogWriter log(link);
+    LogHooks hooks(log);
+    Terminal term(link, hooks);
+    ScreenFont font;
+    font.Font.setFamily("Monospace");
+    font.Font.setPixelSize(16);
+    term.ApplyLayout(font, 80, 24);
+    term.ResetTerminal();
+    if (logging) log.StartLogging(file.string());
+    std::string data;
+    Listing listing;
+    for (int i = 0; i < 1 << 20; ++i) data.push_back(listing.Next());
+    for (auto _ : state)
+        for (char c : data) term.FeedByte(uint8_t(c));
+    log.StopLogging();
+    fs::remove(file);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+    state.counters["xLine"] = benchmark::Counter(
+        double(state.iterations()) * double(data.size()) / kLineRate, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_ReceiveWithLog)->ArgName("log")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// ---- waits and paste -----------------------------------------------------------------------
+
+// A transfer waiting for a board that says nothing: the CPU the wait costs.
+void BM_IdleWait(benchmark::State& state) {
+    Link link;
+    for (auto _ : state) {
+        const int64_t cpu0 = ThreadCpuMicros();
+        const int64_t t0 = TickCount();
+        uint8_t b;
+        link.ReadRxByte(b, 1000);
+        state.counters["cpu_share"] =
+            double(ThreadCpuMicros() - cpu0) / 1000.0 / double(ElapsedMs(t0));
+    }
+}
+
+BENCHMARK(BM_IdleWait)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A megabyte pasted from a file with CR LF line ends: reading it into lines, cleaning it, and
+// every pump event to the end on a virtual clock. The figure is the CPU of the whole paste.
+void BM_PasteMegabyte(benchmark::State& state) {
+    const fs::path file = fs::temp_directory_path() / ("paste-bench-" + std::to_string(getpid()));
+    {
+        std::string text;
+        Listing listing;
+        while (text.size() < (1u << 20)) text.push_back(listing.Next());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    int64_t bytes = 0, events = 0;
+    for (auto _ : state) {
+        Link link;
+        int64_t clock = 0, lastEsc = -5000;
+        link.Now = [&] { return clock; };
+        link.LinkState.store(LinkOnline);
+        {
+            std::lock_guard<std::mutex> lock(link.LinkLock);
+            link.BaudRate = 115200;
+        }
+        PasteEngine paste(link, lastEsc);
+        std::string text;
+        ReadTextLines(file.string(), text);
+        paste.StartPaste(std::move(text));
+        int interval = PasteIdleInterval;
+        uint8_t b;
+        while (paste.Running()) {
+            clock += interval;
+            link.LastRxTime.store(clock - 1000);
+            lastEsc = clock - 5000;
+            interval = paste.PastePump(interval);
+            while (link.TxRing.Pop(b)) ++bytes;
+            ++events;
+        }
+    }
+    fs::remove(file);
+    state.SetBytesProcessed(bytes);
+    state.counters["events"] = double(events) / double(state.iterations());
+}
+
+BENCHMARK(BM_PasteMegabyte)->Unit(benchmark::kMillisecond);
+
+}  // namespace
