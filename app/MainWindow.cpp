@@ -1,8 +1,13 @@
 #include "app/MainWindow.h"
 
+#include <unistd.h>
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -23,6 +28,7 @@
 #include "app/HostState.h"
 #include "app/StatusText.h"
 #include "app/TerminalPanel.h"
+#include "transfer/TextPrep.h"
 #include "link/Clock.h"
 #include "link/Link.h"
 #include "serial/SerialThread.h"
@@ -228,7 +234,11 @@ void TForm1::FormCreate() {
     PictureBoxTimer->setInterval(3000);
     connect(PictureBoxTimer, &QTimer::timeout, PictureBox, &QWidget::hide);
 
+    // A build runs from a folder of its own and keeps its files there; an installed program's
+    // folder is not the user's, so the dialogs start at home instead.
     FileDialogDir = QCoreApplication::applicationDirPath();
+    StartInProgramFolder = ::access(FileDialogDir.toLocal8Bit().constData(), W_OK) == 0;
+    if (!StartInProgramFolder) FileDialogDir = QDir::homePath();
 
     Memo1->hide();
     Memo1->setEnabled(false);
@@ -287,6 +297,7 @@ void TForm1::FormCreate() {
                 &TForm1::ApplicationIdle);
 
     WireKeyboard();
+    WireTransfers();
     StartThreads();
 }
 
@@ -468,7 +479,7 @@ void TForm1::CaptionStep() {
 void TForm1::StatusLabelsStep(bool stalled, int rxFill) {
     const Screen& scr = Sess->Term.screen;
     Link& link = Sess->SerialLink;
-    const PasteState& paste = Sess->Paste;
+    const PasteEngine& paste = Sess->Paste;
     const int32_t state = link.LinkState.load(std::memory_order_acquire);
 
     SetText(Label1, Label1Text(scr.LastChar, scr.CursorRow, scr.CursorCol, Sess->Keys.LastKey));
@@ -507,7 +518,7 @@ void TForm1::StatusLabelsStep(bool stalled, int rxFill) {
     SetShown(Label4, online || lamp);
     SetShown(Label5, online || lamp);
     SetShown(Label8, online || lamp);
-    SetShown(Label6, Sess->Log.Logging || lamp);
+    SetShown(Label6, Sess->Log.LogActive || lamp);
     SetShown(Label7, paste.PastePos != 0 || lamp);
 }
 
@@ -645,6 +656,7 @@ void TForm1::FormDestroy() {
 
 void TForm1::StartThreads() {
     reports_ = std::make_unique<ErrorReports>(Sess->SerialLink);
+    reports_->LogFileName = [this] { return Sess->Log.LogFileName; };
     reports_->Show = [this](const std::string& text, const std::string& advice) {
         if (ShowReport)
             ShowReport(text);
@@ -664,7 +676,99 @@ void TForm1::CloseSerialPort() {
 }
 
 void TForm1::Timer3Timer() {
-    Sess->TransferStep();
+    if (Sess->Watch.XmodemReq) {
+        // The whole transfer runs inside this event; no other Timer3 event may start meanwhile.
+        Timer3->stop();
+        Sess->TransferStep(Timer3->interval());
+        Timer3->start();
+        return;
+    }
+    const int interval = Sess->TransferStep(Timer3->interval());
+    if (interval != Timer3->interval()) Timer3->setInterval(interval);
+}
+
+void TForm1::WireTransfers() {
+    Link& link = Sess->SerialLink;
+    // Waits for the board keep the window alive.
+    link.ProcessMessages = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
+    XmodemEngine& x = Sess->Xmodem;
+    x.AskLoadFile = [this] { return AskFile(FileDialogKind::XmodemLoad); };
+    x.AskSaveFile = [this] { return AskFile(FileDialogKind::XmodemSave); };
+    x.ShowMessage = [this](const std::string& text) { Message(text); };
+    AskFile = [this](FileDialogKind kind) { return ShowFileDialog(kind); };
+}
+
+std::optional<std::string> TForm1::ShowFileDialog(FileDialogKind kind) {
+    static const QStringList programFilters = {
+        QStringLiteral("Basic Files (*.BAS) (*.bas *.BAS *.[bB][aA][sS])"),
+        QStringLiteral("Text Files (*.TXT) (*.txt *.TXT *.[tT][xX][tT])"),
+        QStringLiteral("All Files (*.*) (*)")};
+    QFileDialog dialog(this);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setViewMode(QFileDialog::Detail);
+    const int slot = int(kind);
+    dialog.setDirectory(StartInProgramFolder || lastDialogDir_[slot].isEmpty()
+                            ? FileDialogDir
+                            : lastDialogDir_[slot]);
+    switch (kind) {
+        case FileDialogKind::XmodemLoad:
+        case FileDialogKind::PasteOpen:
+            dialog.setWindowTitle(kind == FileDialogKind::XmodemLoad ? "XModem LOAD"
+                                                                     : "Open Existing File");
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            dialog.setOption(QFileDialog::ReadOnly, true);
+            dialog.setNameFilters(programFilters);
+            dialog.setDefaultSuffix("bas");
+            break;
+        case FileDialogKind::XmodemSave:
+            dialog.setWindowTitle("XModem SAVE");
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setDefaultSuffix("bas");
+            break;
+        case FileDialogKind::LogSave:
+            dialog.setWindowTitle("Save File As");
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setDefaultSuffix("txt");
+            break;
+    }
+    const bool wasModal = Shell.ModalOpen;
+    Shell.ModalOpen = true;
+    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    Shell.ModalOpen = wasModal;
+    if (!accepted) return std::nullopt;
+    const QString file = dialog.selectedFiles().first();
+    lastDialogDir_[slot] = QFileInfo(file).absolutePath();
+    return file.toStdString();
+}
+
+void TForm1::StartPaste(bool fromFile) {
+    if (Sess->Paste.Running()) return;
+    std::string text;
+    if (fromFile) {
+        if (const auto file = AskFile(FileDialogKind::PasteOpen))
+            (void)ReadTextLines(*file, text);  // a failed read pastes nothing
+    } else if (const QClipboard* clip = QGuiApplication::clipboard()) {
+        // The board takes bytes: Latin-1, anything beyond it as "?".
+        text = clip->text().toLatin1().toStdString();
+    }
+    Sess->Paste.StartPaste(std::move(text));
+}
+
+void TForm1::CancelPaste() {
+    Sess->Paste.CancelPaste();
+}
+
+void TForm1::StartLogging() {
+    if (const auto file = AskFile(FileDialogKind::LogSave)) Sess->Log.StartLogging(*file);
+}
+
+void TForm1::StopLogging() {
+    Sess->Log.StopLogging();
+}
+
+void TForm1::ResumeLogging() {
+    Sess->Log.ResumeLogging();
 }
 
 void TForm1::Timer4Timer() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/FontChoice.h"
@@ -87,8 +88,11 @@ class TForm1 : public QWidget {
     int AlphaBlendValue = 255;
     /// The application title: what the task bar shows for the window.
     QString ApplicationTitle = "Plotwyn64";
-    /// Where the file dialogs start.
+    /// Where the file dialogs start: the program's folder when it is writable (a build
+    /// folder), otherwise the user's home, and then each dialog's folder last used.
     QString FileDialogDir;
+    /// The program runs from a folder it may write to (a build): the dialogs always start there.
+    bool StartInProgramFolder = false;
 
     // Components, under their form names.
     QLabel* Label1 = nullptr;
@@ -170,6 +174,28 @@ class TForm1 : public QWidget {
     /// Shows a report box; replaceable so tests never block on one.
     std::function<void(const std::string& text)> ShowReport;
 
+    /// The four file dialogs of transfers, paste and logging.
+    enum class FileDialogKind { XmodemLoad, XmodemSave, PasteOpen, LogSave };
+    /// Asks for a file name; nothing when cancelled. Replaceable so tests never block.
+    std::function<std::optional<std::string>(FileDialogKind)> AskFile;
+    /// Shows the dialog of `kind` ("XModem LOAD", "XModem SAVE", "Open Existing File",
+    /// "Save File As") and returns the chosen name.
+    std::optional<std::string> ShowFileDialog(FileDialogKind kind);
+
+    /// Paste "from clipboard" (`fromFile` false) or "from text file"; nothing while a paste
+    /// runs. The command menu and the paste hot key call it.
+    void StartPaste(bool fromFile);
+    /// "CANCEL paste".
+    void CancelPaste();
+    /// "LOG to file": asks for the file, then logs into it (error 13 when it cannot be made).
+    void StartLogging();
+    /// "STOP logging".
+    void StopLogging();
+    /// The logging hot key while logging is off: appends to the last log file (error 12).
+    void ResumeLogging();
+    /// XMODEM transfers and the paste pump (Timer3).
+    void Timer3Timer();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     // Key preview: the window sees every key first.
@@ -189,6 +215,8 @@ class TForm1 : public QWidget {
 
     /// Connects the keyboard's callbacks and the key preview.
     void WireKeyboard();
+    /// Gives the transfer engines their dialogs, message box and event handling.
+    void WireTransfers();
     /// The hot keys, run on key release; may set `s` to a string to send.
     void FormHotKeys(const KeyData& key, std::string& s);
     /// Shows a settings message through ShowMessage, else in a message box.
@@ -213,8 +241,6 @@ class TForm1 : public QWidget {
     void CloseSerialPort();
     /// Starts the serial thread and the bell thread.
     void StartThreads();
-    /// XMODEM transfers and the paste pump (Timer3).
-    void Timer3Timer();
     /// Error reports and the missing-device check (Timer4).
     void Timer4Timer();
     /// Opens the port through Connect; `fromMenu` asks with the dialog even when a port is known.
@@ -225,6 +251,8 @@ class TForm1 : public QWidget {
     void SetBackground(QLabel* label, const QColor& colour);
     void SetShown(QWidget* widget, bool shown);
 
+    /// Each file dialog's folder last used (an installed program starts there).
+    QString lastDialogDir_[4];
     bool firstActivation_ = true;
     bool destroyed_ = false;
     int64_t widgetUpdates_ = 0;

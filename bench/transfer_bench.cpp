@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QGuiApplication>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -19,8 +20,8 @@
 #include <string>
 #include <thread>
 
-#include "serial/Clock.h"
-#include "serial/Link.h"
+#include "link/Clock.h"
+#include "link/Link.h"
 #include "serial/Port.h"
 #include "serial/SerialThread.h"
 #include "terminal/ReceivePump.h"
@@ -140,12 +141,14 @@ void BM_XmodemOverPty(benchmark::State& state) {
         }
         bool cancel = false;
         XmodemEngine engine(link, cancel);
-        engine.AskLoadFile = [&] { return std::optional<std::string>((dir / "send.bas").string()); };
+        engine.AskLoadFile = [&] {
+            return std::optional<std::string>((dir / "send.bas").string());
+        };
         engine.AskSaveFile = [&] { return std::optional<std::string>((dir / "got.bas").string()); };
         std::atomic<bool> stop{false};
         std::thread board = sending ? std::thread(BoardReceiver, std::ref(line), std::ref(stop))
-                                    : std::thread(BoardSender, std::ref(line),
-                                                  std::cref(boardData), std::ref(stop));
+                                    : std::thread(BoardSender, std::ref(line), std::cref(boardData),
+                                                  std::ref(stop));
         engine.BeginTransfer();
         const XmodemResult r = sending ? engine.SendFile() : engine.ReceiveFile();
         stop.store(true);
@@ -160,8 +163,8 @@ void BM_XmodemOverPty(benchmark::State& state) {
     }
     fs::remove_all(dir);
     state.SetBytesProcessed(bytes);
-    state.counters["xLine"] = benchmark::Counter(double(bytes) / kLineRate,
-                                                 benchmark::Counter::kIsRate);
+    state.counters["xLine"] =
+        benchmark::Counter(double(bytes) / kLineRate, benchmark::Counter::kIsRate);
     state.counters["blocks"] = 300;
 }
 
@@ -197,7 +200,7 @@ class Listing {
 
 class LogHooks : public TerminalHooks {
   public:
-    explicit LogHooks(LogWriter& log) : log_(log) {}
+    LogHooks(Link& link, LogWriter& log) : TerminalHooks(link), log_(log) {}
     bool LogActive() const override { return log_.LogActive; }
     void LogChar(uint8_t c) override {
         ++logged;
@@ -217,8 +220,8 @@ void BM_LogAtLineRate(benchmark::State& state) {
     for (auto _ : state) {
         auto link = std::make_unique<Link>();
         LogWriter log(*link);
-        LogHooks hooks(log);
-        auto term = std::make_unique<Terminal>(*link, hooks);
+        LogHooks hooks(*link, log);
+        auto term = std::make_unique<Terminal>(hooks);
         ScreenFont font;
         font.Font.setFamily("Monospace");
         font.Font.setPixelSize(16);
@@ -303,11 +306,12 @@ void BM_LogAtLineRate(benchmark::State& state) {
         state.counters["longest_pump_ms"] = double(longestPump);
         state.counters["longest_tick_gap_ms"] = double(longestGap);
         state.counters["ui_core_share"] = double(cpuUs) / 1000.0 / double(wallMs);
-        std::printf("log soak %llds: sent %lld, fed %lld, logged %lld, on disk %lld, longest pump "
-                    "%lld ms, longest tick gap %lld ms, UI thread %.1f %% of a core\n",
-                    (long long)(soakMs / 1000), (long long)sent.load(), (long long)fed,
-                    (long long)hooks.logged, (long long)onDisk, (long long)longestPump,
-                    (long long)longestGap, 100.0 * double(cpuUs) / 1000.0 / double(wallMs));
+        std::printf(
+            "log soak %llds: sent %lld, fed %lld, logged %lld, on disk %lld, longest pump "
+            "%lld ms, longest tick gap %lld ms, UI thread %.1f %% of a core\n",
+            (long long)(soakMs / 1000), (long long)sent.load(), (long long)fed,
+            (long long)hooks.logged, (long long)onDisk, (long long)longestPump,
+            (long long)longestGap, 100.0 * double(cpuUs) / 1000.0 / double(wallMs));
     }
     fs::remove(file);
 }
@@ -325,8 +329,8 @@ void BM_ReceiveWithLog(benchmark::State& state) {
     const fs::path file = fs::temp_directory_path() / ("log-bench2-" + std::to_string(getpid()));
     Link link;
     LogWriter log(link);
-    LogHooks hooks(log);
-    Terminal term(link, hooks);
+    LogHooks hooks(link, log);
+    Terminal term(hooks);
     ScreenFont font;
     font.Font.setFamily("Monospace");
     font.Font.setPixelSize(16);
@@ -407,3 +411,12 @@ void BM_PasteMegabyte(benchmark::State& state) {
 BENCHMARK(BM_PasteMegabyte)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

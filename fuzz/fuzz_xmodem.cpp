@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "serial/Link.h"
+#include "link/Link.h"
 #include "transfer/Xmodem.h"
 
 using namespace plotwyn;

@@ -6,6 +6,7 @@
 #   docs/saved-picture.png  after Alt+S: the box naming the saved picture
 #   docs/connect.png     the connect dialog, with "edit" ticked and a path typed
 #   docs/port-doctor.png the error box for a port that is not there, with its advice
+#   docs/transfer.png    F12 saving the board's program, the received bytes counting
 # Needs xvfb, xdotool, x11-utils and imagemagick, and a build in build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,6 +43,12 @@ port="$work/ttyBOARD"
 ./build/plotwyn64-fakeboard --link "$port" >"$work/board.log" 2>&1 &
 board=$!
 wait_for test -e "$port"
+
+# A long program on the board, so the transfer picture catches it under way.
+for i in $(seq 10 10 3000); do
+    printf '%d PRINT "LINE %d OF A LONG PROGRAM TO SHOW A TRANSFER UNDER WAY"\n' "$i" "$i"
+done >"$work/long.bas"
+./build/plotwyn64-xmodem send "$port" "$work/long.bas"
 
 # A configuration with the board as the last port, so Ctrl+Space connects without the dialog
 # (the other lines are the defaults).
@@ -93,6 +100,17 @@ run CLS
 run LIST
 run DRAW 3
 shoot docs/graphics.png
+
+# F12: the board sends its program; the count of received bytes runs on the screen.
+run CLS
+run LIST 0.5
+xdotool key F12
+sleep 2
+shoot docs/transfer.png
+# The save dialog follows at the end: cancel it.
+sleep 8
+xdotool key Escape
+sleep 1
 
 # Alt+S keeps the picture; the box names the file for about 3 s.
 xdotool keydown alt

@@ -10,23 +10,37 @@ namespace plotwyn {
 Session::Hooks::Hooks(Session& session) : TerminalHooks(session.SerialLink), session_(session) {}
 
 bool Session::Hooks::PasteRunning() const {
-    return session_.Paste.PastePos != 0;
+    return session_.Paste.Running();
 }
 
 bool Session::Hooks::LogActive() const {
-    return session_.Log.Logging;
+    return session_.Log.LogActive;
+}
+
+void Session::Hooks::LogChar(uint8_t c) {
+    session_.Log.LogChar(c);
 }
 
 void Session::Hooks::StopLogging() {
-    session_.Log.Logging = false;
+    session_.Log.StopLogging();
 }
 
 void Session::Hooks::CancelPaste() {
-    session_.Paste.PastePos = 0;
-    session_.Paste.PasteLength = 0;
+    session_.Paste.CancelPaste();
 }
 
-Session::Session() : hooks_(*this), Term(hooks_) {}
+Session::Session() : hooks_(*this), Term(hooks_) {
+    // Progress and failures of a transfer are written into the terminal screen.
+    Xmodem.PutString = [this](std::string_view s) { Term.screen.PutString(s); };
+}
+
+int Session::TransferStep(int interval) {
+    if (Watch.XmodemReq) {
+        Xmodem.RunRequested(Watch);
+        return interval;
+    }
+    return Paste.PastePump(interval);
+}
 
 Session::~Session() = default;
 
@@ -131,7 +145,7 @@ void Session::Connected() {
 }
 
 void Session::BeginShutdown() {
-    Log.Logging = false;
+    Log.LogActive = false;
     SerialLink.LinkState.store(LinkOffline, std::memory_order_release);
     SerialLink.DiagMode.store(Diagnostics::Off);
 }

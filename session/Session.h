@@ -10,25 +10,11 @@
 #include "terminal/SavedPicture.h"
 #include "terminal/Terminal.h"
 #include "terminal/TerminalHooks.h"
+#include "transfer/LogWriter.h"
+#include "transfer/Paste.h"
+#include "transfer/Xmodem.h"
 
 namespace plotwyn {
-
-/// Paste progress, as far as the rest of the terminal needs it. The paste pump fills it in.
-struct PasteState {
-    /// Position of the next byte of a running paste (1-based); 0 while no paste runs.
-    int32_t PastePos = 0;
-    /// Length of the text being pasted.
-    int32_t PasteLength = 0;
-    int64_t PasteStartTime = 0;
-    int64_t PasteLastTime = 0;
-    int64_t PasteCrTime = 0;
-};
-
-/// Logging state, as far as the rest of the terminal needs it. The log writer fills it in.
-struct LogState {
-    /// Logging to a file is on.
-    bool Logging = false;
-};
 
 /// The running terminal without its window: the link to the board, the terminal, the
 /// keyboard, the XMODEM start-line watch and the settings, and the steps of the main tick
@@ -58,6 +44,7 @@ class Session {
         explicit Hooks(Session& session);
         bool PasteRunning() const override;
         bool LogActive() const override;
+        void LogChar(uint8_t c) override;
         void StopLogging() override;
         void CancelPaste() override;
 
@@ -75,10 +62,12 @@ class Session {
     /// and the scroll-off.
     Keyboard Keys{Term, Watch};
 
-    /// Paste state; the paste pump will own it.
-    PasteState Paste;
-    /// Log state; the log writer will own it.
-    LogState Log;
+    /// XMODEM transfers; the window supplies the file dialogs and the message box.
+    XmodemEngine Xmodem{SerialLink, Keys.XmodemCancel};
+    /// The paste and its pump.
+    PasteEngine Paste{SerialLink, Term.esc.LastEscTime};
+    /// The log file.
+    LogWriter Log{SerialLink};
 
     // --- Settings.
 
@@ -123,9 +112,10 @@ class Session {
     /// display is held or an XMODEM transfer is about to take over. Returns the bytes taken.
     int64_t ReceiveStep(int64_t startTick, int64_t sliceMs = 30);
 
-    /// XMODEM transfers and the paste pump (the window's Timer3); the transfer engines run
-    /// here.
-    void TransferStep() {}
+    /// Timer3: the requested XMODEM transfer, which runs to its end inside this call (the
+    /// window stops Timer3 around it), or else one paste pump event. `interval` is Timer3's
+    /// interval; returns the one it should have.
+    int TransferStep(int interval);
 
     // --- Other steps.
 
@@ -146,7 +136,7 @@ class Session {
     /// The first shutdown step: logging and diagnostics off, the link offline.
     void BeginShutdown();
     /// Flushes and closes the log file, ignoring errors.
-    void CloseLogFile() {}
+    void CloseLogFile() { Log.StopLogging(); }
 };
 
 }  // namespace plotwyn

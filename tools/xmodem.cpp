@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "serial/Clock.h"
-#include "serial/Link.h"
+#include "link/Clock.h"
+#include "link/Link.h"
 #include "serial/Port.h"
 #include "serial/SerialThread.h"
 #include "terminal/ReceivePump.h"

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "serial/Link.h"
+#include "link/Link.h"
 
 namespace plotwyn {
 

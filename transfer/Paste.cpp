@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "serial/Link.h"
+#include "link/Link.h"
 #include "transfer/TextPrep.h"
 
 namespace plotwyn {

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <mutex>
 
-#include "serial/Link.h"
+#include "link/Link.h"
 #include "terminal/ReceivePump.h"
 #include "transfer/TextPrep.h"
 

@@ -295,7 +295,7 @@ TEST_F(MainWindowTest, StatusLabelsFollowLinkLampTestLogAndPaste) {
         link().BaudRate = 115200;
     }
     link().LinkState.store(LinkOnline);
-    form.Sess->Log.Logging = true;
+    form.Sess->Log.LogActive = true;
     RunTick();
     EXPECT_EQ(form.windowTitle(),
               QString("/dev/ttyACM0:115200   Graphical VT Terminal (LINUX)   build: 29-apr-2023"));
@@ -400,11 +400,11 @@ TEST_F(MainWindowTest, ClosingGoesOfflineOnce) {
     form.ApplicationActivate();
     link().LinkState.store(LinkOnline);
     link().DiagMode.store(Diagnostics::Sequences);
-    form.Sess->Log.Logging = true;
+    form.Sess->Log.LogActive = true;
     form.close();
     EXPECT_EQ(link().LinkState.load(), LinkOffline);
     EXPECT_EQ(link().DiagMode.load(), Diagnostics::Off);
-    EXPECT_FALSE(form.Sess->Log.Logging);
+    EXPECT_FALSE(form.Sess->Log.LogActive);
     // A second close finds the shutdown done and does not repeat it.
     link().LinkState.store(LinkOnline);
     form.FormDestroy();

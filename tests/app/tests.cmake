@@ -3,3 +3,9 @@ plotwyn_app_test(test_app_wiring app/WindowKeysTest.cpp app/WindowSettingsTest.c
 plotwyn_app_test(test_e2e app/EndToEndTest.cpp)
 target_link_libraries(test_e2e PRIVATE util)
 plotwyn_app_test(test_appearance app/AppearanceDialogsTest.cpp)
+
+# Transfers, paste and logging through the window against the simulated board.
+plotwyn_app_test(test_transfer_e2e app/TransferEndToEndTest.cpp)
+add_dependencies(test_transfer_e2e plotwyn64-fakeboard)
+target_compile_definitions(test_transfer_e2e PRIVATE
+                           PLOTWYN_FAKEBOARD="$<TARGET_FILE:plotwyn64-fakeboard>")

@@ -155,19 +155,19 @@ TEST_F(SessionTest, RepliesOnlyWhileConnectedAndNoPasteRuns) {
 TEST_F(SessionTest, ResetEndsPasteAndLogging) {
     s.Paste.PastePos = 5;
     s.Paste.PasteLength = 9;
-    s.Log.Logging = true;
+    s.Log.LogActive = true;
     s.Term.ResetTerminal();
     EXPECT_EQ(s.Paste.PastePos, 0);
     EXPECT_EQ(s.Paste.PasteLength, 0);
-    EXPECT_FALSE(s.Log.Logging);
+    EXPECT_FALSE(s.Log.LogActive);
 }
 
 TEST_F(SessionTest, ShutdownTurnsLoggingAndDiagnosticsOffAndTheLinkOffline) {
-    s.Log.Logging = true;
+    s.Log.LogActive = true;
     link().DiagMode.store(Diagnostics::Sequences);
     link().LinkState.store(LinkOnline);
     s.BeginShutdown();
-    EXPECT_FALSE(s.Log.Logging);
+    EXPECT_FALSE(s.Log.LogActive);
     EXPECT_EQ(link().DiagMode.load(), Diagnostics::Off);
     EXPECT_EQ(link().LinkState.load(), LinkOffline);
 }

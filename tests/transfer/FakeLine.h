@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "serial/Link.h"
+#include "link/Link.h"
 
 namespace plotwyn::test {
 

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-#include "serial/Link.h"
+#include "link/Link.h"
 #include "serial/Port.h"
 #include "serial/SerialThread.h"
 #include "tests/serial/PtyBoard.h"

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "serial/Link.h"
+#include "link/Link.h"
 #include "terminal/Terminal.h"
 #include "transfer/LogWriter.h"
 
@@ -27,7 +27,7 @@ std::string ReadFile(const fs::path& p) {
 /// The terminal's hooks wired to a real log writer.
 class LogHooks : public TerminalHooks {
   public:
-    explicit LogHooks(LogWriter& log) : log_(log) {}
+    LogHooks(Link& link, LogWriter& log) : TerminalHooks(link), log_(log) {}
     bool LogActive() const override { return log_.LogActive; }
     void LogChar(uint8_t c) override { log_.LogChar(c); }
     void StopLogging() override { log_.StopLogging(); }
@@ -38,7 +38,7 @@ class LogHooks : public TerminalHooks {
 
 class LogWriterTest : public ::testing::Test {
   protected:
-    LogWriterTest() : log(link), hooks(log), term(link, hooks) {
+    LogWriterTest() : log(link), hooks(link, log), term(hooks) {
         dir = fs::temp_directory_path() /
               ("log-test-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "serial/Clock.h"
+#include "link/Clock.h"
 
 namespace plotwyn::test {
 

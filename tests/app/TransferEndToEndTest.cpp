@@ -1,0 +1,317 @@
+// Transfers, paste and logging through the real window, against the simulated board on a
+// pseudo-terminal: F11 and F12 start the board's XMODEM commands, the window's Timer3 runs them.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/MainWindow.h"
+#include "link/Link.h"
+#include "settings/Config.h"
+#include "transfer/TextPrep.h"
+
+using namespace plotwyn;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int Deadline = 15000;
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+/// The simulated board, started with `options`, reachable through a link in `dir`.
+class FakeBoard {
+  public:
+    FakeBoard(const fs::path& dir, std::vector<std::string> options) {
+        path = (dir / ("ttyFAKE" + std::to_string(++count_))).string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            std::vector<std::string> args = {PLOTWYN_FAKEBOARD, "--link", path};
+            args.insert(args.end(), options.begin(), options.end());
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        for (int i = 0; i < 500 && !fs::exists(path); ++i) ::usleep(10000);
+    }
+    ~FakeBoard() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    std::string path;
+
+  private:
+    pid_t pid_ = -1;
+    static inline int count_ = 0;
+};
+
+class TransferEndToEndTest : public ::testing::Test {
+  protected:
+    TransferEndToEndTest() {
+        dir = fs::temp_directory_path() /
+              ("transfer-e2e-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        fs::remove(ConfigFile());
+        guard.setInterval(50);
+        QObject::connect(&guard, &QTimer::timeout, [this] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ++unexpectedDialogs;
+                d->done(0);
+            }
+        });
+        guard.start();
+        form = std::make_unique<TForm1>([this](const std::string& m) { messages.push_back(m); });
+        form->ShowReport = [this](const std::string& text) { reports.push_back(text); };
+        form->AskFile = [this](TForm1::FileDialogKind kind) -> std::optional<std::string> {
+            asked.push_back(kind);
+            auto it = files.find(kind);
+            if (it == files.end()) return std::nullopt;
+            return it->second;
+        };
+        form->show();
+        form->ApplicationActivate();
+    }
+    ~TransferEndToEndTest() override {
+        form->close();
+        form.reset();
+        fs::remove(ConfigFile());
+        fs::remove_all(dir);
+        EXPECT_EQ(unexpectedDialogs, 0);
+    }
+
+    void Connect(const FakeBoard& board) {
+        Link& link = form->Sess->SerialLink;
+        link.LastPortName = board.path;
+        link.LastBaudRate = 115200;
+        link.LastPortLine = "8-N-1";
+        QTest::keyClick(form.get(), Qt::Key_Space, Qt::ControlModifier);
+        ASSERT_EQ(link.LinkState.load(), LinkOnline);
+        // Opening the port discarded the board's greeting: ask it for its commands.
+        Type("HELP\r");
+        ASSERT_TRUE(ScreenShows("COMMANDS:"));
+    }
+    std::string ScreenText() {
+        const Screen& s = form->Sess->Term.screen;
+        std::string all;
+        for (int r = 1; r <= s.Rows; ++r) all += s.ScreenTextRow(r) + "\n";
+        return all;
+    }
+    bool ScreenShows(const std::string& text, int ms = Deadline) {
+        return QTest::qWaitFor([&] { return ScreenText().find(text) != std::string::npos; }, ms);
+    }
+    void Type(const std::string& s) {
+        for (char c : s) {
+            if (c == '\r')
+                QTest::keyClick(form.get(), Qt::Key_Return);
+            else
+                QTest::keyClick(form.get(), c);
+        }
+    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(form.get(), key, mods);
+    }
+    bool TransferDone() {
+        return QTest::qWaitFor(
+            [&] { return !form->Sess->TransferRequested() && !form->Sess->Watch.XmodemReq; },
+            Deadline);
+    }
+
+    fs::path dir;
+    QTimer guard;
+    int unexpectedDialogs = 0;
+    std::unique_ptr<TForm1> form;
+    std::vector<std::string> messages, reports;
+    std::map<TForm1::FileDialogKind, std::string> files;
+    std::vector<TForm1::FileDialogKind> asked;
+};
+
+using Kind = TForm1::FileDialogKind;
+
+TEST_F(TransferEndToEndTest, UploadWithF11ThenBackUpWithF12) {
+    FakeBoard board(dir, {});
+    Connect(board);
+    const std::string program = "10 PRINT \"HELLO\"   \r\n20 GOTO 10\n\n";
+    std::ofstream(dir / "up.bas", std::ios::binary) << program;
+    files[Kind::XmodemLoad] = (dir / "up.bas").string();
+    files[Kind::XmodemSave] = (dir / "down.bas").string();
+
+    Key(Qt::Key_F11);
+    ASSERT_TRUE(ScreenShows("LOADED 28 BYTES"));
+    ASSERT_TRUE(TransferDone());
+    EXPECT_NE(ScreenText().find("wait..."), std::string::npos);
+
+    Key(Qt::Key_F12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(dir / "down.bas"); }, Deadline));
+    ASSERT_TRUE(TransferDone());
+    // The board kept the prepared text; it came back without its padding, with CR LF added.
+    EXPECT_EQ(ReadFile(dir / "down.bas"), "10 PRINT \"HELLO\"\r20 GOTO 10\r\r\n");
+    EXPECT_EQ(asked, (std::vector<Kind>{Kind::XmodemLoad, Kind::XmodemSave}));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(TransferEndToEndTest, ACorruptedAndARepeatedBlockAreMended) {
+    files[Kind::XmodemSave] = (dir / "clean.bas").string();
+    {
+        FakeBoard clean(dir, {});
+        Connect(clean);
+        Key(Qt::Key_F12);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(dir / "clean.bas"); }, Deadline));
+        ASSERT_TRUE(TransferDone());
+        QTest::keyClick(form.get(), Qt::Key_Space, Qt::ControlModifier);  // disconnect
+    }
+    files[Kind::XmodemSave] = (dir / "mended.bas").string();
+    FakeBoard faulty(dir, {"--xmodem-corrupt", "2", "--xmodem-repeat", "1"});
+    Connect(faulty);
+    Key(Qt::Key_F12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(dir / "mended.bas"); }, Deadline));
+    ASSERT_TRUE(TransferDone());
+    const std::string clean = ReadFile(dir / "clean.bas");
+    EXPECT_GT(clean.size(), 256u);  // three blocks: the repeat and the corruption both happen
+    EXPECT_EQ(ReadFile(dir / "mended.bas"), clean);
+    EXPECT_EQ(ScreenText().find("timeout error"), std::string::npos);
+}
+
+TEST_F(TransferEndToEndTest, ABoardAnsweringNakEndsTheUploadWithTheTimeoutLine) {
+    FakeBoard board(dir, {"--xmodem-nak"});
+    Connect(board);
+    std::ofstream(dir / "up.bas") << "10 PRINT 1\n";
+    files[Kind::XmodemLoad] = (dir / "up.bas").string();
+    Key(Qt::Key_F11);
+    ASSERT_TRUE(ScreenShows("** timeout error **"));
+    ASSERT_TRUE(TransferDone());
+}
+
+TEST_F(TransferEndToEndTest, CtrlCCancelsBothWays) {
+    FakeBoard board(dir, {});
+    Connect(board);
+    std::string big;
+    for (int i = 0; i < 40; ++i) big += std::to_string(i) + " REM " + std::string(120, 'x') + "\n";
+    std::ofstream(dir / "big.bas") << big;
+    files[Kind::XmodemLoad] = (dir / "big.bas").string();
+    files[Kind::XmodemSave] = (dir / "never.bas").string();
+    // The board gets a program long enough to stop in the middle of.
+    Key(Qt::Key_F11);
+    ASSERT_TRUE(ScreenShows("LOADED"));
+    ASSERT_TRUE(TransferDone());
+
+    // Ctrl+C once a few blocks have gone, typed while the transfer waits for the board.
+    bool armed = false, pressed = false;
+    QTimer presser;
+    presser.setInterval(5);
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (armed && !pressed && form->Sess->Xmodem.BlockNumber >= 3) {
+            pressed = true;
+            QTest::keyClick(form.get(), Qt::Key_C, Qt::ControlModifier);
+        }
+    });
+    presser.start();
+
+    form->Sess->Xmodem.BlockNumber = 0;
+    armed = true;
+    Key(Qt::Key_F12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed; }, Deadline));
+    ASSERT_TRUE(TransferDone());
+    EXPECT_FALSE(fs::exists(dir / "never.bas"));
+
+    pressed = false;
+    form->Sess->Xmodem.BlockNumber = 0;
+    Key(Qt::Key_F11);
+    ASSERT_TRUE(ScreenShows("?XMODEM CANCELLED"));
+    ASSERT_TRUE(TransferDone());
+    EXPECT_TRUE(pressed);
+    // No save dialog for the cancelled download.
+    EXPECT_EQ(asked, (std::vector<Kind>{Kind::XmodemLoad, Kind::XmodemLoad}));
+}
+
+TEST_F(TransferEndToEndTest, PasteGoesByLineAtThePromptAndByCharacterInTheEditor) {
+    FakeBoard board(dir, {});
+    Connect(board);
+    Type("NEW\r");
+    QApplication::clipboard()->setText("10 PRINT \"ONE\"  \r\n20 PRINT \"TWO\"\r\n\r\n");
+    form->StartPaste(false);
+    ASSERT_TRUE(form->Sess->Paste.Running());
+    // The status row counts what is left.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->Label7->isHidden(); }, Deadline));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Sess->Paste.Running(); }, Deadline));
+    // The editor redraws with escape sequences: the pasted lines go a character at a time.
+    Type("EDIT\r");
+    ASSERT_TRUE(ScreenShows("EDIT: CTRL+Z OR F1 LEAVES"));
+    std::ofstream(dir / "more.bas", std::ios::binary) << "30 PRINT \"THREE\"\n\x1a";
+    files[Kind::PasteOpen] = (dir / "more.bas").string();
+    form->StartPaste(true);
+    ASSERT_TRUE(form->Sess->Paste.Running());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Sess->Paste.Running(); }, Deadline));
+    ASSERT_TRUE(ScreenShows("PROGRAM HAS 3 LINES"));
+    Type("LIST\r");
+    ASSERT_TRUE(ScreenShows("30 PRINT \"THREE\""));
+    EXPECT_NE(ScreenText().find("10 PRINT \"ONE\""), std::string::npos) << ScreenText();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Label7->isHidden(); }, Deadline));
+}
+
+TEST_F(TransferEndToEndTest, DisconnectingEndsAPaste) {
+    FakeBoard board(dir, {});
+    Connect(board);
+    std::string lots;
+    for (int i = 0; i < 2000; ++i) lots += std::to_string(i) + " REM PASTED\r\n";
+    QApplication::clipboard()->setText(QString::fromLatin1(lots.c_str()));
+    form->StartPaste(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Sess->Paste.PastePos > 50; }, Deadline));
+    QTest::keyClick(form.get(), Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Sess->Paste.Running(); }, Deadline));
+    QTest::keyClick(form.get(), Qt::Key_Space, Qt::ControlModifier);
+    QTest::qWait(200);
+    EXPECT_FALSE(form->Sess->Paste.Running()) << "reconnecting does not resume it";
+}
+
+TEST_F(TransferEndToEndTest, LoggingRecordsWhatIsPrintedAndStopsOnAFullDisk) {
+    FakeBoard board(dir, {});
+    Connect(board);
+    files[Kind::LogSave] = (dir / "session.txt").string();
+    form->StartLogging();
+    ASSERT_TRUE(form->Sess->Log.LogActive);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Label6->isHidden(); }, Deadline));
+    Type("COLOURS\r");
+    ASSERT_TRUE(ScreenShows("BOLD YELLOW ON BLUE"));
+    form->StopLogging();
+    const std::string log = ReadFile(dir / "session.txt");
+    EXPECT_NE(log.find("COLOURS\r\nBLACK RED GREEN"), std::string::npos) << log;
+    EXPECT_EQ(log.find('\x1b'), std::string::npos);
+
+    files[Kind::LogSave] = "/dev/full";
+    form->StartLogging();
+    ASSERT_TRUE(form->Sess->Log.LogActive);
+    Type("HELP\r");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Label6->isHidden(); }, Deadline));
+    EXPECT_FALSE(form->Sess->Log.LogActive);
+    EXPECT_TRUE(reports.empty());
+}
+
+}  // namespace
