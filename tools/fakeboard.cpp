@@ -304,7 +304,7 @@ class Board {
     uint8_t AwaitAnswer() {
         uint8_t b;
         const int64_t t0 = NowMs();
-        while (NowMs() - t0 < 10000) {
+        while (NowMs() - t0 < 10000 && !stopRequested) {
             if (!ReadByte(b, 1000)) continue;
             if (b == Ack || b == Nak || b == Can) return b;
         }
