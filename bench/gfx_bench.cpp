@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <random>
 #include <string>
 
@@ -96,6 +97,36 @@ BENCHMARK_CAPTURE(BM_Gfx, moveto_drawto, DrawTo)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Gfx, small_fill, Fill)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Gfx, scroll, Scroll)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Gfx, mixed, Mixed)->Apply(Sizes);
+
+// One full repaint of the terminal panel, text layer then graphics layer over it, into an
+// image of the panel's format, with the graphics layer shown but holding nothing (after a
+// board's CLEAR) or holding a drawing.
+void BM_PaintPanel(benchmark::State& state) {
+    const bool drawn = state.range(0) != 0;
+    Link link;
+    TerminalHooks hooks(link);
+    Terminal term(hooks);
+    ScreenFont font;
+    term.ApplyLayout(font, 160, 60);
+    term.ResetTerminal();
+    for (int i = 0; i < 60; ++i) {
+        const std::string line = "10 PRINT \"LINE " + std::to_string(i) + "\": GOTO 10\r\n";
+        for (char c : line) term.FeedByte(uint8_t(c));
+    }
+    const std::string cmds = drawn ? "\x10"
+                                     "LINE 0,0,1000,700\r"
+                                   : "\x10"
+                                     "CLEAR 0,0,5000,5000\r";
+    for (char c : cmds) term.FeedByte(uint8_t(c));
+    QImage panel(term.screen.Layer.Width(), term.screen.Layer.Height(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter p(&panel);
+        term.screen.Layer.Paint(p, QPoint(0, 0), panel.rect());
+        term.gfxLayer.Paint(p, QPoint(0, 0), panel.rect());
+    }
+    state.SetLabel(drawn ? "graphics drawn" : "graphics empty");
+}
+BENCHMARK(BM_PaintPanel)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

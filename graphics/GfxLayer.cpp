@@ -86,6 +86,7 @@ void GfxLayer::Resize(int width, int height) {
     image_ = QImage(std::max(1, width), std::max(1, height), QImage::Format_ARGB32_Premultiplied);
     image_.fill(Qt::transparent);
     dirty_ = image_.rect();
+    inked_ = false;
 }
 
 QRgb GfxLayer::StoredColour(uint32_t bgr) {
@@ -116,6 +117,7 @@ void GfxLayer::GfxClear(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     WidenAxis(x1, x2, l, r);
     WidenAxis(y1, y2, t, b);
     FillRect64(l, t, r, b, 0);
+    if (l <= 0 && t <= 0 && r >= image_.width() && b >= image_.height()) inked_ = false;
 }
 
 void GfxLayer::GfxInk(int32_t red, int32_t green, int32_t blue, int32_t width) {
@@ -215,6 +217,7 @@ void GfxLayer::ThinLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
 }
 
 void GfxLayer::DrawSegment(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+    NoteInk();
     const int w = EffectiveWidth();
     if (w <= 1) {
         ThinLine(x1, y1, x2, y2);
@@ -263,10 +266,12 @@ void GfxLayer::GfxDrawTo(int32_t x, int32_t y) {
 void GfxLayer::GfxPlot(int32_t x, int32_t y) {
     if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return;
     reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = StoredColour(Ink);
+    NoteInk();
     dirty_ |= QRect(x, y, 1, 1);
 }
 
 void GfxLayer::GfxArc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, float start, float end) {
+    NoteInk();
     int64_t sx, sy, ex, ey;
     BearingDirection(start, sx, sy);
     BearingDirection(end, ex, ey);
@@ -355,6 +360,7 @@ void GfxLayer::GfxFill(int32_t x, int32_t y) {
     const QRgb ink = StoredColour(Ink);
     if (PixelAt(x, y) == ink) return;
     BrushColour = Ink;
+    NoteInk();
     // Scanline fill, 4-connected. Filled pixels take the border colour, so they stop the fill
     // themselves and no visited set is needed; the seed stack never outgrows the layer.
     auto row = [&](int yy) { return reinterpret_cast<QRgb*>(image_.scanLine(yy)); };
@@ -455,10 +461,12 @@ void GfxLayer::ClearLayer() {
     if (Visible) dirty_ = image_.rect();
     Visible = false;
     BrushColour = 0;
+    inked_ = false;
 }
 
 void GfxLayer::Paint(QPainter& painter, QPoint origin, const QRect& clip) const {
-    if (!Visible) return;
+    // A layer that holds nothing but see-through pixels would blend to no effect.
+    if (!Visible || !inked_) return;
     const QRect src = clip & image_.rect();
     if (src.isEmpty()) return;
     painter.drawImage(origin + src.topLeft(), image_, src);

@@ -63,7 +63,14 @@ class GfxLayer {
     static QRgb StoredColour(uint32_t bgr);
 
     const QImage& Image() const { return image_; }
-    QImage& Image() { return image_; }
+    /// Direct access to the pixels; the layer then counts as holding something.
+    QImage& Image() {
+        inked_ = true;
+        return image_;
+    }
+    /// Some pixel may be other than see-through: false only while nothing has been drawn in a
+    /// colour since the whole layer was last cleared.
+    bool Inked() const { return inked_; }
     /// Paints the visible layer's pixels in `clip` at `origin`.
     void Paint(QPainter& painter, QPoint origin, const QRect& clip) const;
     /// The area changed since the last call (also set when visibility changes).
@@ -75,11 +82,16 @@ class GfxLayer {
     void ThinLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
     void DrawSegment(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
     void FillRect64(int64_t left, int64_t top, int64_t right, int64_t bottom, QRgb colour);
+    /// A drawing command is about to put the ink on the layer.
+    void NoteInk() {
+        if (StoredColour(Ink) != 0) inked_ = true;
+    }
     /// Width handed to the pen: below 1 is the 1-pixel cosmetic pen, huge widths are capped.
     int EffectiveWidth() const;
 
     QImage image_;
     QRect dirty_;
+    bool inked_ = false;
     std::vector<int32_t> fillStack_;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdlib>
@@ -312,6 +313,50 @@ TEST_F(GfxLayerTest, ShapesNearTheIntegerLimitsStayDefined) {
     EXPECT_TRUE(Near(400, 9, kRed));
     EXPECT_TRUE(Near(799, 9, kRed));
     EXPECT_FALSE(Near(400, 1, kRed));
+}
+
+TEST_F(GfxLayerTest, OnlyALayerHoldingNothingIsLeftOutOfThePicture) {
+    // The picture skips the layer while it holds only see-through pixels; every command that
+    // can put the ink on it must end that, and only a whole clear may start it again.
+    const GfxLayer& layer = term.gfxLayer;
+    const struct {
+        const char* commands;
+        bool inked;
+    } cases[] = {
+        {"PLOT 5,5", true},
+        {"LINE 0,0,30,40", true},
+        {"INK 255,0,0,9|LINE 0,0,30,40", true},
+        {"MOVETO 3,3|DRAWTO 50,3", true},
+        {"ARC 10,10,60,60,0,90", true},
+        {"FILL 5,5", true},
+        {"INK 0,0,0,1|PLOT 5,5|LINE 0,0,30,40|ARC 10,10,60,60,0,90|FILL 5,5", false},
+        {"SCROLL 0,0,799,455,5,5", false},
+        {"PLOT 5,5|CLEAR 0,0,799,455", false},
+        {"PLOT 5,5|CLEAR 799,455,-10,0", false},
+        {"PLOT 5,5|CLEAR 0,0,798,455", true},
+        {"PLOT 5,5|SCROLL 0,0,799,455,100,100", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commands);
+        term.ResetTerminal();
+        const QImage textOnly = term.Compose();
+        const std::string all = c.commands;
+        for (size_t from = 0, bar; from <= all.size(); from = bar + 1) {
+            bar = std::min(all.find('|', from), all.size());
+            Feed(Cmd(all.substr(from, bar - from)));
+        }
+        ASSERT_TRUE(layer.Visible);
+        EXPECT_EQ(layer.Inked(), c.inked);
+        // Left out only when leaving it out shows the same.
+        bool seeThrough = true;
+        for (int y = 0; y < layer.GfxHeight() && seeThrough; ++y)
+            for (int x = 0; x < layer.GfxWidth(); ++x)
+                if (layer.PixelAt(x, y) != 0) seeThrough = false;
+        if (!c.inked) {
+            EXPECT_TRUE(seeThrough);
+            EXPECT_EQ(term.Compose(), textOnly);
+        }
+    }
 }
 
 TEST_F(GfxLayerTest, DirtyAreaCoversOnlyWhatChanged) {
