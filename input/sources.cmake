@@ -1,4 +1,8 @@
 target_sources(plotwyn-core PRIVATE
+  input/HotKeys.cpp
+  input/HotKeys.h
   input/Keyboard.cpp
   input/Keyboard.h
+  input/Mouse.cpp
+  input/Mouse.h
 )
