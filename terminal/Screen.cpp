@@ -33,6 +33,56 @@ void Screen::SetGeometry(int32_t columns, int32_t rows, int32_t cellWidth, int32
     CursorCol = std::min(CursorCol, Columns);
     CursorRow = std::min(CursorRow, Rows);
     for (auto& row : screenText_) row.fill(' ');
+    ClearHistory();
+}
+
+std::string Screen::HistoryLine(int32_t i) const {
+    if (i < 0 || i >= historyCount_) return {};
+    const size_t slot = size_t((historyStart_ + i) % HistoryLimit);
+    return std::string(&history_[slot * MaxColumns], historyLength_[slot]);
+}
+
+std::string Screen::CopyText() const {
+    std::string text;
+    text.reserve(size_t(historyCount_ + Rows) * size_t(Columns + 1));
+    for (int32_t i = 0; i < historyCount_; ++i) {
+        text += HistoryLine(i);
+        text += '\n';
+    }
+    for (int32_t r = 0; r < Rows; ++r) {
+        const auto& row = screenText_[size_t(r)];
+        size_t length = size_t(Columns);
+        while (length > 0 && uint8_t(row[length - 1]) <= 32) --length;
+        for (size_t c = 0; c < length; ++c) text += uint8_t(row[c]) < 32 ? ' ' : row[c];
+        text += '\n';
+    }
+    text.pop_back();
+    return text;
+}
+
+void Screen::ClearHistory() {
+    historyStart_ = 0;
+    historyCount_ = 0;
+}
+
+void Screen::KeepTopRow() {
+    if (history_.empty()) {
+        history_.resize(size_t(HistoryLimit) * MaxColumns);
+        historyLength_.resize(size_t(HistoryLimit));
+    }
+    size_t slot;
+    if (historyCount_ < HistoryLimit) {
+        slot = size_t((historyStart_ + historyCount_) % HistoryLimit);
+        ++historyCount_;
+    } else {
+        slot = size_t(historyStart_);
+        historyStart_ = (historyStart_ + 1) % HistoryLimit;
+    }
+    const auto& top = screenText_[0];
+    size_t length = size_t(Columns);
+    while (length > 0 && top[length - 1] == ' ') --length;
+    std::copy_n(top.begin(), length, history_.begin() + ptrdiff_t(slot * MaxColumns));
+    historyLength_[slot] = uint8_t(length);
 }
 
 char Screen::ScreenTextAt(int32_t col, int32_t row) const {
@@ -90,6 +140,8 @@ void Screen::ClearArea(int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
 
 void Screen::ScrollArea(int32_t c1, int32_t r1, int32_t c2, int32_t r2, int dir) {
     ClampRect(c1, r1, c2, r2);
+    // Only a scroll of the whole grid pushes a line out for good; a region keeps its text.
+    if (dir > 0 && r1 == 1 && r2 == Rows && c1 == 1 && c2 == Columns) KeepTopRow();
     Layer.ScrollRows(c1 - 1, r1 - 1, c2 - 1, r2 - 1, dir, PlainBg());
     const auto colBegin = size_t(c1 - 1);
     const auto colCount = size_t(c2 - c1 + 1);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "terminal/CharMap.h"
 #include "terminal/TextLayer.h"
@@ -92,13 +93,33 @@ class Screen {
     /// Screen part of the full reset: attributes, modes, region, blank grid, cursor home.
     void ResetScreenState();
 
+    /// Most lines kept after they scroll off the top of the whole grid.
+    static constexpr int32_t HistoryLimit = 10000;
+    /// Lines kept so far.
+    int32_t HistoryCount() const { return historyCount_; }
+    /// Kept line `i` (0 is the oldest) as it was on the screen, without trailing blanks.
+    std::string HistoryLine(int32_t i) const;
+    /// Forgets every kept line.
+    void ClearHistory();
+    /// The text of the select/copy view: the kept lines, then every row of the screen, each
+    /// without trailing blanks, separated by line feeds (none after the last).
+    std::string CopyText() const;
+
   private:
     void LineAdvance();
     void ClampRect(int32_t& c1, int32_t& r1, int32_t& c2, int32_t& r2) const;
     QRgb PlainBg() const { return PaletteToRgb(Palette[size_t(TextBg & 15)]); }
 
+    void KeepTopRow();
+
     TerminalHooks& hooks_;
     std::array<std::array<char, MaxColumns>, MaxRows> screenText_{};
+    // Ring of kept lines, MaxColumns characters each plus their length without trailing
+    // blanks; allocated with the first kept line.
+    std::vector<char> history_;
+    std::vector<uint8_t> historyLength_;
+    int32_t historyStart_ = 0;
+    int32_t historyCount_ = 0;
 };
 
 }  // namespace plotwyn

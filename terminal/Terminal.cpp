@@ -57,6 +57,7 @@ void Terminal::ResetTerminal() {
     gfxLayer.GfxInk(255, 0, 0, 1);
     esc.MouseMode = 0;
     screen.ClearArea(1, 1, screen.Columns, screen.Rows);
+    screen.ClearHistory();
     gfxLayer.ClearLayer();
     screen.SetCursor(1, 1);
 }
