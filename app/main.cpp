@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/MainWindow.h"
+#include "app/SignalEnd.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
         icon.addFile(QString(":/icons/plotwyn64-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
     plotwyn::TForm1 form;
+    plotwyn::SignalEnd signalEnd(&form);
     form.show();
     return QApplication::exec();
 }

@@ -14,6 +14,8 @@ target_sources(plotwyn-app PRIVATE
   app/MessageText.h
   app/PaletteDialog.cpp
   app/PaletteDialog.h
+  app/SignalEnd.cpp
+  app/SignalEnd.h
   app/SizeChoice.h
   app/SizeDialog.cpp
   app/SizeDialog.h
