@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "serial/Link.h"
+#include "link/Link.h"
 #include "terminal/ReceivePump.h"
 #include "terminal/Terminal.h"
 

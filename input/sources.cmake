@@ -1,4 +1,6 @@
 target_sources(plotwyn-core PRIVATE
+  input/CommandMenu.cpp
+  input/CommandMenu.h
   input/HotKeys.cpp
   input/HotKeys.h
   input/Keyboard.cpp

@@ -6,7 +6,7 @@
 #include "../TermFixture.h"
 #include "input/HotKeys.h"
 #include "input/Keyboard.h"
-#include "serial/Clock.h"
+#include "link/Clock.h"
 #include "terminal/ReceivePump.h"
 
 using namespace plotwyn;
