@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "serial/Clock.h"
+#include "link/Clock.h"
 
 namespace plotwyn {
 

@@ -7,7 +7,7 @@
 
 #include "app/MainWindow.h"
 #include "app/SignalEnd.h"
-#include "serial/Clock.h"
+#include "link/Clock.h"
 #include "settings/Config.h"
 
 using namespace plotwyn;

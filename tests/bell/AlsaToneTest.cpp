@@ -8,7 +8,7 @@
 
 #include "bell/AlsaTone.h"
 #include "bell/Tone.h"
-#include "serial/Clock.h"
+#include "link/Clock.h"
 
 using namespace plotwyn;
 

@@ -4,7 +4,7 @@
 
 #include "../TermFixture.h"
 #include "bell/TCheckThread.h"
-#include "serial/Clock.h"
+#include "link/Clock.h"
 
 using namespace plotwyn;
 
