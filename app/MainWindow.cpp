@@ -29,6 +29,7 @@
 #include "app/StatusText.h"
 #include "app/TerminalPanel.h"
 #include "transfer/TextPrep.h"
+#include "bell/AlsaTone.h"
 #include "link/Clock.h"
 #include "link/Link.h"
 #include "serial/SerialThread.h"
@@ -298,6 +299,7 @@ void TForm1::FormCreate() {
 
     WireKeyboard();
     WireTransfers();
+    BuildMenu();
     StartThreads();
 }
 
@@ -510,7 +512,7 @@ void TForm1::StatusLabelsStep(bool stalled, int rxFill) {
         SetText(Label8, QString::fromLatin1(LampTestText));
     }
 
-    const bool lamp = Shell.LampTest;
+    const bool lamp = Sess->LampTest;
     const bool online = state != LinkOffline;
     SetShown(Label1, true);
     SetShown(Label2, online || stalled || lamp);
@@ -665,6 +667,8 @@ void TForm1::StartThreads() {
     };
     serialThread_ = std::make_unique<TSerialThread>(Sess->SerialLink);
     serialThread_->Start();
+    Sess->Bell.Player = &PlayTone;
+    Sess->Bell.Start();
 }
 
 void TForm1::StopSerialThread() {
@@ -825,24 +829,18 @@ void TForm1::Message(const std::string& text) {
 
 void TForm1::WireKeyboard() {
     Sess->Keys.CopyViewVisible = [this] { return !Memo1->isHidden(); };
-    Sess->Keys.CloseCopyView = [this] {
-        // The view holds the focus; it comes back to the window before the view goes.
-        setFocus(Qt::OtherFocusReason);
-        Memo1->clear();
-        Memo1->setEnabled(false);
-        Memo1->hide();
-        Memo1->resize(94, 90);
-    };
+    Sess->Keys.CloseCopyView = [this] { CloseCopyView(); };
     Sess->Keys.HotKeys = [this](const KeyData& key, std::string& s) { FormHotKeys(key, s); };
+    Sess->Hot.SetHost(this);
+    Sess->Mouse.CopyViewVisible = [this] { return !Memo1->isHidden(); };
+    Sess->Mouse.Warn = [this](const std::string& text) { Message(text); };
     // Key preview: every key meant for this window, whichever child has the focus, is seen
     // by the window first. The copy view still gets its keys after that.
     qApp->installEventFilter(this);
 }
 
 void TForm1::FormHotKeys(const KeyData& key, std::string& s) {
-    (void)s;
-    // Ctrl+Space: connect (through the dialog when no port is known yet) or disconnect.
-    if (key.Key == Qt::Key_Space && key.Ctrl && !key.Alt && !key.Shift) ConnectHotKey();
+    Sess->Hot.FormKeyUp(key, s);
     // Alt+S: keep what the terminal shows as a picture.
     if (key.Key == Qt::Key_S && key.Alt && !key.Ctrl && !key.Shift) SaveScreenPicture();
 }
@@ -874,6 +872,9 @@ void TForm1::keyReleaseEvent(QKeyEvent* event) {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if ((watched == Panel1 || watched == VTcursor) &&
+        RouteMouse(static_cast<QWidget*>(watched), event))
+        return true;
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return QWidget::eventFilter(watched, event);
     auto* target = qobject_cast<QWidget*>(watched);

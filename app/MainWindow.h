@@ -15,8 +15,12 @@
 #include "session/Session.h"
 #include "settings/GridLimits.h"
 
+class QAction;
+class QActionGroup;
 class QDialog;
 class QKeyEvent;
+class QMenu;
+class QWheelEvent;
 class QLabel;
 class QPlainTextEdit;
 class QTimer;
@@ -44,8 +48,6 @@ struct ShellState {
     bool ModalOpen = false;
     /// Tick count of the last time the event loop went idle.
     int64_t LastIdleTime = 0;
-    /// Show every status label.
-    bool LampTest = false;
 };
 
 /// State that belongs to the main tick alone.
@@ -60,7 +62,7 @@ struct TickState {
 
 /// The main window: status row, framed terminal panel, the main tick and start-up/shutdown.
 /// It builds the widgets, routes events to the session and paints what the session holds.
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public HotKeyHost {
     Q_OBJECT
   public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -119,6 +121,76 @@ class TForm1 : public QWidget {
     QTimer* Timer1 = nullptr;
     QTimer* Timer3 = nullptr;
     QTimer* Timer4 = nullptr;
+
+    // The command menu, under its item names; the radio groups are arrays in item order.
+    QMenu* PopupMenu1 = nullptr;
+    QAction* MenuItem1A = nullptr;
+    QAction* MenuItem1B = nullptr;
+    QAction* MenuItem2A = nullptr;
+    QAction* MenuItem2B = nullptr;
+    QAction* MenuItem3 = nullptr;
+    QMenu* MenuItem4A = nullptr;
+    QAction* MenuItem4A1 = nullptr;
+    QAction* MenuItem4A2 = nullptr;
+    QAction* MenuItem4B = nullptr;
+    QAction* MenuItem5A = nullptr;
+    QAction* MenuItem5B = nullptr;
+    QMenu* MenuItem6 = nullptr;
+    QAction* MenuItem6Items[8] = {};
+    QMenu* MenuItem7 = nullptr;
+    QAction* MenuItem7Items[3] = {};
+    QAction* MenuItem8 = nullptr;
+    QMenu* MenuItem9 = nullptr;
+    QAction* MenuItem9Items[4] = {};
+    QMenu* MenuItem10 = nullptr;
+    QAction* MenuItem10Items[3] = {};
+    QAction* MenuItem11 = nullptr;
+
+    /// Shows and enables the items that fit the current state; runs before the menu opens.
+    void PopupMenu1Popup();
+    /// Opens the command menu at a screen position.
+    void ShowCommandMenuAt(const QPoint& globalPos);
+    /// "LOG to file" and "STOP logging".
+    void MenuItem2AClick();
+    void MenuItem2BClick();
+    /// "select/copy text": the copy view over the terminal, with the lines scrolled away above.
+    void MenuItem3Click();
+    /// Closes the copy view (Enter or Escape released while it is shown).
+    void CloseCopyView();
+    /// "from clipboard" and "from text file".
+    void MenuItem4A1and2Click(const QObject* sender);
+    /// "CANCEL paste".
+    void MenuItem4BClick();
+    /// Font colour: "Red" ... "WHITE", "swap B/W".
+    void MenuItem6MultiClick(const QObject* sender);
+    /// Dimmable text: "enabled", "bright #1", "bright #2".
+    void MenuItem7MultiClick(const QObject* sender);
+    /// Clear/reset: "graphics layer", "text layer", "ring buffer", "RESET terminal".
+    void MenuItem9MultiClick(const QObject* sender);
+    /// Diagnostics: "off", "Rx Data -> console", "VT and GFX codes".
+    void MenuItem10MultiClick(const QObject* sender);
+    /// "exit".
+    void MenuItem11Click();
+
+    /// Double buffering of the terminal panel (Qt draws every widget double-buffered; the
+    /// switch is kept for the information it gives).
+    bool DoubleBuffered = true;
+    /// Asks for the control string; replaceable so tests never block on the input box.
+    std::function<bool(std::string& text)> AskText;
+
+    // What the hot keys need of the window.
+    void ShowCommandMenu() override;
+    void PasteFromClipboard() override;
+    void ToggleLogging() override;
+    void ConnectOrDisconnect() override;
+    bool ToggleDoubleBuffering() override;
+    void ShowVolumeBox(const std::string& caption) override;
+    bool AskControlString(std::string& text) override;
+    void ShowText(const std::string& text) override;
+    void SetDtr(bool on) override;
+    void SetRts(bool on) override;
+    void SendBreak() override;
+    void FillInfo(InfoFacts& facts) override;
 
     /// The main tick (Timer1, every 15 ms).
     void Timer1Timer();
@@ -205,6 +277,7 @@ class TForm1 : public QWidget {
     // Tab is a key for the board, never a focus move.
     bool focusNextPrevChild(bool next) override;
     void changeEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
     void FormCreate();
@@ -219,6 +292,10 @@ class TForm1 : public QWidget {
     void WireTransfers();
     /// The hot keys, run on key release; may set `s` to a string to send.
     void FormHotKeys(const KeyData& key, std::string& s);
+    /// Builds the command menu with its checks from the loaded settings.
+    void BuildMenu();
+    /// Routes a mouse event of the terminal panel or the cursor block; true when it was used.
+    bool RouteMouse(QWidget* target, QEvent* event);
     /// Shows a settings message through ShowMessage, else in a message box.
     void Message(const std::string& text);
 

@@ -1,5 +1,6 @@
 target_sources(plotwyn-app PRIVATE
   app/AppearanceMenu.cpp
+  app/Commands.cpp
   app/ConnectDialog.cpp
   app/ConnectDialog.h
   app/ErrorReports.cpp

@@ -59,7 +59,7 @@ bool TCheckThread::Execute() {
         Sleep(10);
         return true;
     }
-    if (play_) play_(BellFrequency, ToneMs, volume, true);
+    if (Player) Player(BellFrequency, ToneMs, volume, true);
     while (Clock() - start < TonePeriodMs && !stop_.load()) Sleep(10);
     return true;
 }

@@ -26,6 +26,8 @@ class TCheckThread {
     TCheckThread(const TCheckThread&) = delete;
     TCheckThread& operator=(const TCheckThread&) = delete;
 
+    /// Plays the tones; set before Start. Without one, requests are used up silently.
+    TonePlayer Player;
     /// Millisecond clock and sleep; replaceable so tests can run the loop on simulated time.
     std::function<int64_t()> Clock;
     std::function<void(int64_t)> Sleep;
@@ -45,7 +47,6 @@ class TCheckThread {
 
     std::atomic<int>& queue_;
     std::atomic<uint8_t>& volume_;
-    TonePlayer play_;
     pthread_t thread_{};
     bool started_ = false;
     std::atomic<bool> stop_{false};

@@ -187,8 +187,8 @@ std::string BuildTimeText() {
     return __TIME__;
 }
 
-HotKeys::HotKeys(Terminal& term, HotKeyState state, HotKeyHost& host)
-    : term_(term), state_(state), host_(host) {}
+HotKeys::HotKeys(Terminal& term, HotKeyState state, HotKeyHost* host)
+    : term_(term), state_(state), host_(host ? host : &noHost_) {}
 
 HotKey HotKeys::FormKeyUp(const KeyData& key, std::string& s) {
     const HotKey command = ClassifyHotKey(key);
@@ -199,7 +199,7 @@ HotKey HotKeys::FormKeyUp(const KeyData& key, std::string& s) {
 void HotKeys::ChangeVolume(int delta) {
     const int32_t volume = std::clamp(int32_t(state_.BellVolume.load()) + delta, 0, 100);
     state_.BellVolume.store(uint8_t(volume));
-    host_.ShowVolumeBox(VolumeBoxText(volume));
+    host_->ShowVolumeBox(VolumeBoxText(volume));
     // One tone at the new loudness.
     term_.screen.BellQueue.store(1);
 }
@@ -218,7 +218,7 @@ void HotKeys::Run(HotKey command, std::string& s) {
             link.RxFlush();
             break;
         case HotKey::Break:
-            if (online) host_.SendBreak();
+            if (online) host_->SendBreak();
             break;
         case HotKey::ClearGraphics:
             term_.gfxLayer.ClearLayer();
@@ -227,13 +227,13 @@ void HotKeys::Run(HotKey command, std::string& s) {
             scr.ClearArea(1, 1, scr.Columns, scr.Rows);
             break;
         case HotKey::Logging:
-            host_.ToggleLogging();
+            host_->ToggleLogging();
             break;
         case HotKey::Menu:
-            host_.ShowCommandMenu();
+            host_->ShowCommandMenu();
             break;
         case HotKey::Paste:
-            host_.PasteFromClipboard();
+            host_->PasteFromClipboard();
             break;
         case HotKey::Reset:
             term_.ResetTerminal();
@@ -255,30 +255,30 @@ void HotKeys::Run(HotKey command, std::string& s) {
             break;
         case HotKey::DtrOn:
         case HotKey::DtrOff:
-            if (online) host_.SetDtr(command == HotKey::DtrOn);
+            if (online) host_->SetDtr(command == HotKey::DtrOn);
             break;
         case HotKey::RtsOn:
         case HotKey::RtsOff:
-            if (online) host_.SetRts(command == HotKey::RtsOn);
+            if (online) host_->SetRts(command == HotKey::RtsOn);
             break;
         case HotKey::ControlString: {
             std::string text;
-            if (host_.AskControlString(text) && !DecodeControlString(text, s))
+            if (host_->AskControlString(text) && !DecodeControlString(text, s))
                 link.SetPendingError(16);
             break;
         }
         case HotKey::Connect:
-            host_.ConnectOrDisconnect();
+            host_->ConnectOrDisconnect();
             break;
         case HotKey::DoubleBuffering:
-            host_.ShowText(host_.ToggleDoubleBuffering()
-                               ? "\r      Double Buffering is ON      \r"
-                               : "\r      Double Buffering is OFF      \r");
+            host_->ShowText(host_->ToggleDoubleBuffering()
+                                ? "\r      Double Buffering is ON      \r"
+                                : "\r      Double Buffering is OFF      \r");
             break;
         case HotKey::LampTest:
             state_.LampTest = !state_.LampTest;
-            host_.ShowText(state_.LampTest ? "\r      lamp test is ON      \r"
-                                           : "\r      lamp test is OFF      \r");
+            host_->ShowText(state_.LampTest ? "\r      lamp test is ON      \r"
+                                            : "\r      lamp test is OFF      \r");
             break;
         case HotKey::Information: {
             InfoFacts facts;
@@ -294,8 +294,8 @@ void HotKeys::Run(HotKey command, std::string& s) {
                 char name[256];
                 if (ttyname_r(link.PortHandle.load(), name, sizeof name) == 0) facts.TtyName = name;
             }
-            host_.FillInfo(facts);
-            host_.ShowText(InfoText(facts));
+            host_->FillInfo(facts);
+            host_->ShowText(InfoText(facts));
             break;
         }
         case HotKey::Bell:

@@ -128,7 +128,9 @@ struct HotKeyState {
 /// Carries out the hot keys on key release. User-interface thread only.
 class HotKeys {
   public:
-    HotKeys(Terminal& term, HotKeyState state, HotKeyHost& host);
+    /// Until a host is set, the commands that need one do nothing.
+    HotKeys(Terminal& term, HotKeyState state, HotKeyHost* host = nullptr);
+    void SetHost(HotKeyHost* host) { host_ = host ? host : &noHost_; }
 
     /// Runs the hot key of a released key, if it is one; `s` receives bytes to send (the
     /// control-string input). Returns the command that ran.
@@ -141,7 +143,8 @@ class HotKeys {
 
     Terminal& term_;
     HotKeyState state_;
-    HotKeyHost& host_;
+    HotKeyHost noHost_;
+    HotKeyHost* host_;
 };
 
 }  // namespace plotwyn

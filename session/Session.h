@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "bell/TCheckThread.h"
+#include "input/HotKeys.h"
 #include "input/Keyboard.h"
+#include "input/Mouse.h"
 #include "link/Link.h"
 #include "settings/Config.h"
 #include "terminal/ReceivePump.h"
@@ -97,6 +100,8 @@ class Session {
     bool RxHold = false;
     /// Scroll the whole grid up one row per tick until the cursor reaches row 1.
     bool ScrollOff = false;
+    /// Show every status label.
+    bool LampTest = false;
 
     // --- The steps of the main tick that need no widget, in the order the tick runs them.
 
@@ -137,6 +142,15 @@ class Session {
     void BeginShutdown();
     /// Flushes and closes the log file, ignoring errors.
     void CloseLogFile() { Log.StopLogging(); }
+
+    // --- Engines, declared last: they work on the parts above.
+
+    /// Mouse reports and wheel keys.
+    MouseReporter Mouse{Term, Watch};
+    /// The hot keys; the window hands them its widgets through SetHost.
+    HotKeys Hot{Term, {RxHold, ScrollOff, LampTest, BellVolume}};
+    /// The bell thread; the window gives it a player and starts it.
+    TCheckThread Bell{Term.screen.BellQueue, BellVolume};
 };
 
 }  // namespace plotwyn

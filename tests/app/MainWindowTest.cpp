@@ -281,14 +281,14 @@ TEST_F(MainWindowTest, StatusLabelsFollowLinkLampTestLogAndPaste) {
         EXPECT_TRUE(l->isHidden()) << l->objectName().toStdString();
     EXPECT_FALSE(form.Label1->isHidden());
 
-    form.Shell.LampTest = true;
+    form.Sess->LampTest = true;
     RunTick();
     for (QLabel* l : {form.Label1, form.Label2, form.Label3, form.Label4, form.Label5, form.Label6,
                       form.Label7, form.Label8})
         EXPECT_FALSE(l->isHidden()) << l->objectName().toStdString();
     EXPECT_EQ(form.Label8->text(), QString("## lamp test ##"));
 
-    form.Shell.LampTest = false;
+    form.Sess->LampTest = false;
     {
         std::lock_guard<std::mutex> lock(link().LinkLock);
         link().PortName = "/dev/ttyACM0";

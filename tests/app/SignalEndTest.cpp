@@ -21,7 +21,7 @@ TEST(SignalEnd, StopSignalsCloseTheWindowAndSaveTheSettings) {
         {
             TForm1 form([](const std::string&) {});
             SignalEnd end(&form);
-            form.BellVolume = 35;
+            form.Sess->BellVolume = 35;
             form.show();
             ASSERT_TRUE(form.isVisible());
             raise(number);

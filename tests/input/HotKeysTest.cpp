@@ -57,7 +57,7 @@ class FakeHost : public HotKeyHost {
 
 class HotKeysTest : public test::TermFixture {
   protected:
-    HotKeysTest() : keys(term, {rxHold, scrollOff, lampTest, bellVolume}, host), kb(term, watch) {
+    HotKeysTest() : keys(term, {rxHold, scrollOff, lampTest, bellVolume}, &host), kb(term, watch) {
         kb.HotKeys = [this](const KeyData& key, std::string& s) { keys.FormKeyUp(key, s); };
         kb.CopyViewVisible = [this] { return copyView; };
         kb.CloseCopyView = [this] { copyView = false; };

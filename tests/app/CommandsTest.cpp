@@ -1,0 +1,241 @@
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/MainWindow.h"
+#include "app/TerminalPanel.h"
+#include "link/Clock.h"
+#include "link/Link.h"
+
+using namespace plotwyn;
+
+namespace {
+
+class CommandsTest : public ::testing::Test {
+  protected:
+    CommandsTest() {
+        // A faked connection without a device: no serial thread may serve it.
+        form.StopSerialThread();
+        form.Sess->SerialLink.Sleep = [](int64_t) {};
+        form.ApplicationActivate();
+    }
+
+    Screen& scr() { return form.Sess->Term.screen; }
+    Link& link() { return form.Sess->SerialLink; }
+    std::string Sent() {
+        std::string out;
+        uint8_t b;
+        while (link().TxRing.Pop(b)) out.push_back(char(b));
+        return out;
+    }
+    void Feed(std::string_view bytes) {
+        for (char c : bytes) form.Sess->Term.FeedByte(uint8_t(c));
+    }
+    QPoint CellCentre(int col, int row) const {
+        const Screen& s = form.Sess->Term.screen;
+        return {(col - 1) * s.CellWidth + s.CellWidth / 2, (row - 1) * s.CellHeight + 2};
+    }
+
+    std::vector<std::string> messages;
+    TForm1 form{[this](const std::string& m) { messages.push_back(m); }};
+};
+
+}  // namespace
+
+TEST_F(CommandsTest, MenuShowsWhatFitsTheState) {
+    struct Case {
+        int32_t link;
+        bool logging;
+        int32_t pastePos;
+        Diagnostics diag;
+        bool connect, disconnect, log, stopLog, paste, cancel, pasteEnabled;
+        int diagChecked;
+    } cases[] = {
+        {LinkOffline, false, 0, Diagnostics::Off, true, false, true, false, true, false, false, 0},
+        {LinkOnline, false, 0, Diagnostics::Off, false, true, true, false, true, false, true, 0},
+        {LinkOnline, true, 5, Diagnostics::Sequences, false, true, false, true, false, true, true,
+         2},
+        {LinkOffline, true, 0, Diagnostics::ReceivedData, true, false, false, true, true, false,
+         false, 1},
+    };
+    for (const Case& c : cases) {
+        link().LinkState.store(c.link);
+        form.Sess->Log.LogActive = c.logging;
+        form.Sess->Paste.PastePos = c.pastePos;
+        link().DiagMode.store(c.diag);
+        form.PopupMenu1Popup();
+        EXPECT_EQ(form.MenuItem1A->isVisible(), c.connect);
+        EXPECT_EQ(form.MenuItem1B->isVisible(), c.disconnect);
+        EXPECT_EQ(form.MenuItem2A->isVisible(), c.log);
+        EXPECT_EQ(form.MenuItem2B->isVisible(), c.stopLog);
+        EXPECT_EQ(form.MenuItem4A->menuAction()->isVisible(), c.paste);
+        EXPECT_EQ(form.MenuItem4B->isVisible(), c.cancel);
+        EXPECT_EQ(form.MenuItem4A1->isEnabled(), c.pasteEnabled);
+        EXPECT_EQ(form.MenuItem4A2->isEnabled(), c.pasteEnabled);
+        EXPECT_TRUE(form.MenuItem10Items[c.diagChecked]->isChecked());
+        // Everything else stays visible and enabled.
+        for (QAction* a :
+             {form.MenuItem3, form.MenuItem5A, form.MenuItem5B, form.MenuItem8, form.MenuItem11,
+              form.MenuItem6->menuAction(), form.MenuItem9->menuAction()})
+            EXPECT_TRUE(a->isVisible() && a->isEnabled()) << a->objectName().toStdString();
+    }
+    link().LinkState.store(LinkOffline);
+    form.Sess->Paste.PastePos = 0;
+}
+
+TEST_F(CommandsTest, MenuItemsAndGroups) {
+    EXPECT_TRUE(form.MenuItem6Items[6]->isChecked());  // WHITE at start
+    EXPECT_TRUE(form.MenuItem7Items[0]->isChecked());
+    const uint32_t black = scr().Palette[0];
+
+    form.MenuItem6Items[7]->trigger();  // swap B/W
+    EXPECT_TRUE(form.Sess->Config.SwapBlackWhite);
+    EXPECT_EQ(scr().Palette[0], 0xFFFFFFu - black);
+    EXPECT_EQ(form.Shape1->palette().color(QPalette::Window),
+              QColor::fromRgb(PaletteToRgb(scr().Palette[0])));
+    form.MenuItem6Items[0]->trigger();  // Red
+    EXPECT_FALSE(form.Sess->Config.SwapBlackWhite);
+    EXPECT_EQ(scr().Palette[0], black);
+    EXPECT_EQ(scr().DefaultFg, 1);
+    EXPECT_TRUE(form.MenuItem6Items[0]->isChecked());
+    EXPECT_FALSE(form.MenuItem6Items[7]->isChecked());
+
+    form.MenuItem7Items[2]->trigger();
+    EXPECT_EQ(scr().DimMode, 2);
+    form.MenuItem10Items[2]->trigger();
+    EXPECT_EQ(link().DiagMode.load(), Diagnostics::Sequences);
+    form.MenuItem10Items[0]->trigger();
+
+    // Clear/reset: the text layer keeps the cursor and the graphics, and the other way round.
+    Feed("text\x1b[3;5H\x10PLOT 1,1\r");
+    form.MenuItem9Items[1]->trigger();
+    EXPECT_EQ(scr().ScreenTextRow(1).substr(0, 4), "    ");
+    EXPECT_EQ(scr().CursorRow, 3);
+    EXPECT_TRUE(form.Sess->Term.gfxLayer.Visible);
+    Feed("more");
+    form.MenuItem9Items[0]->trigger();
+    EXPECT_FALSE(form.Sess->Term.gfxLayer.Visible);
+    EXPECT_EQ(scr().ScreenTextRow(3).substr(4, 4), "more");
+    link().RxRing.Push('x');
+    form.MenuItem9Items[2]->trigger();
+    EXPECT_EQ(link().RxRing.Used(), 0);
+    form.MenuItem9Items[3]->trigger();
+    EXPECT_EQ(scr().ScreenTextRow(3).substr(4, 4), "    ");
+    EXPECT_EQ(scr().CursorRow, 1);
+
+    // A sender that is none of a handler's items does nothing.
+    QAction stranger;
+    form.MenuItem6MultiClick(&stranger);
+    form.MenuItem9MultiClick(&stranger);
+    EXPECT_EQ(scr().DefaultFg, 1);
+}
+
+TEST_F(CommandsTest, CopyViewShowsScrollbackAndTheScreenAndClosesOnEnterOrEscape) {
+    for (int i = 1; i <= 30; ++i) Feed("line " + std::to_string(i) + "\r\n");
+    form.MenuItem3Click();
+    ASSERT_FALSE(form.Memo1->isHidden());
+    EXPECT_EQ(form.contextMenuPolicy(), Qt::NoContextMenu);
+    const QString text = form.Memo1->toPlainText();
+    EXPECT_TRUE(text.contains("\nline 1\nline 2\n"));
+    EXPECT_EQ(scr().HistoryLine(scr().HistoryCount() - 1), "line 7");
+    EXPECT_TRUE(text.contains("line 30\n"));
+    EXPECT_EQ(text.count('\n'), scr().HistoryCount() + scr().Rows - 1);
+    EXPECT_EQ(QString::fromLatin1(scr().CopyText()), text);
+    EXPECT_EQ(form.Memo1->size(),
+              QSize(scr().CellWidth * scr().Columns, scr().CellHeight * scr().Rows));
+    // Opened at the bottom: the screen text, not the oldest lines.
+    EXPECT_EQ(form.Memo1->verticalScrollBar()->value(), form.Memo1->verticalScrollBar()->maximum());
+
+    // While it is up, hot keys and typing do nothing.
+    Feed("\x1b[1;1Hkeep");
+    QTest::keyClick(&form, Qt::Key_R, Qt::AltModifier);
+    QTest::keyClick(form.Memo1, 'a');
+    EXPECT_EQ(scr().ScreenTextRow(1).substr(0, 4), "keep");
+    EXPECT_EQ(Sent(), "");
+
+    QTest::keyClick(form.Memo1, Qt::Key_Escape);
+    EXPECT_TRUE(form.Memo1->isHidden());
+    EXPECT_EQ(form.Memo1->size(), QSize(94, 90));
+    EXPECT_EQ(form.contextMenuPolicy(), Qt::CustomContextMenu);
+    QTest::keyClick(&form, Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(scr().ScreenTextRow(1).substr(0, 4), "    ");
+    EXPECT_EQ(scr().HistoryCount(), 0);
+
+    form.MenuItem3Click();
+    QTest::keyClick(form.Memo1, Qt::Key_Return);
+    EXPECT_TRUE(form.Memo1->isHidden());
+}
+
+TEST_F(CommandsTest, HotKeysInTheWindow) {
+    form.Sess->BellVolume = 50;
+    QTest::keyClick(&form, Qt::Key_Comma, Qt::AltModifier);
+    EXPECT_EQ(form.Sess->BellVolume, 45);
+    EXPECT_FALSE(form.Panel2->isHidden());
+    EXPECT_EQ(form.Label9->text(), QStringLiteral("BELL volume:\n|||||||||-----------"));
+    EXPECT_EQ(form.Panel2->pos(), QPoint((form.Panel1->width() - form.Panel2->width()) / 2,
+                                         (form.Panel1->height() - form.Panel2->height()) / 2));
+    EXPECT_EQ(form.Panel2->Tag, 3000);
+
+    QTest::keyClick(&form, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_TRUE(form.Sess->LampTest);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "\r      lamp test is ON      \r");
+    QTest::keyClick(&form, Qt::Key_8, Qt::ControlModifier);
+    EXPECT_NE(messages.back().find("cell :  " + std::to_string(scr().CellWidth) + " wide"),
+              std::string::npos);
+
+    form.AskText = [](std::string& text) {
+        text = "A/13/10B";
+        return true;
+    };
+    link().LinkState.store(LinkOnline);
+    QTest::keyClick(&form, Qt::Key_7, Qt::AltModifier);
+    EXPECT_EQ(Sent(), "A\r\nB");
+    EXPECT_FALSE(form.Shell.ModalOpen);
+
+    // Alt+Up while held does nothing; after Scroll Lock lets go, it scrolls off.
+    form.Sess->RxHold = true;
+    QTest::keyClick(&form, Qt::Key_Up, Qt::AltModifier);
+    EXPECT_FALSE(form.Sess->ScrollOff);
+    QTest::keyClick(&form, Qt::Key_ScrollLock);
+    QTest::keyClick(&form, Qt::Key_Up, Qt::AltModifier);
+    EXPECT_TRUE(form.Sess->ScrollOff);
+    EXPECT_EQ(Sent(), "");
+    link().LinkState.store(LinkOffline);
+}
+
+TEST_F(CommandsTest, MouseReportsFromThePanelAndTheCursorBlock) {
+    link().LinkState.store(LinkOnline);
+    Feed("\x1b[?1000h\x1b[?1006h");
+    QTest::mousePress(form.Panel1, Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier,
+                      CellCentre(5, 3));
+    QTest::mouseRelease(form.Panel1, Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier,
+                        CellCentre(5, 3));
+    EXPECT_EQ(Sent(), "\x1b[<20;5;3M\x1b[<20;5;3m");
+
+    // Over the text layer the panel still gets the click.
+    QTest::mouseClick(form.Image1, Qt::LeftButton, Qt::NoModifier, CellCentre(2, 2));
+    EXPECT_EQ(Sent(), "\x1b[<0;2;2M\x1b[<0;2;2m");
+
+    Feed("\x1b[7;9H");
+    form.MainTick();
+    QTest::mouseClick(form.VTcursor, Qt::LeftButton, Qt::AltModifier, QPoint(1, 1));
+    EXPECT_EQ(Sent(), "\x1b[<8;9;7M\x1b[<8;9;7m");
+
+    QTest::mouseClick(form.Panel1, Qt::MiddleButton, Qt::NoModifier, CellCentre(2, 2));
+    EXPECT_EQ(Sent(), "");
+
+    QWheelEvent wheel(QPointF(10, 10), form.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(form.Panel1, &wheel);
+    EXPECT_EQ(Sent(), "\x1b[B");
+    link().LinkState.store(LinkOffline);
+}
