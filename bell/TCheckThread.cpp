@@ -8,11 +8,11 @@ namespace plotwyn {
 
 TCheckThread::TCheckThread(std::atomic<int>& bellQueue, std::atomic<uint8_t>& bellVolume,
                            TonePlayer play)
-    : Clock(&TickCount),
+    : Player(std::move(play)),
+      Clock(&TickCount),
       Sleep(&SleepMs),
       queue_(bellQueue),
-      volume_(bellVolume),
-      play_(std::move(play)) {}
+      volume_(bellVolume) {}
 
 TCheckThread::~TCheckThread() {
     Stop();

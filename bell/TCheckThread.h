@@ -21,7 +21,8 @@ class TCheckThread {
     static constexpr int64_t TonePeriodMs = 250;
     static constexpr int BacklogLimit = 4;
 
-    TCheckThread(std::atomic<int>& bellQueue, std::atomic<uint8_t>& bellVolume, TonePlayer play);
+    TCheckThread(std::atomic<int>& bellQueue, std::atomic<uint8_t>& bellVolume,
+                 TonePlayer play = {});
     ~TCheckThread();
     TCheckThread(const TCheckThread&) = delete;
     TCheckThread& operator=(const TCheckThread&) = delete;

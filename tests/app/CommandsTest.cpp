@@ -235,7 +235,7 @@ TEST_F(CommandsTest, MouseReportsFromThePanelAndTheCursorBlock) {
 
     QWheelEvent wheel(QPointF(10, 10), form.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(form.Panel1, &wheel);
+    QApplication::sendEvent(&form, &wheel);
     EXPECT_EQ(Sent(), "\x1b[B");
     link().LinkState.store(LinkOffline);
 }
