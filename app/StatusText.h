@@ -6,7 +6,7 @@
 
 namespace plotwyn {
 
-/// Status-row colours (the named colours of the original form resource).
+/// Status-row colours.
 inline const QColor ClLime{0, 255, 0};
 inline const QColor ClYellow{255, 255, 0};
 inline const QColor ClRed{255, 0, 0};
