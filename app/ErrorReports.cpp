@@ -16,19 +16,19 @@ namespace {
 
 const char* DeviceCallName(int32_t code) {
     switch (code) {
-        case 1:
+        case DeviceCallClose:
             return "Close Device";
-        case 2:
+        case DeviceCallOpen:
             return "Open Device";
-        case 3:
+        case DeviceCallExclusive:
             return "IO Control";
-        case 4:
+        case DeviceCallFlush:
             return "Flush Tx Data";
-        case 5:
+        case DeviceCallSetAttributes:
             return "Set Attributes";
-        case 6:
+        case DeviceCallRead:
             return "Read Data";
-        case 7:
+        case DeviceCallWrite:
             return "Write Data";
         default:
             return "other";
@@ -48,7 +48,7 @@ std::string ErrorReportText(const PendingErrorRecord& error, const std::string& 
     const std::string file = logFile.empty() ? "(filename not specified)" : logFile;
     const auto& a = error.Args;
     switch (error.Number) {
-        case 11: {
+        case ErrorSerialBusy: {
             const std::string why = a[1] == 1   ? "(Serial Receive) "
                                     : a[2] == 1 ? "(Serial Transmit) "
                                                 : "";
@@ -56,26 +56,26 @@ std::string ErrorReportText(const PendingErrorRecord& error, const std::string& 
                    "      Waiting on function:  " + DeviceCallName(a[0]) + "      \r" +
                    "      Please wait 30 seconds, then try again      \r";
         }
-        case 12:
+        case ErrorLogAppend:
             return "\r      Failed to Append to existing Log File:      \r      " + file +
                    "      \r";
-        case 13:
+        case ErrorLogCreate:
             return "\r      Could not create new Log File:      \r      " + file + "      \r";
-        case 16:
+        case ErrorControlDigits:
             return "\r      Missing Decimal Digit(s) following  \"/\"  Character      \r\r"
                    "      Enter  //  if a single  /  character is required,      \r"
                    "      otherwise there must be at least ONE decimal      \r"
                    "      digit after each  /  character.  Any digits beyond      \r"
                    "      the 3rd are treated as plain text.      \r";
-        case 21:
+        case ErrorPortOpen:
             return CommsError("Failed to open serial port:", error.Text);
-        case 22:
+        case ErrorPortFlush:
             return CommsError("Failed to flush serial port:", error.Text);
-        case 23:
+        case ErrorPortConfigure:
             return CommsError("Failed to configure serial port:", error.Text);
-        case 24:
+        case ErrorPortRead:
             return CommsError("Error reading data from serial port:", error.Text) + kClosed;
-        case 25:
+        case ErrorPortWrite:
             return CommsError("Error writing data to serial port:", error.Text) + kClosed;
         default:
             return "\r      An unknown error (" + std::to_string(error.Number) + ") has occured" +
@@ -136,7 +136,7 @@ void ErrorReports::Timer4Timer() {
     PendingErrorRecord error;
     {
         std::lock_guard<std::mutex> lock(link_.LinkLock);
-        if (link_.PendingError.Number == 0) return;
+        if (link_.PendingError.Number == ErrorNone) return;
         error = link_.PendingError;
         text = ErrorReportText(error, logFile);
         link_.PendingError = PendingErrorRecord{};

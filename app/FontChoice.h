@@ -2,7 +2,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "terminal/Terminal.h"
+#include "terminal/ScreenFont.h"
 
 namespace plotwyn {
 

@@ -17,7 +17,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
@@ -26,6 +25,7 @@
 #include "app/ConnectDialog.h"
 #include "app/ErrorReports.h"
 #include "app/HostState.h"
+#include "app/StatusRow.h"
 #include "app/StatusText.h"
 #include "app/TerminalPanel.h"
 #include "transfer/TextPrep.h"
@@ -42,28 +42,7 @@ namespace {
 constexpr int Timer1Interval = 15;
 constexpr int Timer3Interval = 300;
 constexpr int Timer4Interval = 300;
-constexpr int StatusSpacerWidth = 648;
 const QColor WindowSilver{192, 192, 192};
-
-struct StatusLabelLayout {
-    const char* Name;
-    int X;
-    int Width;
-    const char* Caption;
-    const char* Hint;
-};
-
-// The status row as designed; start-up nudges every label 4 right and 2 down.
-constexpr StatusLabelLayout StatusLabels[8] = {
-    {"Label1", 0, 161, "00 row=01 col=01 key=00", nullptr},
-    {"Label2", 173, 35, "00000", " time since last Rx "},
-    {"Label3", 220, 35, "00000", " time since last Tx "},
-    {"Label4", 268, 35, "NN%", " Rx buffer usage "},
-    {"Label5", 310, 65, "online", nullptr},
-    {"Label6", 382, 65, "logging", nullptr},
-    {"Label7", 454, 65, "[000000]", " size of paste buffer "},
-    {"Label8", 532, 105, "dtr rts cts dsr", nullptr},
-};
 
 QColor PaletteColour(const PaletteTable& palette, int index) {
     return QColor::fromRgb(PaletteToRgb(palette[size_t(index & 15)]));
@@ -145,28 +124,8 @@ void TForm1::FormCreate() {
     term.ApplyLayout(Sess->CurrentFont, scr.Columns, scr.Rows);
     if (Sess->SlashedZero) term.SetSlashedZero(true);
 
-    // Status row.
-    Bevel1 = new QWidget(this);
-    Bevel1->setObjectName("Bevel1");
-    QFont statusFont(QStringLiteral("Monospace"));
-    statusFont.setPixelSize(11);
-    QLabel** labels[8] = {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8};
-    for (int i = 0; i < 8; ++i) {
-        const StatusLabelLayout& layout = StatusLabels[i];
-        auto* label = new QLabel(QString::fromLatin1(layout.Caption), this);
-        label->setObjectName(layout.Name);
-        label->setFont(statusFont);
-        label->setAlignment(Qt::AlignCenter);
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, Qt::black);
-        label->setPalette(pal);
-        if (layout.Hint) label->setToolTip(QString::fromLatin1(layout.Hint));
-        label->setGeometry(layout.X, 0, layout.Width, 14);
-        *labels[i] = label;
-    }
-    Fill(Label4, ClGray);
-    StatusRowHeight = QFontMetrics(Label1->font()).height();
-    LayoutStatusRow();
+    Status = new StatusRow(this);
+    StatusRowHeight = Status->RowHeight();
 
     // Frame and terminal panel with its stack of pictures.
     Shape1 = new QWidget(this);
@@ -201,10 +160,6 @@ void TForm1::FormCreate() {
                        " then press control-C to copy it to the clipboard. \n"
                        " When finished, press ENTER to exit this view. "));
     Memo1->setGeometry(0, 0, 94, 90);
-
-    Fill(Label5, ClLime);
-    Fill(Label6, ClYellow);
-    Fill(Label7, ClAqua);
 
     Panel2 = new BellBox(Panel1);
     Panel2->setObjectName("Panel2");
@@ -303,23 +258,11 @@ void TForm1::FormCreate() {
     StartThreads();
 }
 
-void TForm1::LayoutStatusRow() {
-    Bevel1->setGeometry(0, 0, StatusSpacerWidth, StatusRowHeight + 4);
-    Bevel1->lower();
-    static const QRegularExpression statusName(QStringLiteral("^Label[1-8]$"));
-    for (QObject* child : children()) {
-        auto* label = qobject_cast<QLabel*>(child);
-        if (!label || !statusName.match(label->objectName()).hasMatch()) continue;
-        label->setGeometry(label->x() + 4, label->y() + 2, label->width(),
-                           QFontMetrics(label->font()).height());
-    }
-}
-
 void TForm1::PlaceFrameAndLayers() {
     const Screen& scr = Sess->Term.screen;
     const int w = scr.Layer.Width();
     const int h = scr.Layer.Height();
-    Shape1->setGeometry(0, Label1->height() + 4, w + 8, h + 8);
+    Shape1->setGeometry(0, StatusRowHeight + 4, w + 8, h + 8);
     Fill(Shape1, PaletteColour(scr.Palette, 0));
     Panel1->move(Shape1->x() + 4, Shape1->y() + 4);
     Panel1->FitToLayers();
@@ -339,27 +282,8 @@ void TForm1::SetAlpha(int value) {
     if (OpacitySupported()) setWindowOpacity(AlphaBlendValue / 255.0);
 }
 
-void TForm1::SetText(QLabel* label, const QString& text) {
-    if (label->text() == text) return;
-    label->setText(text);
-    ++widgetUpdates_;
-}
-
-void TForm1::SetBackground(QLabel* label, const QColor& colour) {
-    const QColor current =
-        label->autoFillBackground() ? label->palette().color(QPalette::Window) : QColor();
-    if (current == colour) return;
-    if (colour.isValid())
-        Fill(label, colour);
-    else
-        label->setAutoFillBackground(false);
-    ++widgetUpdates_;
-}
-
-void TForm1::SetShown(QWidget* widget, bool shown) {
-    if (widget->isHidden() != shown) return;
-    widget->setVisible(shown);
-    ++widgetUpdates_;
+int64_t TForm1::WidgetUpdates() const {
+    return widgetUpdates_ + Status->Updates();
 }
 
 void TForm1::ApplicationActivate() {
@@ -403,7 +327,7 @@ void TForm1::Timer1Timer() {
     CursorStep(stalled);
     CaptionStep();
     const int rxFill = Sess->BacklogStep();
-    StatusLabelsStep(stalled, rxFill);
+    Status->Refresh(*Sess, stalled, rxFill, Sess->LampTest);
     BellBoxStep(interval);
     InactivePictureStep();
     Sess->XmodemWatchStep(interval);
@@ -444,8 +368,9 @@ void TForm1::CursorStep(bool stalled) {
 
     const int phase = int((TickCount() / 250) % 4);
     if (phase == Tick.LastBlinkPhase && !scr.CursorMoved) return;
-    SetShown(VTcursor,
-             (phase < 2 || scr.CursorMoved) && scr.CursorEnabled && Sess->Paste.PastePos == 0);
+    if (StatusRow::SetShown(VTcursor, (phase < 2 || scr.CursorMoved) && scr.CursorEnabled &&
+                                          Sess->Paste.PastePos == 0))
+        ++widgetUpdates_;
     scr.CursorMoved = false;
     if (phase != Tick.LastBlinkPhase) FlushStdin();
     Tick.LastBlinkPhase = phase;
@@ -458,7 +383,7 @@ void TForm1::CursorStep(bool stalled) {
             Panel1->unsetCursor();
         ++widgetUpdates_;
     }
-    SetBackground(Label5, (!Sess->RxHold || (phase & 1)) ? ClLime : ClYellow);
+    Status->BlinkHold(Sess->RxHold, phase);
 }
 
 void TForm1::CaptionStep() {
@@ -476,52 +401,6 @@ void TForm1::CaptionStep() {
     ApplicationTitle = ApplicationTitleFor(state, portName, baudRate);
     Tick.LastShownLinkState = state;
     ++widgetUpdates_;
-}
-
-void TForm1::StatusLabelsStep(bool stalled, int rxFill) {
-    const Screen& scr = Sess->Term.screen;
-    Link& link = Sess->SerialLink;
-    const PasteEngine& paste = Sess->Paste;
-    const int32_t state = link.LinkState.load(std::memory_order_acquire);
-
-    SetText(Label1, Label1Text(scr.LastChar, scr.CursorRow, scr.CursorCol, Sess->Keys.LastKey));
-
-    const int64_t passAge = ElapsedMs(link.ThreadPassTime.load());
-    SetText(Label2, AgeText(stalled ? passAge : ElapsedMs(link.LastRxTime.load())));
-    SetBackground(Label2, stalled ? (link.InRead.load() ? ClYellow : ClLime) : ClNone);
-    SetText(Label3, AgeText(stalled ? passAge : ElapsedMs(link.LastTxTime.load())));
-    SetBackground(Label3, stalled ? (link.InWrite.load() ? ClYellow : ClLime) : ClNone);
-
-    const QString usage = RxUsageText(rxFill);
-    if (Label4->text() != usage) {
-        SetText(Label4, usage);
-        SetBackground(Label4, RxUsageColour(rxFill));
-    }
-
-    const QString pasteLeft = PasteCountText(paste.PastePos, paste.PasteLength);
-    if (Label7->text() != pasteLeft) {
-        SetText(Label7, pasteLeft);
-        SetBackground(Label7, ElapsedMs(Sess->Term.esc.LastEscTime) > 500 ? ClLime : ClAqua);
-    }
-
-    if (state == LinkOnline) {
-        int32_t bits = 0;
-        SetText(Label8, ModemBits(link, bits) ? ModemLinesText(bits)
-                                              : QString::fromLatin1(ModemLinesFailed));
-    } else {
-        SetText(Label8, QString::fromLatin1(LampTestText));
-    }
-
-    const bool lamp = Sess->LampTest;
-    const bool online = state != LinkOffline;
-    SetShown(Label1, true);
-    SetShown(Label2, online || stalled || lamp);
-    SetShown(Label3, online || stalled || lamp);
-    SetShown(Label4, online || lamp);
-    SetShown(Label5, online || lamp);
-    SetShown(Label8, online || lamp);
-    SetShown(Label6, Sess->Log.LogActive || lamp);
-    SetShown(Label7, paste.PastePos != 0 || lamp);
 }
 
 void TForm1::BellBoxStep(int interval) {

@@ -10,6 +10,7 @@
 
 #include "app/FontChoice.h"
 #include "app/SizeChoice.h"
+#include "app/StatusRow.h"
 #include "serial/Port.h"
 #include "serial/PortDiscovery.h"
 #include "session/Session.h"
@@ -97,15 +98,8 @@ class TForm1 : public QWidget, public HotKeyHost {
     bool StartInProgramFolder = false;
 
     // Components, under their form names.
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* Label6 = nullptr;
-    QLabel* Label7 = nullptr;
-    QLabel* Label8 = nullptr;
-    QWidget* Bevel1 = nullptr;
+    /// The status row with Bevel1 and Label1 to Label8.
+    StatusRow* Status = nullptr;
     QWidget* Shape1 = nullptr;
     TerminalPanel* Panel1 = nullptr;
     QWidget* Image1 = nullptr;
@@ -223,7 +217,7 @@ class TForm1 : public QWidget, public HotKeyHost {
     void FormDestroy();
 
     /// Widget properties assigned by the main tick so far (an idle terminal adds none).
-    int64_t WidgetUpdates() const { return widgetUpdates_; }
+    int64_t WidgetUpdates() const;
     /// Whether window opacity is used on this platform.
     static bool OpacitySupported();
 
@@ -281,7 +275,6 @@ class TForm1 : public QWidget, public HotKeyHost {
 
   private:
     void FormCreate();
-    void LayoutStatusRow();
     void PlaceFrameAndLayers();
     void CentreOnWorkArea();
     void SetAlpha(int value);
@@ -308,7 +301,6 @@ class TForm1 : public QWidget, public HotKeyHost {
     /// the received-data lamp.
     void CursorStep(bool stalled);
     void CaptionStep();
-    void StatusLabelsStep(bool stalled, int rxFill);
     void BellBoxStep(int interval);
     /// The inactive-window picture shows while keys cannot reach the terminal.
     void InactivePictureStep();
@@ -322,11 +314,6 @@ class TForm1 : public QWidget, public HotKeyHost {
     void Timer4Timer();
     /// Opens the port through Connect; `fromMenu` asks with the dialog even when a port is known.
     void ConnectPort(bool fromMenu);
-
-    // Assign-if-different helpers; each real assignment is counted.
-    void SetText(QLabel* label, const QString& text);
-    void SetBackground(QLabel* label, const QColor& colour);
-    void SetShown(QWidget* widget, bool shown);
 
     /// Each file dialog's folder last used (an installed program starts there).
     QString lastDialogDir_[4];

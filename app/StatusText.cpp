@@ -48,10 +48,10 @@ QString PasteCountText(int32_t pastePos, int32_t pasteLength) {
 
 QString ModemLinesText(int bits) {
     QString s;
-    s += (bits & 0x002) ? "DTR " : "dtr ";
-    s += (bits & 0x004) ? "RTS " : "rts ";
-    s += (bits & 0x020) ? "CTS " : "cts ";
-    s += (bits & 0x100) ? "DSR" : "dsr";
+    s += (bits & ModemDtr) ? "DTR " : "dtr ";
+    s += (bits & ModemRts) ? "RTS " : "rts ";
+    s += (bits & ModemCts) ? "CTS " : "cts ";
+    s += (bits & ModemDsr) ? "DSR" : "dsr";
     return s;
 }
 

@@ -14,7 +14,7 @@
 
 #include "link/Clock.h"
 #include "link/Link.h"
-#include "terminal/ReceivePump.h"
+#include "session/ReceivePump.h"
 #include "terminal/Terminal.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "link/Link.h"
 #include "serial/Port.h"
 #include "serial/SerialThread.h"
-#include "terminal/ReceivePump.h"
+#include "session/ReceivePump.h"
 #include "terminal/Terminal.h"
 
 using namespace plotwyn;

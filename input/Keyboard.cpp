@@ -2,7 +2,7 @@
 
 #include "link/Clock.h"
 #include "link/Link.h"
-#include "terminal/ReceivePump.h"
+#include "transfer/XmodemWatch.h"
 #include "terminal/Terminal.h"
 
 namespace plotwyn {

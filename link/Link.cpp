@@ -104,12 +104,13 @@ void Link::WaitForRx(int64_t ms) {
     rxWaiters_.fetch_sub(1);
 }
 
-void Link::SetPendingError(int32_t number, std::string text, std::array<int32_t, 4> args) {
+void Link::SetPendingError(int32_t number, std::string text, std::array<int32_t, 4> args,
+                           int32_t systemError) {
     std::lock_guard<std::mutex> lock(LinkLock);
     PendingError.Number = number;
     PendingError.Text = std::move(text);
     PendingError.Args = args;
-    PendingError.SystemError = 0;
+    PendingError.SystemError = systemError;
 }
 
 }  // namespace plotwyn

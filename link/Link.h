@@ -9,12 +9,13 @@
 #include <string_view>
 
 #include "link/ByteRing.h"
+#include "link/Codes.h"
 
 namespace plotwyn {
 
-/// The one pending error report; Number 0 means none. Guarded by Link::LinkLock.
+/// The one pending error report; Number ErrorNone means none. Guarded by Link::LinkLock.
 struct PendingErrorRecord {
-    int32_t Number = 0;
+    int32_t Number = ErrorNone;
     std::string Text;
     std::array<int32_t, 4> Args{};
     /// The errno of the failed device call, for explaining a port that would not open.
@@ -66,7 +67,8 @@ class Link {
     std::atomic<int64_t> ConnectTime{0};
     std::atomic<uint8_t> InRead{0};
     std::atomic<uint8_t> InWrite{0};
-    std::atomic<int32_t> DeviceCall{0};
+    /// The device call the serial side is in (DeviceCallCode).
+    std::atomic<int32_t> DeviceCall{DeviceCallNone};
 
     std::atomic<uint8_t> SerialPause{0};
     std::atomic<uint8_t> PauseCountdown{0};
@@ -110,8 +112,10 @@ class Link {
     /// RxRing fill level in percent, 0..99.
     int RxFillPercent() const;
 
-    /// Records an error report for the error timer to show.
-    void SetPendingError(int32_t number, std::string text = {}, std::array<int32_t, 4> args = {});
+    /// Records an error report for the error timer to show; the one way to record one. Any
+    /// thread.
+    void SetPendingError(int32_t number, std::string text = {}, std::array<int32_t, 4> args = {},
+                         int32_t systemError = 0);
 
     /// Serial thread: bytes were added to RxRing; wakes a user-interface wait for them.
     void RxArrived();

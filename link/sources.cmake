@@ -1,5 +1,6 @@
 target_sources(plotwyn-core PRIVATE
   link/ByteRing.h
+  link/Codes.h
   link/Clock.cpp
   link/Clock.h
   link/Link.cpp

@@ -13,6 +13,9 @@
 
 namespace plotwyn {
 
+static_assert(ModemDtr == TIOCM_DTR && ModemRts == TIOCM_RTS && ModemCts == TIOCM_CTS &&
+              ModemDsr == TIOCM_DSR);
+
 namespace {
 
 struct SpeedEntry {
@@ -35,14 +38,10 @@ int32_t EffectiveDataBits(int32_t dataBits) {
     return dataBits >= 5 && dataBits <= 8 ? dataBits : 8;
 }
 
-void ReportOpenFailure(Link& link, const std::string& name, int32_t number) {
+void ReportOpenFailure(Link& link, const std::string& name, ErrorNumber number) {
     const int error = errno;
     ClosePort(link);
-    std::lock_guard<std::mutex> lock(link.LinkLock);
-    link.PendingError.Text = name;
-    link.PendingError.Args = {};
-    link.PendingError.SystemError = error;
-    link.PendingError.Number = number;
+    link.SetPendingError(number, name, {}, error);
 }
 
 void ModemRequest(Link& link, unsigned long request, int bits) {
@@ -108,7 +107,7 @@ bool OpenPort(Link& link, const std::string& name, int32_t baud, int32_t dataBit
     link.DeviceCall.store(DeviceCallNone);
     link.PortHandle.store(fd);
     if (fd < 0) {
-        ReportOpenFailure(link, name, 21);
+        ReportOpenFailure(link, name, ErrorPortOpen);
         return false;
     }
 
@@ -123,7 +122,7 @@ bool OpenPort(Link& link, const std::string& name, int32_t baud, int32_t dataBit
     const bool flushed = tcflush(fd, TCIOFLUSH) == 0;
     link.DeviceCall.store(DeviceCallNone);
     if (!flushed) {
-        ReportOpenFailure(link, name, 22);
+        ReportOpenFailure(link, name, ErrorPortFlush);
         return false;
     }
 
@@ -131,7 +130,7 @@ bool OpenPort(Link& link, const std::string& name, int32_t baud, int32_t dataBit
     const bool applied = tcsetattr(fd, TCSANOW, &attrs) == 0;
     link.DeviceCall.store(DeviceCallNone);
     if (!applied) {
-        ReportOpenFailure(link, name, 23);
+        ReportOpenFailure(link, name, ErrorPortConfigure);
         return false;
     }
 
@@ -178,11 +177,8 @@ void ClosePort(Link& link) {
 bool Connect(Link& link, DialogSelection& selection, bool fromMenu,
              const std::function<bool(DialogSelection&)>& askDialog) {
     if (ElapsedMs(link.ThreadPassTime.load()) > 300) {
-        std::lock_guard<std::mutex> lock(link.LinkLock);
-        link.PendingError.Text.clear();
-        link.PendingError.Args = {link.DeviceCall.load(), link.InRead.load(), link.InWrite.load(),
-                                  0};
-        link.PendingError.Number = 11;
+        link.SetPendingError(ErrorSerialBusy, {},
+                             {link.DeviceCall.load(), link.InRead.load(), link.InWrite.load(), 0});
         return false;
     }
 
@@ -216,7 +212,7 @@ bool Connect(Link& link, DialogSelection& selection, bool fromMenu,
     OpenPort(link, selection.DialogPort, selection.DialogBaud, dataBits, parity, stopBits);
 
     if (link.LinkState.load(std::memory_order_acquire) != LinkOnline) return false;
-    int dtr = TIOCM_DTR;
+    int dtr = ModemDtr;
     ioctl(link.PortHandle.load(), TIOCMBIS, &dtr);
     return true;
 }
@@ -226,11 +222,11 @@ void Disconnect(Link& link) {
 }
 
 void SetDtr(Link& link, bool on) {
-    ModemRequest(link, on ? TIOCMBIS : TIOCMBIC, TIOCM_DTR);
+    ModemRequest(link, on ? TIOCMBIS : TIOCMBIC, ModemDtr);
 }
 
 void SetRts(Link& link, bool on) {
-    ModemRequest(link, on ? TIOCMBIS : TIOCMBIC, TIOCM_RTS);
+    ModemRequest(link, on ? TIOCMBIS : TIOCMBIC, ModemRts);
 }
 
 void SendBreak(Link& link) {

@@ -5,24 +5,11 @@
 #include <functional>
 #include <string>
 
+#include "link/Codes.h"
+
 namespace plotwyn {
 
 class Link;
-
-/// Codes of the device call in progress, shown by the busy report.
-enum DeviceCallCode : int32_t {
-    DeviceCallNone = 0,
-    DeviceCallClose = 1,
-    DeviceCallOpen = 2,
-    DeviceCallExclusive = 3,
-    DeviceCallFlush = 4,
-    DeviceCallSetAttributes = 5,
-    DeviceCallRead = 6,
-    DeviceCallWrite = 7,
-};
-
-/// Modem-line bits as the modem-bits requests use them.
-enum ModemBit : int32_t { ModemDtr = 2, ModemRts = 4, ModemCts = 32, ModemDsr = 256 };
 
 /// The termios speed constant of a rate, or 0 when the rate is not a standard one.
 speed_t SpeedCode(int32_t baud);
@@ -37,8 +24,9 @@ termios BuildLineAttributes(int32_t baud, int32_t dataBits, int32_t parity, int3
 std::string LineSettingsText(int32_t dataBits, int32_t parity, int32_t stopBits);
 
 /// Opens and configures a device and hands it to the serial thread. On failure the link is
-/// offline with error 21, 22 or 23 pending. Returns whether the link is now online. The caller
-/// also restarts its escape time stamp and clears its receive hold on success.
+/// offline with ErrorPortOpen, ErrorPortFlush or ErrorPortConfigure pending. Returns whether the
+/// link is now online. The caller also restarts its escape time stamp and clears its receive hold
+/// on success.
 bool OpenPort(Link& link, const std::string& name, int32_t baud, int32_t dataBits, int32_t parity,
               int32_t stopBits);
 

@@ -17,8 +17,6 @@ namespace plotwyn {
 
 namespace {
 
-enum : int32_t { CallNone = 0, CallClose = 1, CallRead = 6, CallWrite = 7 };
-
 // A non-blocking device that has nothing for us, or a call cut short by a signal, is not a
 // broken device: the bytes simply move on a later call.
 bool IsTransient(int err) {
@@ -188,10 +186,10 @@ void TSerialThread::Pass() {
 void TSerialThread::ReadPhase(int32_t fd, int64_t& lastNow, int64_t deadline) {
     for (;;) {
         link_.InRead.store(1, std::memory_order_relaxed);
-        link_.DeviceCall.store(CallRead, std::memory_order_relaxed);
+        link_.DeviceCall.store(DeviceCallRead, std::memory_order_relaxed);
         ssize_t n = read(fd, chunk_, ChunkSize);
         const int err = errno;
-        link_.DeviceCall.store(CallNone, std::memory_order_relaxed);
+        link_.DeviceCall.store(DeviceCallNone, std::memory_order_relaxed);
 
         if (n > 0) {
             link_.LastRxTime.store(TickCount(), std::memory_order_relaxed);
@@ -211,7 +209,7 @@ void TSerialThread::ReadPhase(int32_t fd, int64_t& lastNow, int64_t deadline) {
             link_.RxRing.PushSome(chunk_, int32_t(n));
             link_.RxArrived();
         } else if ((n < 0 && !IsTransient(err)) || (n == 0 && HungUp(fd))) {
-            Fail(fd, 24);
+            Fail(fd, ErrorPortRead);
         }
         if (n < 0) n = 0;
 
@@ -230,10 +228,10 @@ void TSerialThread::WritePhase(int32_t fd, int64_t& lastNow, int64_t deadline) {
            lastNow < deadline) {
         link_.InWrite.store(1, std::memory_order_relaxed);
         const int32_t k = ring.Peek(chunk_, ChunkSize);
-        link_.DeviceCall.store(CallWrite, std::memory_order_relaxed);
+        link_.DeviceCall.store(DeviceCallWrite, std::memory_order_relaxed);
         const ssize_t n = write(fd, chunk_, size_t(k));
         const int err = errno;
-        link_.DeviceCall.store(CallNone, std::memory_order_relaxed);
+        link_.DeviceCall.store(DeviceCallNone, std::memory_order_relaxed);
 
         bool refused = false;
         if (n > 0) {
@@ -246,7 +244,7 @@ void TSerialThread::WritePhase(int32_t fd, int64_t& lastNow, int64_t deadline) {
             deferredWrites_.fetch_add(1, std::memory_order_relaxed);
             refused = true;
         } else if (n < 0) {
-            Fail(fd, 25);
+            Fail(fd, ErrorPortWrite);
         }
 
         lastNow = TickCount();
@@ -257,18 +255,18 @@ void TSerialThread::WritePhase(int32_t fd, int64_t& lastNow, int64_t deadline) {
 
 void TSerialThread::Fail(int32_t fd, int32_t number) {
     link_.LinkState.store(LinkOffline, std::memory_order_release);
+    std::string name;
     {
         std::lock_guard<std::mutex> lock(link_.LinkLock);
-        link_.PendingError.Text = link_.PortName;
-        link_.PendingError.Args = {};
-        link_.PendingError.Number = number;
+        name = std::move(link_.PortName);
         link_.PortName.clear();
         link_.BaudRate = 0;
     }
-    link_.DeviceCall.store(CallClose, std::memory_order_relaxed);
+    link_.SetPendingError(number, std::move(name));
+    link_.DeviceCall.store(DeviceCallClose, std::memory_order_relaxed);
     // Whoever takes the handle closes it, so a late ClosePort cannot close it a second time.
     if (link_.PortHandle.compare_exchange_strong(fd, -1)) close(fd);
-    link_.DeviceCall.store(CallNone, std::memory_order_relaxed);
+    link_.DeviceCall.store(DeviceCallNone, std::memory_order_relaxed);
 }
 
 }  // namespace plotwyn

@@ -1,22 +1,10 @@
-#include "terminal/ReceivePump.h"
+#include "session/ReceivePump.h"
 
 #include "link/Clock.h"
 #include "link/Link.h"
 #include "terminal/Terminal.h"
 
 namespace plotwyn {
-
-bool XmodemWatch::Observe(uint8_t b) {
-    if (b == 10 || b == 13 || (b >= 32 && b <= 126)) {
-        if (XmodemCapture.size() > 30) XmodemCapture.erase(0, 1);
-        XmodemCapture.push_back(char(b >= 'a' && b <= 'z' ? b - 32 : b));
-        if (XmodemCapture.find("XMODEM RECEIVE\r\n") != std::string::npos) XmodemRecvReq = true;
-        if (XmodemCapture.find("XMODEM SEND\r\n") != std::string::npos) XmodemSendReq = true;
-    }
-    XmodemReq = XmodemRecvReq || XmodemSendReq;
-    if (XmodemReq) XmodemCapture.clear();
-    return XmodemReq;
-}
 
 int64_t PumpReceive(Terminal& term, XmodemWatch& watch, int64_t startTick, int64_t sliceMs) {
     auto& ring = term.link.RxRing;

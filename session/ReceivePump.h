@@ -1,24 +1,11 @@
 #pragma once
 #include <cstdint>
-#include <string>
+
+#include "transfer/XmodemWatch.h"
 
 namespace plotwyn {
 
 class Terminal;
-
-/// Watches received text for the board's XMODEM start lines while a watch window is open.
-struct XmodemWatch {
-    /// Milliseconds left in which received text is watched.
-    int32_t XmodemWindow = 0;
-    /// Upper-cased tail (at most 31 characters) of the text received while the window runs.
-    std::string XmodemCapture;
-    bool XmodemRecvReq = false;
-    bool XmodemSendReq = false;
-    bool XmodemReq = false;
-
-    /// Looks at one received byte; returns true when a transfer was requested.
-    bool Observe(uint8_t b);
-};
 
 /// Drains RxRing through the terminal's receive path until `sliceMs` have passed since
 /// `startTick`, the ring is empty, or the board asked for an XMODEM transfer. The time is

@@ -9,7 +9,7 @@
 #include "input/Mouse.h"
 #include "link/Link.h"
 #include "settings/Config.h"
-#include "terminal/ReceivePump.h"
+#include "session/ReceivePump.h"
 #include "terminal/SavedPicture.h"
 #include "terminal/Terminal.h"
 #include "terminal/TerminalHooks.h"

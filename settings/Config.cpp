@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "terminal/Terminal.h"
+#include "terminal/Screen.h"
 
 namespace plotwyn {
 

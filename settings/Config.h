@@ -4,7 +4,7 @@
 #include <string>
 
 #include "terminal/Screen.h"
-#include "terminal/Terminal.h"
+#include "terminal/ScreenFont.h"
 
 namespace plotwyn {
 

@@ -38,8 +38,6 @@ class Screen {
     int32_t Rows = 24;
     int32_t CellWidth = 10;
     int32_t CellHeight = 19;
-    int32_t CellOffsetX = 0;
-    int32_t CellOffsetY = 0;
 
     // Cursor and modes.
     int32_t CursorCol = 1;

@@ -1,23 +1,10 @@
 #include "terminal/Terminal.h"
 
-#include <QFontMetrics>
 #include <QPainter>
-#include <algorithm>
 
 #include "link/Link.h"
 
 namespace plotwyn {
-
-ScreenFont::ScreenFont() {
-    Font.setFamily("Monospace");
-    Font.setPixelSize(16);
-}
-
-QSize MeasureCell(const ScreenFont& font) {
-    const QFontMetrics fm(font.Font);
-    return {std::max(1, fm.horizontalAdvance(QLatin1Char('#')) + font.CellWidthAdjust),
-            std::max(1, fm.height() + font.CellHeightAdjust)};
-}
 
 Terminal::Terminal(TerminalHooks& hooks_)
     : link(hooks_.ReplyLink()),
@@ -30,15 +17,7 @@ Terminal::Terminal(TerminalHooks& hooks_)
 
 void Terminal::ApplyLayout(const ScreenFont& font, int32_t columns, int32_t rows) {
     const QSize cell = MeasureCell(font);
-    screen.CellOffsetX = font.CellOffsetX;
-    screen.CellOffsetY = font.CellOffsetY;
-    GlyphPlacement placement;
-    placement.Font = font.Font;
-    placement.OffsetX = font.CellOffsetX;
-    placement.OffsetY = font.CellOffsetY;
-    placement.CentreX = font.AutoCentreX;
-    placement.CentreY = font.AutoCentreY;
-    screen.Layer.SetPlacement(placement);
+    screen.Layer.SetPlacement(font);
     screen.SetGeometry(columns, rows, cell.width(), cell.height());
     gfxLayer.Resize(screen.Layer.Width(), screen.Layer.Height());
 }

@@ -1,5 +1,4 @@
 #pragma once
-#include <QFont>
 #include <QImage>
 #include <cstdint>
 
@@ -7,32 +6,12 @@
 #include "graphics/GfxLayer.h"
 #include "terminal/EscInterpreter.h"
 #include "terminal/Screen.h"
+#include "terminal/ScreenFont.h"
 #include "terminal/TerminalHooks.h"
 
 namespace plotwyn {
 
 class Link;
-
-/// Pixels added to the measured cell, and where a glyph sits inside its cell. The screen
-/// font, the settings file and the font dialog all carry these.
-struct CellPlacement {
-    int32_t CellWidthAdjust = 0;
-    int32_t CellHeightAdjust = 0;
-    int32_t CellOffsetX = 0;
-    int32_t CellOffsetY = 0;
-    bool AutoCentreX = false;
-    bool AutoCentreY = false;
-};
-
-/// The screen font and how its glyphs sit in the cells.
-struct ScreenFont : CellPlacement {
-    QFont Font;
-
-    ScreenFont();
-};
-
-/// Cell size of a font: the extent of "#" plus the adjustments, each at least 1 pixel.
-QSize MeasureCell(const ScreenFont& font);
 
 /// One terminal: screen model, both interpreters and the graphics layer, wired together.
 /// Everything runs on the user-interface thread.

@@ -46,8 +46,6 @@ QFont StyledFont(const QFont& base, uint8_t style) {
 }  // namespace
 
 TextLayer::TextLayer() : charMap_(MakeCharMap()) {
-    placement_.Font.setFamily("Monospace");
-    placement_.Font.setPixelSize(16);
     Resize(80, 24, 10, 19);
 }
 
@@ -73,10 +71,12 @@ void TextLayer::Resize(int cols, int rows, int cellW, int cellH) {
     MarkRows(0, rows_ - 1);
 }
 
-void TextLayer::SetPlacement(const GlyphPlacement& placement) {
-    if (placement.Font == placement_.Font && placement.OffsetX == placement_.OffsetX &&
-        placement.OffsetY == placement_.OffsetY && placement.CentreX == placement_.CentreX &&
-        placement.CentreY == placement_.CentreY)
+void TextLayer::SetPlacement(const ScreenFont& placement) {
+    // The cell adjustments reach the layer through Resize; only what shapes a glyph counts.
+    if (placement.Font == placement_.Font && placement.CellOffsetX == placement_.CellOffsetX &&
+        placement.CellOffsetY == placement_.CellOffsetY &&
+        placement.AutoCentreX == placement_.AutoCentreX &&
+        placement.AutoCentreY == placement_.AutoCentreY)
         return;
     // Cells already written keep the look they were written with.
     Flush();
@@ -110,7 +110,8 @@ const TextLayer::Mask& TextLayer::GlyphMask(uint8_t b, uint8_t style) const {
     if (m.Ready) return m;
     m.Ready = true;
     m.Coverage.assign(size_t(cellW_) * size_t(cellH_), 0);
-    m.Blank = !RenderGlyph(placement_, charMap_[b], style, cellW_, cellH_, m.Coverage.data());
+    m.Blank = !RenderGlyph(GlyphPlacementOf(placement_), charMap_[b], style, cellW_, cellH_,
+                           m.Coverage.data());
     return m;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "terminal/CharMap.h"
+#include "terminal/ScreenFont.h"
 
 class QPainter;
 
@@ -15,15 +16,6 @@ namespace plotwyn {
 
 /// Font style bits of a cell (the text attributes bold, italic, underline, strike-out).
 enum StyleBits : uint8_t { StyleBold = 1, StyleItalic = 2, StyleUnderline = 4, StyleStrikeOut = 8 };
-
-/// How glyphs sit in their cells: the screen font and the placement settings.
-struct GlyphPlacement {
-    QFont Font;
-    int OffsetX = 0;
-    int OffsetY = 0;
-    bool CentreX = false;
-    bool CentreY = false;
-};
 
 /// Pixels of the text layer. Each text row is a strip of CellHeight pixel lines; a row order
 /// table maps screen rows to strips, so a full-width scroll rotates the table and clears one
@@ -39,7 +31,9 @@ class TextLayer {
     /// Sizes the layer to cols x rows cells of cellW x cellH pixels and blanks it to black.
     void Resize(int cols, int rows, int cellW, int cellH);
     /// Sets the font and glyph placement; drops every rendered glyph.
-    void SetPlacement(const GlyphPlacement& placement);
+    void SetPlacement(const ScreenFont& placement);
+    /// The font and glyph placement the glyphs are drawn with.
+    const ScreenFont& Placement() const { return placement_; }
     /// Sets the byte-to-character table; drops every rendered glyph.
     void SetCharMap(const CharMapTable& map);
     const CharMapTable& CharMap() const { return charMap_; }
@@ -146,7 +140,7 @@ class TextLayer {
         if (c1 < p.Lo) p.Lo = c1;
         if (c2 > p.Hi) p.Hi = c2;
     }
-    GlyphPlacement placement_;
+    ScreenFont placement_;
     CharMapTable charMap_;
     mutable std::vector<Mask> masks_;  // [style * 256 + byte]
 

@@ -19,7 +19,7 @@
 #include "link/Link.h"
 #include "serial/Port.h"
 #include "serial/SerialThread.h"
-#include "terminal/ReceivePump.h"
+#include "transfer/XmodemWatch.h"
 #include "transfer/Xmodem.h"
 
 using namespace plotwyn;

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "link/Link.h"
-#include "terminal/ReceivePump.h"
+#include "transfer/XmodemWatch.h"
 #include "transfer/TextPrep.h"
 
 namespace plotwyn {

@@ -72,7 +72,7 @@ class MainWindowTest : public ::testing::Test {
 
 TEST_F(MainWindowTest, StartUpGeometryFollowsTheCellAndGrid) {
     const int w = scr().CellWidth * 80, h = scr().CellHeight * 24;
-    const int statusRow = QFontMetrics(form.Label1->font()).height();
+    const int statusRow = QFontMetrics(form.Status->Label1->font()).height();
     EXPECT_EQ(scr().Columns, 80);
     EXPECT_EQ(scr().Rows, 24);
     EXPECT_EQ(form.StatusRowHeight, statusRow);
@@ -85,9 +85,9 @@ TEST_F(MainWindowTest, StartUpGeometryFollowsTheCellAndGrid) {
     EXPECT_EQ(form.Image2->geometry(), QRect(0, 0, w, h));
     EXPECT_EQ(form.Image3->size(), QSize(150, 150));
     EXPECT_EQ(form.VTcursor->geometry(), QRect(0, 0, scr().CellWidth, scr().CellHeight));
-    EXPECT_EQ(form.Bevel1->geometry(), QRect(0, 0, 648, statusRow + 4));
-    EXPECT_EQ(form.Label1->geometry(), QRect(4, 2, 161, statusRow));
-    EXPECT_EQ(form.Label8->geometry(), QRect(536, 2, 105, statusRow));
+    EXPECT_EQ(form.Status->Bevel1->geometry(), QRect(0, 0, 648, statusRow + 4));
+    EXPECT_EQ(form.Status->Label1->geometry(), QRect(4, 2, 161, statusRow));
+    EXPECT_EQ(form.Status->Label8->geometry(), QRect(536, 2, 105, statusRow));
     EXPECT_EQ(form.windowTitle(), QString("Plotwyn64"));
 
     // Blank, cursor home, graphics layer hidden, nothing running before activation.
@@ -154,7 +154,7 @@ TEST_F(MainWindowTest, RelayoutKeepsTopLeftAndResizesByTheLayerChange) {
     EXPECT_TRUE(form.Timer1->isActive());
 
     // The status row is not laid out again.
-    EXPECT_EQ(form.Label8->x(), 536);
+    EXPECT_EQ(form.Status->Label8->x(), 536);
 }
 
 TEST_F(MainWindowTest, FirstActivationDrawsTheHintOnceAndStartsTheTimers) {
@@ -189,14 +189,14 @@ TEST_F(MainWindowTest, EnqIsAnsweredOnlyWhileConnectedAndNoPasteRuns) {
     RunTick();
     EXPECT_EQ(Sent(), "\x06");
     EXPECT_EQ(scr().LastChar, 0);
-    EXPECT_EQ(form.Label8->text(), QString("--- --- --- ---"));
+    EXPECT_EQ(form.Status->Label8->text(), QString("--- --- --- ---"));
 
     form.Sess->Paste.PastePos = 1;
     form.Sess->Paste.PasteLength = 10;
     Receive("\x05");
     RunTick();
     EXPECT_EQ(Sent(), "");
-    EXPECT_EQ(form.Label7->text(), QString("[000010]"));
+    EXPECT_EQ(form.Status->Label7->text(), QString("[000010]"));
 
     form.Sess->Paste.PastePos = 0;
     link().LinkState.store(LinkOffline);
@@ -245,7 +245,7 @@ TEST_F(MainWindowTest, CursorBlockStaysOnTheGridWhileWaitingToWrap) {
     EXPECT_FALSE(form.VTcursor->isHidden());
     // The status row is refreshed before the pump, so it shows this on the next run.
     RunTick();
-    EXPECT_EQ(form.Label1->text(), QString("78 row=03 col=81 key=00"));
+    EXPECT_EQ(form.Status->Label1->text(), QString("78 row=03 col=81 key=00"));
 }
 
 TEST_F(MainWindowTest, RxBacklogHysteresis) {
@@ -264,9 +264,9 @@ TEST_F(MainWindowTest, RxBacklogHysteresis) {
         FillRing(s.used);
         RunTick();
         EXPECT_EQ(scr().RxBacklog, s.backlog) << s.text;
-        EXPECT_EQ(form.Label4->text(), QString(s.text));
+        EXPECT_EQ(form.Status->Label4->text(), QString(s.text));
     }
-    EXPECT_EQ(form.Label4->palette().color(QPalette::Window), ClRed);
+    EXPECT_EQ(form.Status->Label4->palette().color(QPalette::Window), ClRed);
     FillRing(0);
 }
 
@@ -275,18 +275,20 @@ TEST_F(MainWindowTest, StatusLabelsFollowLinkLampTestLogAndPaste) {
     RunTick();
     EXPECT_EQ(form.windowTitle(), QString("Graphical VT Terminal (LINUX)   build: 29-apr-2023"));
     EXPECT_EQ(form.ApplicationTitle, QString("offline"));
-    EXPECT_EQ(form.Label8->text(), QString("## lamp test ##"));
-    for (QLabel* l : {form.Label2, form.Label3, form.Label4, form.Label5, form.Label6, form.Label7,
-                      form.Label8})
+    EXPECT_EQ(form.Status->Label8->text(), QString("## lamp test ##"));
+    for (QLabel* l :
+         {form.Status->Label2, form.Status->Label3, form.Status->Label4, form.Status->Label5,
+          form.Status->Label6, form.Status->Label7, form.Status->Label8})
         EXPECT_TRUE(l->isHidden()) << l->objectName().toStdString();
-    EXPECT_FALSE(form.Label1->isHidden());
+    EXPECT_FALSE(form.Status->Label1->isHidden());
 
     form.Sess->LampTest = true;
     RunTick();
-    for (QLabel* l : {form.Label1, form.Label2, form.Label3, form.Label4, form.Label5, form.Label6,
-                      form.Label7, form.Label8})
+    for (QLabel* l :
+         {form.Status->Label1, form.Status->Label2, form.Status->Label3, form.Status->Label4,
+          form.Status->Label5, form.Status->Label6, form.Status->Label7, form.Status->Label8})
         EXPECT_FALSE(l->isHidden()) << l->objectName().toStdString();
-    EXPECT_EQ(form.Label8->text(), QString("## lamp test ##"));
+    EXPECT_EQ(form.Status->Label8->text(), QString("## lamp test ##"));
 
     form.Sess->LampTest = false;
     {
@@ -299,10 +301,10 @@ TEST_F(MainWindowTest, StatusLabelsFollowLinkLampTestLogAndPaste) {
     RunTick();
     EXPECT_EQ(form.windowTitle(),
               QString("/dev/ttyACM0:115200   Graphical VT Terminal (LINUX)   build: 29-apr-2023"));
-    EXPECT_FALSE(form.Label2->isHidden());
-    EXPECT_FALSE(form.Label8->isHidden());
-    EXPECT_FALSE(form.Label6->isHidden());
-    EXPECT_TRUE(form.Label7->isHidden());
+    EXPECT_FALSE(form.Status->Label2->isHidden());
+    EXPECT_FALSE(form.Status->Label8->isHidden());
+    EXPECT_FALSE(form.Status->Label6->isHidden());
+    EXPECT_TRUE(form.Status->Label7->isHidden());
 }
 
 TEST_F(MainWindowTest, IdleTickAssignsNothing) {

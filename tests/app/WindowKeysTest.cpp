@@ -80,7 +80,8 @@ TEST_F(WindowKeysTest, KeysOnTheWindowReachTheBoardWhileConnected) {
     // The status row shows the keyboard's last key.
     QTest::keyClick(&form, 'A');
     RunTick();
-    EXPECT_TRUE(form.Label1->text().endsWith("key=41")) << form.Label1->text().toStdString();
+    EXPECT_TRUE(form.Status->Label1->text().endsWith("key=41"))
+        << form.Status->Label1->text().toStdString();
     EXPECT_LE(ElapsedMs(form.Sess->Keys.LastKeyTime), 1000);
 }
 

@@ -27,7 +27,7 @@ class WindowSettingsTest : public ::testing::Test {
     static QSize WindowFor(const TForm1& form, int columns, int rows) {
         const Screen& scr = form.Sess->Term.screen;
         return {scr.CellWidth * columns + 8,
-                QFontMetrics(form.Label1->font()).height() + 4 + scr.CellHeight * rows + 8};
+                QFontMetrics(form.Status->Label1->font()).height() + 4 + scr.CellHeight * rows + 8};
     }
 
     std::vector<std::string> messages;
@@ -60,7 +60,7 @@ TEST_F(WindowSettingsTest, SavedConfigurationShapesAFreshWindow) {
     EXPECT_EQ(form.Image1->size(), QSize(cell.width() * 100, cell.height() * 30));
     EXPECT_EQ(form.Sess->CurrentFont.Font.family(), QString("DejaVu Sans Mono"));
     EXPECT_EQ(form.Sess->CurrentFont.Font.pixelSize(), 14);
-    EXPECT_EQ(scr.CellOffsetX, 1);
+    EXPECT_EQ(scr.Layer.Placement().CellOffsetX, 1);
 
     // Cleared cells and the frame take the loaded background colour.
     EXPECT_EQ(scr.Layer.PixelAt(0, 0), Rgb(0x402010));

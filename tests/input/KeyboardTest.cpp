@@ -3,7 +3,7 @@
 #include "../TermFixture.h"
 #include "input/Keyboard.h"
 #include "link/Clock.h"
-#include "terminal/ReceivePump.h"
+#include "session/ReceivePump.h"
 
 using namespace plotwyn;
 using plotwyn::test::TermFixture;

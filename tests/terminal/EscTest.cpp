@@ -8,7 +8,7 @@
 
 #include "../TermFixture.h"
 #include "link/Clock.h"
-#include "terminal/ReceivePump.h"
+#include "session/ReceivePump.h"
 
 using namespace plotwyn;
 using plotwyn::test::RecordingHooks;

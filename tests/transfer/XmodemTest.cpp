@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "terminal/ReceivePump.h"
+#include "transfer/XmodemWatch.h"
 #include "tests/transfer/FakeLine.h"
 #include "transfer/TextPrep.h"
 #include "transfer/Xmodem.h"

@@ -1,0 +1,155 @@
+#include "app/StatusRow.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <mutex>
+
+#include "app/StatusText.h"
+#include "link/Clock.h"
+#include "serial/Port.h"
+#include "session/Session.h"
+
+namespace plotwyn {
+
+namespace {
+
+constexpr int StatusSpacerWidth = 648;
+
+struct StatusLabelLayout {
+    const char* Name;
+    int X;
+    int Width;
+    const char* Caption;
+    const char* Hint;
+};
+
+// Where each label sits and what it starts with; the layout nudges every label 4 right and
+// 2 down onto the bevel.
+constexpr StatusLabelLayout StatusLabels[8] = {
+    {"Label1", 0, 161, "00 row=01 col=01 key=00", nullptr},
+    {"Label2", 173, 35, "00000", " time since last Rx "},
+    {"Label3", 220, 35, "00000", " time since last Tx "},
+    {"Label4", 268, 35, "NN%", " Rx buffer usage "},
+    {"Label5", 310, 65, "online", nullptr},
+    {"Label6", 382, 65, "logging", nullptr},
+    {"Label7", 454, 65, "[000000]", " size of paste buffer "},
+    {"Label8", 532, 105, "dtr rts cts dsr", nullptr},
+};
+
+void Fill(QWidget* w, const QColor& colour) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, colour);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+StatusRow::StatusRow(QWidget* parent) : QWidget(parent) {
+    setObjectName("StatusRow");
+    Bevel1 = new QWidget(this);
+    Bevel1->setObjectName("Bevel1");
+    QFont statusFont(QStringLiteral("Monospace"));
+    statusFont.setPixelSize(11);
+    QLabel** labels[8] = {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8};
+    for (int i = 0; i < 8; ++i) {
+        const StatusLabelLayout& layout = StatusLabels[i];
+        auto* label = new QLabel(QString::fromLatin1(layout.Caption), this);
+        label->setObjectName(layout.Name);
+        label->setFont(statusFont);
+        label->setAlignment(Qt::AlignCenter);
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, Qt::black);
+        label->setPalette(pal);
+        if (layout.Hint) label->setToolTip(QString::fromLatin1(layout.Hint));
+        label->setGeometry(layout.X, 0, layout.Width, 14);
+        *labels[i] = label;
+    }
+    Fill(Label4, ClGray);
+    Fill(Label5, ClLime);
+    Fill(Label6, ClYellow);
+    Fill(Label7, ClAqua);
+
+    rowHeight_ = QFontMetrics(statusFont).height();
+    setGeometry(0, 0, StatusSpacerWidth, rowHeight_ + 4);
+    Bevel1->setGeometry(0, 0, StatusSpacerWidth, rowHeight_ + 4);
+    Bevel1->lower();
+    for (QLabel** label : labels)
+        (*label)->setGeometry((*label)->x() + 4, (*label)->y() + 2, (*label)->width(), rowHeight_);
+}
+
+bool StatusRow::SetText(QLabel* label, const QString& text) {
+    if (label->text() == text) return false;
+    label->setText(text);
+    return true;
+}
+
+bool StatusRow::SetBackground(QLabel* label, const QColor& colour) {
+    const QColor current =
+        label->autoFillBackground() ? label->palette().color(QPalette::Window) : QColor();
+    if (current == colour) return false;
+    if (colour.isValid())
+        Fill(label, colour);
+    else
+        label->setAutoFillBackground(false);
+    return true;
+}
+
+bool StatusRow::SetShown(QWidget* widget, bool shown) {
+    if (widget->isHidden() != shown) return false;
+    widget->setVisible(shown);
+    return true;
+}
+
+void StatusRow::BlinkHold(bool rxHold, int phase) {
+    Count(SetBackground(Label5, (!rxHold || (phase & 1)) ? ClLime : ClYellow));
+}
+
+void StatusRow::Refresh(Session& session, bool stalled, int rxFill, bool lampTest) {
+    const Screen& scr = session.Term.screen;
+    Link& link = session.SerialLink;
+    const PasteEngine& paste = session.Paste;
+    const int32_t state = link.LinkState.load(std::memory_order_acquire);
+
+    Count(SetText(Label1,
+                  Label1Text(scr.LastChar, scr.CursorRow, scr.CursorCol, session.Keys.LastKey)));
+
+    const int64_t passAge = ElapsedMs(link.ThreadPassTime.load());
+    Count(SetText(Label2, AgeText(stalled ? passAge : ElapsedMs(link.LastRxTime.load()))));
+    Count(SetBackground(Label2, stalled ? (link.InRead.load() ? ClYellow : ClLime) : ClNone));
+    Count(SetText(Label3, AgeText(stalled ? passAge : ElapsedMs(link.LastTxTime.load()))));
+    Count(SetBackground(Label3, stalled ? (link.InWrite.load() ? ClYellow : ClLime) : ClNone));
+
+    const QString usage = RxUsageText(rxFill);
+    if (Label4->text() != usage) {
+        Count(SetText(Label4, usage));
+        Count(SetBackground(Label4, RxUsageColour(rxFill)));
+    }
+
+    const QString pasteLeft = PasteCountText(paste.PastePos, paste.PasteLength);
+    if (Label7->text() != pasteLeft) {
+        Count(SetText(Label7, pasteLeft));
+        Count(
+            SetBackground(Label7, ElapsedMs(session.Term.esc.LastEscTime) > 500 ? ClLime : ClAqua));
+    }
+
+    if (state == LinkOnline) {
+        int32_t bits = 0;
+        Count(SetText(Label8, ModemBits(link, bits) ? ModemLinesText(bits)
+                                                    : QString::fromLatin1(ModemLinesFailed)));
+    } else {
+        Count(SetText(Label8, QString::fromLatin1(LampTestText)));
+    }
+
+    const bool online = state != LinkOffline;
+    Count(SetShown(Label1, true));
+    Count(SetShown(Label2, online || stalled || lampTest));
+    Count(SetShown(Label3, online || stalled || lampTest));
+    Count(SetShown(Label4, online || lampTest));
+    Count(SetShown(Label5, online || lampTest));
+    Count(SetShown(Label8, online || lampTest));
+    Count(SetShown(Label6, session.Log.LogActive || lampTest));
+    Count(SetShown(Label7, paste.PastePos != 0 || lampTest));
+}
+
+}  // namespace plotwyn
