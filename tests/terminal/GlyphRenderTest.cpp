@@ -39,7 +39,14 @@ QSize CellOf(int px, int widthAdjust, int heightAdjust) {
 TextLayer LayerFor(int px, int widthAdjust, int heightAdjust, int cols, int rows) {
     TextLayer layer;
     const QSize cell = CellOf(px, widthAdjust, heightAdjust);
-    layer.SetPlacement(Placement(px));
+    const GlyphPlacement g = Placement(px);
+    ScreenFont font;
+    font.Font = g.Font;
+    font.CellOffsetX = g.OffsetX;
+    font.CellOffsetY = g.OffsetY;
+    font.AutoCentreX = g.CentreX;
+    font.AutoCentreY = g.CentreY;
+    layer.SetPlacement(font);
     layer.Resize(cols, rows, cell.width(), cell.height());
     return layer;
 }
