@@ -259,7 +259,7 @@ TEST_F(TransferEndToEndTest, PasteGoesByLineAtThePromptAndByCharacterInTheEditor
     form->StartPaste(false);
     ASSERT_TRUE(form->Sess->Paste.Running());
     // The status row counts what is left.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->Label7->isHidden(); }, Deadline));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->Status->Label7->isHidden(); }, Deadline));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Sess->Paste.Running(); }, Deadline));
     // The editor redraws with escape sequences: the pasted lines go a character at a time.
     Type("EDIT\r");
@@ -273,7 +273,7 @@ TEST_F(TransferEndToEndTest, PasteGoesByLineAtThePromptAndByCharacterInTheEditor
     Type("LIST\r");
     ASSERT_TRUE(ScreenShows("30 PRINT \"THREE\""));
     EXPECT_NE(ScreenText().find("10 PRINT \"ONE\""), std::string::npos) << ScreenText();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Label7->isHidden(); }, Deadline));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Status->Label7->isHidden(); }, Deadline));
 }
 
 TEST_F(TransferEndToEndTest, DisconnectingEndsAPaste) {
@@ -297,7 +297,7 @@ TEST_F(TransferEndToEndTest, LoggingRecordsWhatIsPrintedAndStopsOnAFullDisk) {
     files[Kind::LogSave] = (dir / "session.txt").string();
     form->StartLogging();
     ASSERT_TRUE(form->Sess->Log.LogActive);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Label6->isHidden(); }, Deadline));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Status->Label6->isHidden(); }, Deadline));
     Type("COLOURS\r");
     ASSERT_TRUE(ScreenShows("BOLD YELLOW ON BLUE"));
     form->StopLogging();
@@ -309,7 +309,7 @@ TEST_F(TransferEndToEndTest, LoggingRecordsWhatIsPrintedAndStopsOnAFullDisk) {
     form->StartLogging();
     ASSERT_TRUE(form->Sess->Log.LogActive);
     Type("HELP\r");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Label6->isHidden(); }, Deadline));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Status->Label6->isHidden(); }, Deadline));
     EXPECT_FALSE(form->Sess->Log.LogActive);
     EXPECT_TRUE(reports.empty());
 }
