@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "link/Link.h"
-#include "terminal/ReceivePump.h"
+#include "transfer/XmodemWatch.h"
 #include "terminal/Terminal.h"
 
 namespace plotwyn {

@@ -7,7 +7,7 @@
 #include "input/HotKeys.h"
 #include "input/Keyboard.h"
 #include "link/Clock.h"
-#include "terminal/ReceivePump.h"
+#include "transfer/XmodemWatch.h"
 
 using namespace plotwyn;
 

@@ -2,7 +2,7 @@
 
 #include "../TermFixture.h"
 #include "input/Mouse.h"
-#include "terminal/ReceivePump.h"
+#include "transfer/XmodemWatch.h"
 
 using namespace plotwyn;
 
