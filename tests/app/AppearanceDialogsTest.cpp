@@ -1,4 +1,5 @@
 // The screen font, screen size and palette dialogs, and the window commands that open them.
+#include <QAction>
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QLabel>
@@ -512,6 +513,21 @@ TEST_F(AppearanceCommandsTest, AnUnknownCallerOpensNothing) {
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(messages, (std::vector<std::string>{"Invalid caller to MenuItem5Click",
                                                   "Invalid caller to MenuItem5Click"}));
+}
+
+TEST_F(AppearanceCommandsTest, TheMenuItemsOpenTheirDialogs) {
+    // The command menu's own actions, as a click on them sends them.
+    std::vector<std::string> opened;
+    form->ExecDialog = [&](QDialog& d) {
+        opened.push_back(d.metaObject()->className());
+        return 0;
+    };
+    ASSERT_NE(form->MenuItem5A, nullptr);
+    ASSERT_NE(form->MenuItem5B, nullptr);
+    form->MenuItem5A->trigger();
+    form->MenuItem5B->trigger();
+    EXPECT_EQ(opened, (std::vector<std::string>{"plotwyn::TForm4", "plotwyn::TForm5"}));
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(AppearanceCommandsTest, ANewSizeRelaysTheWindowOutAndResetsTheTerminal) {
