@@ -249,23 +249,24 @@ void TForm4::RenderPreview() {
     cellW_ = cell.width();
     cellH_ = cell.height();
 
-    PreviewSpec spec;
-    spec.Placement.Font = previewFont_;
-    spec.Placement.OffsetX = SpinEditX->value();
-    spec.Placement.OffsetY = SpinEditY->value();
-    spec.Placement.CentreX = CheckBox2->isChecked();
-    spec.Placement.CentreY = CheckBox3->isChecked();
-    spec.CellWidth = cellW_;
-    spec.CellHeight = cellH_;
-    spec.Style = uint8_t((PreviewUnderline ? StyleUnderline : 0) | (PreviewBold ? StyleBold : 0));
-    spec.CharMap = MakeCharMap(CheckBox1->isChecked());
+    PreviewRequest preview;
+    preview.Placement.Font = previewFont_;
+    preview.Placement.OffsetX = SpinEditX->value();
+    preview.Placement.OffsetY = SpinEditY->value();
+    preview.Placement.CentreX = CheckBox2->isChecked();
+    preview.Placement.CentreY = CheckBox3->isChecked();
+    preview.CellWidth = cellW_;
+    preview.CellHeight = cellH_;
+    preview.Style =
+        uint8_t((PreviewUnderline ? StyleUnderline : 0) | (PreviewBold ? StyleBold : 0));
+    preview.CharMap = MakeCharMap(CheckBox1->isChecked());
     if (PreviewZero) PreviewZero(CheckBox1->isChecked());
 
     Limits = CheckCell(cellW_, cellH_, choice_.MaxCellWidth, choice_.MaxCellHeight);
     SetBackground(Label3, Limits.CellTooWide || Limits.CellTooNarrow ? QColor(Qt::red) : QColor());
     SetBackground(Label4, Limits.CellTooTall ? QColor(Qt::red) : QColor());
 
-    preview_ = RenderFontPreview(spec);
+    preview_ = RenderFontPreview(preview);
     Image1->setPixmap(QPixmap::fromImage(preview_));
     Image1->resize(preview_.size());
     Image1->move(0, 0);

@@ -52,14 +52,14 @@ void BM_PreviewRedraw(benchmark::State& state) {
 }
 
 void BM_RenderFontPreview(benchmark::State& state) {
-    PreviewSpec spec;
-    spec.Placement.Font = FontIn("DejaVu Sans Mono", int(state.range(0)), false);
+    PreviewRequest preview;
+    preview.Placement.Font = FontIn("DejaVu Sans Mono", int(state.range(0)), false);
     ScreenFont f;
-    f.Font = spec.Placement.Font;
+    f.Font = preview.Placement.Font;
     const QSize cell = MeasureCell(f);
-    spec.CellWidth = cell.width();
-    spec.CellHeight = cell.height();
-    for (auto _ : state) benchmark::DoNotOptimize(RenderFontPreview(spec));
+    preview.CellWidth = cell.width();
+    preview.CellHeight = cell.height();
+    for (auto _ : state) benchmark::DoNotOptimize(RenderFontPreview(preview));
 }
 
 // RelayoutScreen from 80 x 24 to 160 x 60, with the full reset it ends in.

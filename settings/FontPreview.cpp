@@ -45,8 +45,8 @@ QString FontDescription(const QString& family, FontUnits units) {
     return QStringLiteral("  ") + family + QStringLiteral("  ") + size;
 }
 
-QImage RenderFontPreview(const PreviewSpec& spec) {
-    const int w = std::max(1, spec.CellWidth), h = std::max(1, spec.CellHeight);
+QImage RenderFontPreview(const PreviewRequest& preview) {
+    const int w = std::max(1, preview.CellWidth), h = std::max(1, preview.CellHeight);
     QImage img(32 * w + 33, 7 * h + 8, QImage::Format_RGB32);
     img.fill(qRgb(255, 0, 0));
     std::vector<uint8_t> cov(size_t(w) * size_t(h));
@@ -54,8 +54,8 @@ QImage RenderFontPreview(const PreviewSpec& spec) {
         for (int c = 0; c < 32; ++c) {
             const QRgb bg = (r + c) % 2 ? qRgb(255, 255, 0) : qRgb(0, 255, 255);
             const int x0 = c * (w + 1) + 1, y0 = r * (h + 1) + 1;
-            const char16_t cp = spec.CharMap[size_t(32 + 32 * r + c)];
-            const bool ink = RenderGlyph(spec.Placement, cp, spec.Style, w, h, cov.data());
+            const char16_t cp = preview.CharMap[size_t(32 + 32 * r + c)];
+            const bool ink = RenderGlyph(preview.Placement, cp, preview.Style, w, h, cov.data());
             for (int y = 0; y < h; ++y) {
                 auto* line = reinterpret_cast<QRgb*>(img.scanLine(y0 + y)) + x0;
                 const uint8_t* a = cov.data() + size_t(y) * size_t(w);

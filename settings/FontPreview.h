@@ -33,7 +33,7 @@ QFont FontIn(const QString& family, int32_t value, bool inPoints);
 QString FontDescription(const QString& family, FontUnits units);
 
 /// What the font dialog's preview shows.
-struct PreviewSpec {
+struct PreviewRequest {
     /// Font, glyph offsets and centring, exactly as the terminal would use them.
     GlyphPlacement Placement;
     /// The cell.
@@ -47,6 +47,6 @@ struct PreviewSpec {
 /// Characters 32..255 in 7 rows of 32 cells on alternating yellow and cyan, black text,
 /// one-pixel red lines around every cell: 32 x w + 33 by 7 x h + 8 pixels. The glyphs are
 /// drawn as the text layer draws them, so the preview is what the screen will show.
-QImage RenderFontPreview(const PreviewSpec& spec);
+QImage RenderFontPreview(const PreviewRequest& preview);
 
 }  // namespace plotwyn

@@ -68,11 +68,11 @@ TEST(GridLimitsTest, CellAndGridChecks) {
 }
 
 TEST(FontPreviewTest, SevenRowsOfThirtyTwoCellsInAGrid) {
-    PreviewSpec spec;
-    spec.Placement.Font = FontIn("DejaVu Sans Mono", 16, false);
-    spec.CellWidth = 10;
-    spec.CellHeight = 19;
-    const QImage img = RenderFontPreview(spec);
+    PreviewRequest preview;
+    preview.Placement.Font = FontIn("DejaVu Sans Mono", 16, false);
+    preview.CellWidth = 10;
+    preview.CellHeight = 19;
+    const QImage img = RenderFontPreview(preview);
     ASSERT_EQ(img.size(), QSize(32 * 10 + 33, 7 * 19 + 8));
     const QRgb red = qRgb(255, 0, 0), yellow = qRgb(255, 255, 0), cyan = qRgb(0, 255, 255);
     // Red lines around every cell, the cells alternating cyan and yellow from the top left.
@@ -86,8 +86,8 @@ TEST(FontPreviewTest, SevenRowsOfThirtyTwoCellsInAGrid) {
         for (int x = 0; x < 10; ++x) ASSERT_EQ(img.pixel(x0 + x, y0 + y), qRgb(0, 0, 0));
 
     // The "/ zero" choice shows in the preview.
-    spec.CharMap = MakeCharMap(true);
-    const QImage slashed = RenderFontPreview(spec);
+    preview.CharMap = MakeCharMap(true);
+    const QImage slashed = RenderFontPreview(preview);
     const QRect zero(16 * 11 + 1, 0 * 20 + 1, 10, 19);  // byte 0x30: row 0, column 16
     EXPECT_NE(img.copy(zero), slashed.copy(zero));
     const QRect one(17 * 11 + 1, 1, 10, 19);
