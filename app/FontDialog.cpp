@@ -251,10 +251,10 @@ void TForm4::RenderPreview() {
 
     PreviewRequest preview;
     preview.Placement.Font = previewFont_;
-    preview.Placement.OffsetX = SpinEditX->value();
-    preview.Placement.OffsetY = SpinEditY->value();
-    preview.Placement.CentreX = CheckBox2->isChecked();
-    preview.Placement.CentreY = CheckBox3->isChecked();
+    preview.Placement.CellOffsetX = SpinEditX->value();
+    preview.Placement.CellOffsetY = SpinEditY->value();
+    preview.Placement.AutoCentreX = CheckBox2->isChecked();
+    preview.Placement.AutoCentreY = CheckBox3->isChecked();
     preview.CellWidth = cellW_;
     preview.CellHeight = cellH_;
     preview.Style =

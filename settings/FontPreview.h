@@ -35,7 +35,7 @@ QString FontDescription(const QString& family, FontUnits units);
 /// What the font dialog's preview shows.
 struct PreviewRequest {
     /// Font, glyph offsets and centring, exactly as the terminal would use them.
-    GlyphPlacement Placement;
+    ScreenFont Placement;
     /// The cell.
     int32_t CellWidth = 1;
     int32_t CellHeight = 1;

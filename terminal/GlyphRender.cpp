@@ -255,21 +255,21 @@ Canvas& Scratch() {
     return canvas;
 }
 
-int TextFlags(const GlyphPlacement& p) {
+int TextFlags(const ScreenFont& p) {
     int flags = Qt::TextSingleLine | Qt::TextDontClip;
-    flags |= p.CentreX ? Qt::AlignHCenter : Qt::AlignLeft;
-    flags |= p.CentreY ? Qt::AlignVCenter : Qt::AlignTop;
+    flags |= p.AutoCentreX ? Qt::AlignHCenter : Qt::AlignLeft;
+    flags |= p.AutoCentreY ? Qt::AlignVCenter : Qt::AlignTop;
     return flags;
 }
 
 // The box a glyph is drawn in, in cell coordinates.
-QRect TextBox(const GlyphPlacement& p, int w, int h) {
-    return {p.CentreX ? 0 : p.OffsetX, p.CentreY ? 0 : p.OffsetY, w, h};
+QRect TextBox(const ScreenFont& p, int w, int h) {
+    return {p.AutoCentreX ? 0 : p.CellOffsetX, p.AutoCentreY ? 0 : p.CellOffsetY, w, h};
 }
 
 // Draws `text` as the cell would, with the cell's top-left corner at (dx, dy) of the canvas
 // and an extra transform applied around the glyph.
-void DrawText(QImage& img, const QFont& font, const GlyphPlacement& p, int w, int h, QPointF at,
+void DrawText(QImage& img, const QFont& font, const ScreenFont& p, int w, int h, QPointF at,
               qreal sx, qreal sy, QPointF from, const QString& text) {
     QPainter painter(&img);
     painter.setFont(font);
@@ -281,8 +281,7 @@ void DrawText(QImage& img, const QFont& font, const GlyphPlacement& p, int w, in
 }
 
 // Renders a glyph of the font and keeps its ink inside the cell.
-void DrawFontGlyph(const GlyphPlacement& p, char16_t cp, uint8_t style, int w, int h,
-                   uint8_t* out) {
+void DrawFontGlyph(const ScreenFont& p, char16_t cp, uint8_t style, int w, int h, uint8_t* out) {
     Canvas& c = Scratch();
     c.Prepare(w, h);
     const QFont font = StyledFont(p.Font, style & (StyleBold | StyleItalic));
@@ -309,7 +308,7 @@ void DrawFontGlyph(const GlyphPlacement& p, char16_t cp, uint8_t style, int w, i
 
 // Underline or strike-out across the whole cell, at the rows where the font puts it; a line
 // that would fall outside the cell is moved to its edge.
-void DrawDecoration(const GlyphPlacement& p, uint8_t decoration, int w, int h, uint8_t* out) {
+void DrawDecoration(const ScreenFont& p, uint8_t decoration, int w, int h, uint8_t* out) {
     Canvas& c = Scratch();
     c.Prepare(w, h);
     DrawText(c.Image, StyledFont(p.Font, decoration), p, w, h, QPointF(c.MarginX, c.MarginY), 1, 1,
@@ -320,7 +319,7 @@ void DrawDecoration(const GlyphPlacement& p, uint8_t decoration, int w, int h, u
     if (ink.isEmpty()) {
         // The font draws no line under a blank: take it from the metrics.
         const QFontMetrics fm(StyledFont(p.Font, 0));
-        const int top = p.CentreY ? (h - fm.height()) / 2 : p.OffsetY;
+        const int top = p.AutoCentreY ? (h - fm.height()) / 2 : p.CellOffsetY;
         const int thick = std::max(1, fm.lineWidth());
         const int y = decoration & StyleUnderline ? top + fm.ascent() + fm.underlinePos()
                                                   : top + fm.ascent() - fm.strikeOutPos();
@@ -389,7 +388,7 @@ bool DrawJoinedGlyph(char16_t cp, int w, int h, uint8_t* out) {
     return true;
 }
 
-bool RenderGlyph(const GlyphPlacement& placement, char16_t cp, uint8_t style, int w, int h,
+bool RenderGlyph(const ScreenFont& placement, char16_t cp, uint8_t style, int w, int h,
                  uint8_t* out) {
     if (w < 1 || h < 1) return false;
     const size_t n = size_t(w) * size_t(h);

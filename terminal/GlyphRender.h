@@ -17,7 +17,7 @@ bool DrawJoinedGlyph(char16_t cp, int w, int h, uint8_t* out);
 /// ink that would leave the cell (a wide bold glyph, an italic overhang, a large offset or a
 /// narrow cell) is moved back in, or shrunk when it is larger than the cell. Returns false
 /// when the cell has no ink at all.
-bool RenderGlyph(const GlyphPlacement& placement, char16_t cp, uint8_t style, int w, int h,
+bool RenderGlyph(const ScreenFont& placement, char16_t cp, uint8_t style, int w, int h,
                  uint8_t* out);
 
 }  // namespace plotwyn

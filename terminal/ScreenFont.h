@@ -24,21 +24,6 @@ struct ScreenFont : CellPlacement {
     ScreenFont();
 };
 
-/// The part of a screen font that shapes a glyph, as the glyph renderer and the font preview
-/// take it.
-struct GlyphPlacement {
-    QFont Font;
-    int OffsetX = 0;
-    int OffsetY = 0;
-    bool CentreX = false;
-    bool CentreY = false;
-};
-
-/// The glyph placement of a screen font.
-inline GlyphPlacement GlyphPlacementOf(const ScreenFont& font) {
-    return {font.Font, font.CellOffsetX, font.CellOffsetY, font.AutoCentreX, font.AutoCentreY};
-}
-
 /// Cell size of a font: the extent of "#" plus the adjustments, each at least 1 pixel.
 QSize MeasureCell(const ScreenFont& font);
 

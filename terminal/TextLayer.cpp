@@ -110,8 +110,7 @@ const TextLayer::Mask& TextLayer::GlyphMask(uint8_t b, uint8_t style) const {
     if (m.Ready) return m;
     m.Ready = true;
     m.Coverage.assign(size_t(cellW_) * size_t(cellH_), 0);
-    m.Blank = !RenderGlyph(GlyphPlacementOf(placement_), charMap_[b], style, cellW_, cellH_,
-                           m.Coverage.data());
+    m.Blank = !RenderGlyph(placement_, charMap_[b], style, cellW_, cellH_, m.Coverage.data());
     return m;
 }
 

@@ -17,12 +17,12 @@ namespace {
 
 constexpr QRgb Fg = 0xFFFFFF00u, Bg = 0xFF000080u;
 
-GlyphPlacement Placement(int px, int offsetX = 0, int offsetY = 0) {
-    GlyphPlacement p;
+ScreenFont Placement(int px, int offsetX = 0, int offsetY = 0) {
+    ScreenFont p;
     p.Font.setFamily("DejaVu Sans Mono");
     p.Font.setPixelSize(px);
-    p.OffsetX = offsetX;
-    p.OffsetY = offsetY;
+    p.CellOffsetX = offsetX;
+    p.CellOffsetY = offsetY;
     return p;
 }
 
@@ -39,14 +39,7 @@ QSize CellOf(int px, int widthAdjust, int heightAdjust) {
 TextLayer LayerFor(int px, int widthAdjust, int heightAdjust, int cols, int rows) {
     TextLayer layer;
     const QSize cell = CellOf(px, widthAdjust, heightAdjust);
-    const GlyphPlacement g = Placement(px);
-    ScreenFont font;
-    font.Font = g.Font;
-    font.CellOffsetX = g.OffsetX;
-    font.CellOffsetY = g.OffsetY;
-    font.AutoCentreX = g.CentreX;
-    font.AutoCentreY = g.CentreY;
-    layer.SetPlacement(font);
+    layer.SetPlacement(Placement(px));
     layer.Resize(cols, rows, cell.width(), cell.height());
     return layer;
 }
@@ -64,7 +57,7 @@ struct Mask {
     }
 };
 
-Mask Render(const GlyphPlacement& p, char16_t cp, uint8_t style, QSize cell) {
+Mask Render(const ScreenFont& p, char16_t cp, uint8_t style, QSize cell) {
     Mask m{cell.width(), cell.height(), std::vector<uint8_t>(size_t(cell.width() * cell.height()))};
     RenderGlyph(p, cp, style, m.W, m.H, m.Cov.data());
     return m;
@@ -133,7 +126,7 @@ TEST(JoinedCellsTest, HalfBlocksSplitTheCellWithoutGapOrOverlap) {
     for (const Grid& g : Grids) {
         SCOPED_TRACE(Name(g));
         const QSize cell = CellOf(g.Px, g.WidthAdjust, g.HeightAdjust);
-        const GlyphPlacement p = Placement(g.Px);
+        const ScreenFont p = Placement(g.Px);
         // Upper and lower half, left and right half.
         for (auto pair : {std::pair<char16_t, char16_t>{0x2580, 0x2584}, {0x258C, 0x2590}}) {
             const Mask a = Render(p, pair.first, 0, cell), b = Render(p, pair.second, 0, cell);
@@ -182,7 +175,7 @@ TEST(JoinedCellsTest, BoxDrawingArmsMeetTheirNeighboursExactly) {
     for (const Grid& g : Grids) {
         SCOPED_TRACE(Name(g));
         const QSize cell = CellOf(g.Px, g.WidthAdjust, g.HeightAdjust);
-        const GlyphPlacement p = Placement(g.Px);
+        const ScreenFont p = Placement(g.Px);
         std::vector<Mask> masks;
         for (const BoxChar& b : BoxChars) masks.push_back(Render(p, map[b.Byte], 0, cell));
         // A line of level n reaches an edge as n strokes; nothing reaches an edge without an arm.
