@@ -327,14 +327,17 @@ void TForm1::Timer1Timer() {
     CursorStep(stalled);
     CaptionStep();
     const int rxFill = Sess->BacklogStep();
-    Status->Refresh(*Sess, stalled, rxFill, Sess->LampTest);
+    // While output floods in, the status row keeps pace with the picture (see TickUpdate), so
+    // the window is painted once per shown frame rather than on every tick.
+    if (Panel1->FrameDue() || Sess->SerialLink.RxRing.Empty())
+        Status->Refresh(*Sess, stalled, rxFill, Sess->LampTest);
     BellBoxStep(interval);
     InactivePictureStep();
     Sess->XmodemWatchStep(interval);
     Sess->ScrollOffStep();
     Sess->ReceiveStep(runStart);
-    PlaceCursorBlock();
-    Panel1->UpdateChanged();
+    // The cursor block moves with the picture, so it waits when the picture waits.
+    if (Panel1->TickUpdate()) PlaceCursorBlock();
 }
 
 bool TForm1::SkipThisTick() {

@@ -38,6 +38,8 @@ void PictureImage::paintEvent(QPaintEvent*) {
 
 TerminalPanel::TerminalPanel(Terminal& term, QWidget* parent) : QWidget(parent), term_(term) {
     setObjectName("Panel1");
+    // The text layer covers the whole panel, so nothing beneath it needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     Image1 = new LayerImage(term_, LayerImage::Kind::Text, this);
     Image1->setObjectName("Image1");
     Image2 = new LayerImage(term_, LayerImage::Kind::Graphics, this);
@@ -51,6 +53,16 @@ void TerminalPanel::FitToLayers() {
     Image1->setGeometry(QRect(QPoint(0, 0), textSize));
     Image2->setGeometry(0, 0, term_.gfxLayer.GfxWidth(), term_.gfxLayer.GfxHeight());
     resize(textSize);
+}
+
+bool TerminalPanel::TickUpdate() {
+    const bool changed = term_.screen.Layer.HasDirty() || term_.gfxLayer.HasDirty();
+    const bool due = FrameDue();
+    shownLastTick_ = changed && due;
+    if (!changed) return true;
+    if (!due) return false;
+    UpdateChanged();
+    return true;
 }
 
 void TerminalPanel::UpdateChanged() {

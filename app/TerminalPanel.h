@@ -51,9 +51,17 @@ class TerminalPanel : public QWidget {
     /// Schedules a repaint of whatever changed in either layer and shows or hides the
     /// graphics layer as the core says.
     void UpdateChanged();
+    /// The main tick's repaint. While output changes the layers on every tick, the panel is
+    /// repainted on every other tick (about 33 times a second, which is what the eye follows,
+    /// instead of 66); a change after a calm tick shows at once, and one held back shows on the
+    /// next tick. Returns false when it held the changes back.
+    bool TickUpdate();
+    /// Whether a change found on this tick would be shown at once.
+    bool FrameDue() const { return !shownLastTick_; }
 
   private:
     Terminal& term_;
+    bool shownLastTick_ = false;
 };
 
 }  // namespace plotwyn

@@ -75,6 +75,8 @@ class GfxLayer {
     void Paint(QPainter& painter, QPoint origin, const QRect& clip) const;
     /// The area changed since the last call (also set when visibility changes).
     QRect TakeDirty();
+    /// True when something was drawn since the last TakeDirty.
+    bool HasDirty() const { return !dirty_.isEmpty(); }
     void MarkDirty(const QRect& r) { dirty_ |= r; }
 
   private:

@@ -2,8 +2,10 @@
 
 #include "terminal/GlyphRender.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace plotwyn {
@@ -300,10 +302,51 @@ void TextLayer::DrawText(int x, int y, const QString& text, uint8_t style, QRgb 
     MarkRows(0, rows_ - 1);
 }
 
+bool TextLayer::CopyIntoDevice(QPainter& painter, QPoint origin, const QRect& clip) const {
+    // Drawing an opaque image of the same pixel layout with no transform is a copy of the rows,
+    // but the raster engine hands large ones to its thread pool: a few wake-ups of other
+    // threads on every frame. Copying straight into an image device avoids both.
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster) return false;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return false;
+    auto* image = static_cast<QImage*>(device);
+    if ((image->format() != QImage::Format_RGB32 &&
+         image->format() != QImage::Format_ARGB32_Premultiplied) ||
+        image->devicePixelRatio() != 1.0 || painter.hasClipping() || painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) ||
+        t.dy() != std::floor(t.dy()))
+        return false;
+    // Where the layer lands on the device, cut to what this paint may touch: pixels outside
+    // the system clip belong to widgets painted over this one earlier.
+    const QPoint shift = origin + QPoint(int(t.dx()), int(t.dy()));
+    QRegion area(clip.intersected(QRect(0, 0, Width(), Height())).translated(shift));
+    area &= image->rect();
+    const QRegion system = engine->systemClip();
+    if (!system.isEmpty()) area &= system;
+    uchar* const base = image->bits();
+    const auto bytesPerLine = size_t(image->bytesPerLine());
+    for (const QRect& r : area) {
+        const size_t bytes = size_t(r.width()) * sizeof(QRgb);
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const int ly = y - shift.y();
+            const QRgb* src = StripBase(order_[size_t(ly / cellH_)]) +
+                              size_t(ly % cellH_) * stride_ + size_t(r.left() - shift.x());
+            std::memcpy(base + size_t(y) * bytesPerLine + size_t(r.left()) * sizeof(QRgb), src,
+                        bytes);
+        }
+    }
+    return true;
+}
+
 void TextLayer::Paint(QPainter& painter, QPoint origin, const QRect& clip) const {
     const int first = std::max(0, clip.top() / cellH_);
     const int last = std::min(rows_ - 1, clip.bottom() / cellH_);
     FlushRows(first, last);
+    if (CopyIntoDevice(painter, origin, clip)) return;
     int r = first;
     while (r <= last) {
         // Rows whose strips follow each other in memory go out in one piece.

@@ -70,6 +70,8 @@ class TextLayer {
     void Flush() const { FlushRows(0, rows_ - 1); }
     /// Paints the layer with its top-left corner at `origin`, only what lies in `clip`.
     void Paint(QPainter& painter, QPoint origin, const QRect& clip) const;
+    /// True when the area changed since the last TakeDirty.
+    bool HasDirty() const { return dirtyBottom_ >= dirtyTop_; }
     /// The layer as one image, rows in screen order.
     QImage ToImage() const;
     /// Colour of one pixel in screen coordinates (for tests and probes).
@@ -104,6 +106,7 @@ class TextLayer {
     QRgb* StripBase(int strip) const { return bits_ + size_t(strip) * size_t(cellH_) * stride_; }
     uint64_t* PendingOf(int strip) const { return pending_.data() + size_t(strip) * size_t(cols_); }
     void FlushRows(int r1, int r2) const;
+    bool CopyIntoDevice(QPainter& painter, QPoint origin, const QRect& clip) const;
     void FlushStrip(int strip) const;
     void DrawKey(int strip, int col, uint64_t key) const;
     /// Fills pixels x0..x1-1 of a strip, skipping what is known to hold `colour`.

@@ -36,3 +36,55 @@ TEST_F(GfxPanelTest, WindowShowsWhatComposeShows) {
     EXPECT_EQ(grab(), compose());
     EXPECT_NE(compose(), drawn);
 }
+
+TEST_F(GfxPanelTest, PaintingIntoAnImageKeepsToTheOffsetAndTheRegionAsked) {
+    TerminalPanel panel(term);
+    Feed("#### text in both halves of the panel ####\r\n\x1b[7m  reversed  \x1b[0m\r\n");
+    Feed("\x1b[10;30Hfurther down");
+    panel.UpdateChanged();
+    const QImage full = term.Compose().convertToFormat(QImage::Format_RGB32);
+    const int w = full.width(), h = full.height();
+    // Two separate rectangles, one of them not on cell boundaries, and a target offset.
+    const QRegion part = QRegion(0, 0, w / 2, h / 3) + QRegion(w / 2 + 3, h / 2 + 1, w / 4, 7);
+    const QPoint offset(17, 9);
+    for (const auto format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+        QImage target(w + 40, h + 20, format);
+        target.fill(qRgb(1, 2, 3));
+        panel.render(&target, offset, part, QWidget::DrawChildren);
+        int wrong = 0;
+        for (int y = 0; y < target.height(); ++y)
+            for (int x = 0; x < target.width(); ++x) {
+                const QPoint p = QPoint(x, y) - offset;
+                const QRgb want = part.contains(p) ? full.pixel(p) : qRgb(1, 2, 3);
+                if ((target.pixel(x, y) | 0xFF000000u) != (want | 0xFF000000u)) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << "format " << format;
+    }
+}
+
+TEST_F(GfxPanelTest, FloodIsShownOnEveryOtherTickAndACalmChangeAtOnce) {
+    TerminalPanel panel(term);
+    panel.UpdateChanged();
+    const struct {
+        const char* bytes;
+        bool shown;  // false: held back for the next tick
+    } ticks[] = {
+        {"a", true},   // the first change after calm ticks shows at once
+        {"b", false},  // output on the next tick as well: held
+        {"c", true},   // shown together with "b"
+        {"d", false},
+        {"", true},  // a held change shows on the next tick even when nothing new came
+        {"", true},  // calm
+        {"e", true},
+        {"\x10PLOT 5,5\r", false},  // graphics count as output too
+        {"", true},
+    };
+    int n = 0;
+    for (const auto& t : ticks) {
+        Feed(t.bytes);
+        EXPECT_EQ(panel.TickUpdate(), t.shown) << "tick " << n;
+        EXPECT_EQ(term.screen.Layer.HasDirty() || term.gfxLayer.HasDirty(), !t.shown)
+            << "tick " << n;
+        ++n;
+    }
+}
