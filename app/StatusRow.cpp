@@ -111,33 +111,44 @@ void StatusRow::Refresh(Session& session, bool stalled, int rxFill, bool lampTes
     const PasteEngine& paste = session.Paste;
     const int32_t state = link.LinkState.load(std::memory_order_acquire);
 
-    Count(SetText(Label1,
-                  Label1Text(scr.LastChar, scr.CursorRow, scr.CursorCol, session.Keys.LastKey)));
+    if (Changed(label1Key_, int64_t(scr.LastChar) | int64_t(session.Keys.LastKey) << 8 |
+                                int64_t(uint16_t(scr.CursorRow)) << 16 |
+                                int64_t(uint16_t(scr.CursorCol)) << 32))
+        Count(SetText(
+            Label1, Label1Text(scr.LastChar, scr.CursorRow, scr.CursorCol, session.Keys.LastKey)));
 
     const int64_t passAge = ElapsedMs(link.ThreadPassTime.load());
-    Count(SetText(Label2, AgeText(stalled ? passAge : ElapsedMs(link.LastRxTime.load()))));
+    const int64_t rxAge = stalled ? passAge : ElapsedMs(link.LastRxTime.load());
+    const int64_t txAge = stalled ? passAge : ElapsedMs(link.LastTxTime.load());
+    if (Changed(label2Key_, AgeShown(rxAge))) Count(SetText(Label2, AgeText(rxAge)));
     Count(SetBackground(Label2, stalled ? (link.InRead.load() ? ClYellow : ClLime) : ClNone));
-    Count(SetText(Label3, AgeText(stalled ? passAge : ElapsedMs(link.LastTxTime.load()))));
+    if (Changed(label3Key_, AgeShown(txAge))) Count(SetText(Label3, AgeText(txAge)));
     Count(SetBackground(Label3, stalled ? (link.InWrite.load() ? ClYellow : ClLime) : ClNone));
 
-    const QString usage = RxUsageText(rxFill);
-    if (Label4->text() != usage) {
-        Count(SetText(Label4, usage));
-        Count(SetBackground(Label4, RxUsageColour(rxFill)));
+    if (Changed(label4Key_, rxFill)) {
+        const QString usage = RxUsageText(rxFill);
+        if (Label4->text() != usage) {
+            Count(SetText(Label4, usage));
+            Count(SetBackground(Label4, RxUsageColour(rxFill)));
+        }
     }
 
-    const QString pasteLeft = PasteCountText(paste.PastePos, paste.PasteLength);
-    if (Label7->text() != pasteLeft) {
-        Count(SetText(Label7, pasteLeft));
-        Count(
-            SetBackground(Label7, ElapsedMs(session.Term.esc.LastEscTime) > 500 ? ClLime : ClAqua));
+    if (Changed(label7Key_, int64_t(paste.PastePos) << 32 | uint32_t(paste.PasteLength))) {
+        const QString pasteLeft = PasteCountText(paste.PastePos, paste.PasteLength);
+        if (Label7->text() != pasteLeft) {
+            Count(SetText(Label7, pasteLeft));
+            Count(SetBackground(Label7,
+                                ElapsedMs(session.Term.esc.LastEscTime) > 500 ? ClLime : ClAqua));
+        }
     }
 
     if (state == LinkOnline) {
         int32_t bits = 0;
-        Count(SetText(Label8, ModemBits(link, bits) ? ModemLinesText(bits)
-                                                    : QString::fromLatin1(ModemLinesFailed)));
-    } else {
+        const bool read = ModemBits(link, bits);
+        if (Changed(label8Key_, read ? bits : -1))
+            Count(SetText(Label8,
+                          read ? ModemLinesText(bits) : QString::fromLatin1(ModemLinesFailed)));
+    } else if (Changed(label8Key_, -2)) {
         Count(SetText(Label8, QString::fromLatin1(LampTestText)));
     }
 

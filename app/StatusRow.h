@@ -57,6 +57,18 @@ class StatusRow : public QWidget {
 
   private:
     void Count(bool assigned) { updates_ += assigned ? 1 : 0; }
+    /// Whether `now` differs from what a label was last built from; remembers it.
+    static bool Changed(int64_t& last, int64_t now) {
+        if (last == now) return false;
+        last = now;
+        return true;
+    }
+
+    // What each text was last built from. A tick on which nothing moved formats no text and
+    // compares no strings.
+    static constexpr int64_t NotYet = INT64_MIN;
+    int64_t label1Key_ = NotYet, label2Key_ = NotYet, label3Key_ = NotYet;
+    int64_t label4Key_ = NotYet, label7Key_ = NotYet, label8Key_ = NotYet;
 
     int32_t rowHeight_ = 0;
     int64_t updates_ = 0;

@@ -22,6 +22,13 @@ QString AgeText(int64_t ms) {
     return QStringLiteral(" >1h ");
 }
 
+int64_t AgeShown(int64_t ms) {
+    ms = std::max<int64_t>(0, ms);
+    if (ms < 60000) return ms / 100;
+    if (ms < 3600000) return 600 + ms / 1000;
+    return -1;
+}
+
 QString Label1Text(uint8_t lastChar, int32_t row, int32_t col, uint8_t lastKey) {
     QString s = QString::asprintf("%.2X row=%.2d col=%.2d key=%.2X", unsigned(lastChar), row, col,
                                   unsigned(lastKey));

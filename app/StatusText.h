@@ -22,6 +22,8 @@ inline constexpr const char* CaptionBuild = "build: 29-apr-2023";
 /// Age of the last received or sent data: "07.3s" below a minute, "02:05" below an hour,
 /// " >1h " after that.
 QString AgeText(int64_t ms);
+/// What AgeText shows of an age, as a number: equal for two ages exactly when their texts are.
+int64_t AgeShown(int64_t ms);
 
 /// Last byte, cursor and last key: "1B row=03 col=12 key=0D"; a key of FF (CR LF sent by
 /// Alt+Enter) shows as a backslash and n.

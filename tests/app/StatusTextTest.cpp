@@ -16,6 +16,18 @@ TEST(StatusText, AgeTextAcrossItsThreeForms) {
     for (const auto& [ms, text] : cases) EXPECT_EQ(AgeText(ms), QString(text)) << ms;
 }
 
+TEST(StatusText, AgeShownChangesExactlyWhenTheTextDoes) {
+    // The status row formats an age only when this number moves, so the two must agree at
+    // every step, across each form's boundaries included.
+    int64_t previous = -50;
+    for (int64_t ms = -49; ms < 3700000;
+         ms += ms < 61000 || (ms > 3590000 && ms < 3610000) ? 1 : 7) {
+        const bool sameText = AgeText(ms) == AgeText(previous);
+        ASSERT_EQ(AgeShown(ms) == AgeShown(previous), sameText) << previous << " -> " << ms;
+        previous = ms;
+    }
+}
+
 TEST(StatusText, Label1ShowsHexBytesAndAltEnterKey) {
     EXPECT_EQ(Label1Text(0x1B, 3, 12, 255), QString("1B row=03 col=12 key=\\n"));
     EXPECT_EQ(Label1Text(0, 1, 1, 0), QString("00 row=01 col=01 key=00"));
