@@ -1,0 +1,133 @@
+// The whole window's share of the work: one main tick and the repaint it asks for, painted into
+// the window's backing store as the event loop would, with a tick's worth of line-rate output
+// arriving (a program listing: the screen scrolls on every line) or with nothing arriving; and
+// the start-up to the first shown frame. The X server's share is not in here: run
+// live_cpu.py against a real server for that. On the offscreen platform by default, so CI can
+// run it without a display.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include "app/MainWindow.h"
+#include "app/TerminalPanel.h"
+#include "link/Clock.h"
+#include "link/Link.h"
+
+using namespace plotwyn;
+
+namespace {
+
+constexpr double kLineRate = 400000;  // bytes/s at 4,000,000 baud
+constexpr int kTickMs = 15;
+constexpr int kBytesPerTick = int(kLineRate * kTickMs / 1000);
+
+// A program listing: 79 printable characters and CR LF per line, different on every line.
+std::string Listing(size_t bytes) {
+    std::string out;
+    out.reserve(bytes + 100);
+    for (int n = 10; out.size() < bytes; n += 10) {
+        std::string line = std::to_string(n) + " PRINT \"";
+        while (line.size() < 77) line += char('A' + (n / 10 + int(line.size())) % 26);
+        line += "\";";
+        out += line.substr(0, 79) + "\r\n";
+    }
+    return out;
+}
+
+// The window at a grid size, connected in name only: the bench plays the serial thread.
+struct Window {
+    Window(int cols, int rows) : form([](const std::string&) {}) {
+        form.StopSerialThread();
+        form.Sess->SerialLink.Sleep = [](int64_t) {};
+        form.FillLayoutChoices();
+        form.SizeChoice.Columns = cols;
+        form.SizeChoice.Rows = rows;
+        form.RelayoutScreen();
+        form.show();
+        form.ApplicationActivate();
+        // The bench calls the tick itself.
+        form.Timer1->stop();
+        form.Timer3->stop();
+        form.Timer4->stop();
+        form.Sess->SerialLink.LinkState.store(LinkOnline);
+        QApplication::processEvents();
+    }
+    // One tick as the timer runs it, then the paint it scheduled.
+    void Tick() {
+        form.Shell.LastIdleTime = TickCount();
+        form.MainTick();
+        QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    }
+    TForm1 form;
+};
+
+// Ticks with 6,000 bytes (15 ms at the line rate) waiting each time. The window repaints on
+// every other tick while output keeps coming, so this is the average over both kinds. The
+// inverse of xLine is the share of a core the window takes at the line rate.
+void BM_TickAtLineRate(benchmark::State& state) {
+    Window w(int(state.range(0)), int(state.range(1)));
+    const std::string bytes = Listing(size_t(kBytesPerTick) * 64);
+    size_t at = 0;
+    Link& link = w.form.Sess->SerialLink;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < kBytesPerTick; ++i) {
+            link.RxRing.Push(uint8_t(bytes[at]));
+            at = (at + 1) % bytes.size();
+        }
+        state.ResumeTiming();
+        w.Tick();
+    }
+    const auto total = int64_t(state.iterations()) * kBytesPerTick;
+    state.SetBytesProcessed(total);
+    state.counters["xLine"] =
+        benchmark::Counter(double(total) / kLineRate, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TickAtLineRate)
+    ->Args({80, 24})
+    ->Args({160, 60})
+    ->ArgNames({"cols", "rows"})
+    ->Unit(benchmark::kMicrosecond);
+
+// A tick of a connected terminal with nothing arriving: what every 15 ms costs while idle.
+void BM_IdleTick(benchmark::State& state) {
+    Window w(80, 24);
+    for (int i = 0; i < 10; ++i) w.Tick();
+    for (auto _ : state) w.Tick();
+}
+BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
+
+// From creating the window to its first frame painted, timers running.
+void BM_StartUp(benchmark::State& state) {
+    for (auto _ : state) {
+        auto form = std::make_unique<TForm1>([](const std::string&) {});
+        form->show();
+        form->ApplicationActivate();
+        QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        benchmark::DoNotOptimize(form->Panel1->isVisible());
+        state.PauseTiming();
+        form.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window loads and saves settings: keep the user's own out of reach.
+    QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
