@@ -20,7 +20,7 @@ LayerImage::LayerImage(Terminal& term, Kind kind, QWidget* parent)
 void LayerImage::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     if (kind_ == Kind::Text)
-        term_.screen.Layer.Paint(p, QPoint(0, 0), event->rect());
+        term_.screen.Layer.Paint(p, QPoint(0, 0), event->region());
     else
         term_.gfxLayer.Paint(p, QPoint(0, 0), event->rect());
 }
@@ -66,7 +66,7 @@ bool TerminalPanel::TickUpdate() {
 }
 
 void TerminalPanel::UpdateChanged() {
-    const QRect text = term_.screen.Layer.TakeDirty();
+    const QRegion text = term_.screen.Layer.TakeDirty();
     const QRect gfx = term_.gfxLayer.TakeDirty();
     if (Image2->isHidden() == term_.gfxLayer.Visible) Image2->setVisible(term_.gfxLayer.Visible);
     if (!text.isEmpty()) Image1->update(text);

@@ -68,9 +68,11 @@ void TextLayer::Resize(int cols, int rows, int cellW, int cellH) {
     for (int r = 0; r < rows_; ++r) order_[size_t(r)] = r;
     strips_.assign(size_t(rows_), Strip{0, qRgb(0, 0, 0)});
     pending_.assign(size_t(rows_) * size_t(cols_), 0);
-    stripPending_.assign(size_t(rows_), PendingSpan{1 << 30, -1});
+    stripPending_.assign(size_t(rows_), NoSpan);
+    stripUnreported_.assign(size_t(rows_), NoSpan);
+    marked_.assign(size_t(rows_), NoSpan);
     if (!sameCell) ResetCaches();
-    MarkRows(0, rows_ - 1);
+    MarkCells(0, 0, cols_ - 1, rows_ - 1);
 }
 
 void TextLayer::SetPlacement(const ScreenFont& placement) {
@@ -147,7 +149,7 @@ void TextLayer::DrawKey(int stripIndex, int col, uint64_t key) const {
 void TextLayer::FlushStrip(int strip) const {
     const PendingSpan span = stripPending_[size_t(strip)];
     if (span.Lo > span.Hi) return;
-    stripPending_[size_t(strip)] = PendingSpan{1 << 30, -1};
+    stripPending_[size_t(strip)] = NoSpan;
     uint64_t* keys = PendingOf(strip);
     const int last = std::min(span.Hi + 1, cols_);
     for (int c = span.Lo; c < last;) {
@@ -213,13 +215,12 @@ void TextLayer::PendFill(int strip, int c1, int c2, QRgb colour) {
 
 void TextLayer::FillCells(int c1, int r1, int c2, int r2, QRgb colour) {
     if (c1 > c2 || r1 > r2) return;
-    MarkRows(r1, r2);
     for (int r = r1; r <= r2; ++r) PendFill(order_[size_t(r)], c1, c2, colour);
 }
 
 void TextLayer::ScrollRows(int c1, int r1, int c2, int r2, int dir, QRgb colour) {
     if (c1 > c2 || r1 > r2) return;
-    MarkRows(r1, r2);
+    MarkCells(c1, r1, c2, r2);
     const int vacated = dir > 0 ? r2 : r1;
     if (r1 < r2) {
         if (c1 == 0 && c2 == cols_ - 1) {
@@ -256,7 +257,7 @@ void TextLayer::ScrollRows(int c1, int r1, int c2, int r2, int dir, QRgb colour)
 
 void TextLayer::ShiftCells(int c1, int c2, int row, int dir, QRgb colour, int count) {
     if (c1 > c2 || unsigned(row) >= unsigned(rows_)) return;
-    MarkRows(row, row);
+    MarkCells(c1, row, c2, row);
     const int strip = order_[size_t(row)];
     const int n = std::clamp(count, 1, c2 - c1 + 1);
     // Cells that keep their content, and where they go.
@@ -299,10 +300,10 @@ void TextLayer::DrawText(int x, int y, const QString& text, uint8_t style, QRgb 
             std::memcpy(StripBase(order_[size_t(r)]) + size_t(yy) * stride_,
                         img.constScanLine(r * cellH_ + yy), size_t(Width()) * sizeof(QRgb));
     for (Strip& strip : strips_) strip.Extent = Width();
-    MarkRows(0, rows_ - 1);
+    MarkCells(0, 0, cols_ - 1, rows_ - 1);
 }
 
-bool TextLayer::CopyIntoDevice(QPainter& painter, QPoint origin, const QRect& clip) const {
+bool TextLayer::CopyIntoDevice(QPainter& painter, QPoint origin, const QRegion& clip) const {
     // Drawing an opaque image of the same pixel layout with no transform is a copy of the rows,
     // but the raster engine hands large ones to its thread pool: a few wake-ups of other
     // threads on every frame. Copying straight into an image device avoids both.
@@ -323,7 +324,7 @@ bool TextLayer::CopyIntoDevice(QPainter& painter, QPoint origin, const QRect& cl
     // Where the layer lands on the device, cut to what this paint may touch: pixels outside
     // the system clip belong to widgets painted over this one earlier.
     const QPoint shift = origin + QPoint(int(t.dx()), int(t.dy()));
-    QRegion area(clip.intersected(QRect(0, 0, Width(), Height())).translated(shift));
+    QRegion area = clip.intersected(QRect(0, 0, Width(), Height())).translated(shift);
     area &= image->rect();
     const QRegion system = engine->systemClip();
     if (!system.isEmpty()) area &= system;
@@ -342,9 +343,10 @@ bool TextLayer::CopyIntoDevice(QPainter& painter, QPoint origin, const QRect& cl
     return true;
 }
 
-void TextLayer::Paint(QPainter& painter, QPoint origin, const QRect& clip) const {
-    const int first = std::max(0, clip.top() / cellH_);
-    const int last = std::min(rows_ - 1, clip.bottom() / cellH_);
+void TextLayer::Paint(QPainter& painter, QPoint origin, const QRegion& clip) const {
+    const QRect box = clip.boundingRect();
+    const int first = std::max(0, box.top() / cellH_);
+    const int last = std::min(rows_ - 1, box.bottom() / cellH_);
     FlushRows(first, last);
     if (CopyIntoDevice(painter, origin, clip)) return;
     int r = first;
@@ -376,12 +378,42 @@ QRgb TextLayer::PixelAt(int x, int y) const {
     return StripBase(order_[size_t(row)])[size_t(y % cellH_) * stride_ + size_t(x)] | 0xFF000000u;
 }
 
-QRect TextLayer::TakeDirty() {
-    if (dirtyBottom_ < dirtyTop_) return {};
-    QRect r(0, dirtyTop_ * cellH_, Width(), (dirtyBottom_ - dirtyTop_ + 1) * cellH_);
-    dirtyTop_ = 1 << 30;
-    dirtyBottom_ = -1;
-    return r;
+bool TextLayer::HasDirty() const {
+    for (int r = 0; r < rows_; ++r) {
+        const auto strip = size_t(order_[size_t(r)]);
+        if (marked_[size_t(r)].Lo <= marked_[size_t(r)].Hi ||
+            stripUnreported_[strip].Lo <= stripUnreported_[strip].Hi)
+            return true;
+    }
+    return false;
+}
+
+QRegion TextLayer::TakeDirty() {
+    // One rectangle per run of rows whose changed columns agree, so an editor's scattered
+    // writes cost a few cells each to show rather than whole rows.
+    QRegion dirty;
+    PendingSpan run = NoSpan;
+    int runTop = 0;
+    const auto close = [&](int bottom) {
+        if (run.Lo <= run.Hi)
+            dirty += QRect(run.Lo * cellW_, runTop * cellH_, (run.Hi - run.Lo + 1) * cellW_,
+                           (bottom - runTop) * cellH_);
+    };
+    for (int r = 0; r < rows_; ++r) {
+        const auto strip = size_t(order_[size_t(r)]);
+        PendingSpan span = marked_[size_t(r)];
+        Widen(span, stripUnreported_[strip].Lo, stripUnreported_[strip].Hi);
+        marked_[size_t(r)] = NoSpan;
+        stripUnreported_[strip] = NoSpan;
+        span.Hi = std::min(span.Hi, cols_ - 1);
+        if (span.Lo != run.Lo || span.Hi != run.Hi) {
+            close(r);
+            run = span;
+            runTop = r;
+        }
+    }
+    close(rows_);
+    return dirty;
 }
 
 }  // namespace plotwyn

@@ -2,6 +2,7 @@
 #include <QFont>
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -48,7 +49,7 @@ class TextLayer {
     /// Draws byte `b` in cell (col, row): `bg` fill, then the glyph in `fg`.
     void DrawCell(int col, int row, uint8_t b, uint8_t style, QRgb fg, QRgb bg) {
         if (unsigned(col) >= unsigned(cols_) || unsigned(row) >= unsigned(rows_)) return;
-        MarkRows(row, row);
+        // The waiting cell itself tells TakeDirty what changed: nothing more to record here.
         const int strip = order_[size_t(row)];
         pending_[size_t(strip) * size_t(cols_) + size_t(col)] = GlyphKey(b, style, fg, bg);
         AddPending(strip, col, col);
@@ -69,16 +70,16 @@ class TextLayer {
     /// for what it paints.
     void Flush() const { FlushRows(0, rows_ - 1); }
     /// Paints the layer with its top-left corner at `origin`, only what lies in `clip`.
-    void Paint(QPainter& painter, QPoint origin, const QRect& clip) const;
-    /// True when the area changed since the last TakeDirty.
-    bool HasDirty() const { return dirtyBottom_ >= dirtyTop_; }
+    void Paint(QPainter& painter, QPoint origin, const QRegion& clip) const;
+    /// True when something changed since the last TakeDirty.
+    bool HasDirty() const;
     /// The layer as one image, rows in screen order.
     QImage ToImage() const;
     /// Colour of one pixel in screen coordinates (for tests and probes).
     QRgb PixelAt(int x, int y) const;
 
-    /// The area changed since the last call, in layer pixels; empty when nothing changed.
-    QRect TakeDirty();
+    /// The cells changed since the last call, in layer pixels; empty when nothing changed.
+    QRegion TakeDirty();
 
   private:
     struct Mask {
@@ -106,7 +107,7 @@ class TextLayer {
     QRgb* StripBase(int strip) const { return bits_ + size_t(strip) * size_t(cellH_) * stride_; }
     uint64_t* PendingOf(int strip) const { return pending_.data() + size_t(strip) * size_t(cols_); }
     void FlushRows(int r1, int r2) const;
-    bool CopyIntoDevice(QPainter& painter, QPoint origin, const QRect& clip) const;
+    bool CopyIntoDevice(QPainter& painter, QPoint origin, const QRegion& clip) const;
     void FlushStrip(int strip) const;
     void DrawKey(int strip, int col, uint64_t key) const;
     /// Fills pixels x0..x1-1 of a strip, skipping what is known to hold `colour`.
@@ -115,9 +116,10 @@ class TextLayer {
     void FillLines(QRgb* base, int x0, int x1, QRgb colour) const;
     /// Marks cells c1..c2 of a strip as waiting for a fill.
     void PendFill(int strip, int c1, int c2, QRgb colour);
-    void MarkRows(int r1, int r2) {
-        if (r1 < dirtyTop_) dirtyTop_ = r1;
-        if (r2 > dirtyBottom_) dirtyBottom_ = r2;
+    /// Marks cells c1..c2 of screen rows r1..r2 as changed beyond what waits to be drawn (moved
+    /// or drawn at once).
+    void MarkCells(int c1, int r1, int c2, int r2) {
+        for (int r = r1; r <= r2; ++r) Widen(marked_[size_t(r)], c1, c2);
     }
     void ResetCaches();
 
@@ -138,10 +140,18 @@ class TextLayer {
         int Lo, Hi;
     };
     mutable std::vector<PendingSpan> stripPending_;
-    void AddPending(int strip, int c1, int c2) const {
-        PendingSpan& p = stripPending_[size_t(strip)];
+    // Columns of each strip written since the last TakeDirty, drawn yet or not.
+    std::vector<PendingSpan> stripUnreported_;
+    // Columns of each screen row changed in place: moved pixels, or drawn all at once.
+    std::vector<PendingSpan> marked_;
+    static constexpr PendingSpan NoSpan{1 << 30, -1};
+    static void Widen(PendingSpan& p, int c1, int c2) {
         if (c1 < p.Lo) p.Lo = c1;
         if (c2 > p.Hi) p.Hi = c2;
+    }
+    void AddPending(int strip, int c1, int c2) {
+        Widen(stripPending_[size_t(strip)], c1, c2);
+        Widen(stripUnreported_[size_t(strip)], c1, c2);
     }
     ScreenFont placement_;
     CharMapTable charMap_;
@@ -152,8 +162,6 @@ class TextLayer {
     mutable std::vector<uint64_t> cacheKeys_;
     std::unique_ptr<QRgb[]> cachePixels_;  // left uninitialised: only slots with a key are read
     size_t cacheCapacity_ = 0;
-
-    int dirtyTop_ = 1 << 30, dirtyBottom_ = -1;
 };
 
 }  // namespace plotwyn

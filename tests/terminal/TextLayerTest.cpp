@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QPainter>
+#include <QRegion>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -194,6 +196,41 @@ TEST(TextLayerTest, ResizeBlanksAndOutOfGridCellsAreIgnored) {
     }
     layer.Resize(4, 3, 8, 12);
     EXPECT_EQ(layer.PixelAt(8, 12), qRgb(0, 0, 0));
+}
+
+TEST(TextLayerTest, DirtyAreaIsTheCellsWrittenOrMoved) {
+    const QRgb fg = qRgb(255, 255, 255), bg = qRgb(0, 0, 0);
+    TextLayer layer;
+    layer.Resize(20, 6, 10, 20);
+    EXPECT_EQ(layer.TakeDirty(), QRegion(0, 0, 200, 120));  // a new layer shows whole
+    EXPECT_FALSE(layer.HasDirty());
+
+    // Scattered writes: only their cells, however far apart.
+    layer.DrawCell(3, 1, 'a', 0, fg, bg);
+    layer.DrawCell(4, 1, 'b', 0, fg, bg);
+    layer.DrawCell(15, 4, 'c', 0, fg, bg);
+    layer.FillCells(0, 5, 1, 5, bg);
+    // A repaint of one cell of row 1 (a cursor blink) draws the whole row's waiting cells but
+    // shows only that cell: the others are still reported.
+    QImage target(layer.Width(), layer.Height(), QImage::Format_RGB32);
+    {
+        QPainter p(&target);
+        layer.Paint(p, QPoint(0, 0), QRect(0, 20, 10, 20));
+    }
+    EXPECT_TRUE(layer.HasDirty());
+    EXPECT_EQ(layer.TakeDirty(),
+              QRegion(30, 20, 20, 20) + QRegion(150, 80, 10, 20) + QRegion(0, 100, 20, 20));
+    EXPECT_FALSE(layer.HasDirty());
+    EXPECT_TRUE(layer.TakeDirty().isEmpty());
+
+    // Moved pixels: an insertion moves the rest of its span; a region scroll moves its columns
+    // in every row; a full scroll moves everything.
+    layer.ShiftCells(2, 9, 3, +1, bg, 1);
+    EXPECT_EQ(layer.TakeDirty(), QRegion(20, 60, 80, 20));
+    layer.ScrollRows(5, 1, 9, 3, +1, bg);
+    EXPECT_EQ(layer.TakeDirty(), QRegion(50, 20, 50, 60));
+    layer.ScrollRows(0, 0, 19, 5, +1, bg);
+    EXPECT_EQ(layer.TakeDirty(), QRegion(0, 0, 200, 120));
 }
 
 }  // namespace
