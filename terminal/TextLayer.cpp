@@ -379,6 +379,7 @@ QRgb TextLayer::PixelAt(int x, int y) const {
 }
 
 bool TextLayer::HasDirty() const {
+    if (markedRows_.Lo <= markedRows_.Hi) return true;
     for (int r = 0; r < rows_; ++r) {
         const auto strip = size_t(order_[size_t(r)]);
         if (marked_[size_t(r)].Lo <= marked_[size_t(r)].Hi ||
@@ -402,6 +403,7 @@ QRegion TextLayer::TakeDirty() {
     for (int r = 0; r < rows_; ++r) {
         const auto strip = size_t(order_[size_t(r)]);
         PendingSpan span = marked_[size_t(r)];
+        if (r >= markedRows_.Lo && r <= markedRows_.Hi) span = PendingSpan{0, cols_ - 1};
         Widen(span, stripUnreported_[strip].Lo, stripUnreported_[strip].Hi);
         marked_[size_t(r)] = NoSpan;
         stripUnreported_[strip] = NoSpan;
@@ -413,6 +415,7 @@ QRegion TextLayer::TakeDirty() {
         }
     }
     close(rows_);
+    markedRows_ = NoSpan;
     return dirty;
 }
 

@@ -119,6 +119,11 @@ class TextLayer {
     /// Marks cells c1..c2 of screen rows r1..r2 as changed beyond what waits to be drawn (moved
     /// or drawn at once).
     void MarkCells(int c1, int r1, int c2, int r2) {
+        if (c1 == 0 && c2 == cols_ - 1) {
+            // Whole rows (every line feed at the bottom scrolls the screen): a range will do.
+            Widen(markedRows_, r1, r2);
+            return;
+        }
         for (int r = r1; r <= r2; ++r) Widen(marked_[size_t(r)], c1, c2);
     }
     void ResetCaches();
@@ -144,6 +149,8 @@ class TextLayer {
     std::vector<PendingSpan> stripUnreported_;
     // Columns of each screen row changed in place: moved pixels, or drawn all at once.
     std::vector<PendingSpan> marked_;
+    // Screen rows changed across their whole width.
+    PendingSpan markedRows_ = NoSpan;
     static constexpr PendingSpan NoSpan{1 << 30, -1};
     static void Widen(PendingSpan& p, int c1, int c2) {
         if (c1 < p.Lo) p.Lo = c1;
