@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/ThreadCpu.h"
 #include "link/Clock.h"
 #include "link/Link.h"
 #include "serial/Port.h"
@@ -30,13 +31,6 @@ namespace {
 
 constexpr int64_t kRate = 400000;  // bytes per second
 constexpr int64_t kSoakMs = 30000;
-
-int64_t ThreadCpuMicros() {
-    rusage u{};
-    getrusage(RUSAGE_THREAD, &u);
-    return int64_t(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000 + u.ru_utime.tv_usec +
-           u.ru_stime.tv_usec;
-}
 
 // An endless program listing, as a board prints one.
 class Listing {

@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/ThreadCpu.h"
 #include "link/Clock.h"
 #include "link/Link.h"
 #include "serial/Port.h"
@@ -37,13 +38,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kLineRate = 400000.0;  // bytes per second at 4,000,000 baud
-
-int64_t ThreadCpuMicros() {
-    rusage u{};
-    getrusage(RUSAGE_THREAD, &u);
-    return int64_t(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000 + u.ru_utime.tv_usec +
-           u.ru_stime.tv_usec;
-}
 
 /// A pseudo-terminal whose device the link opens; the board plays on `master`.
 struct PtyLine {
