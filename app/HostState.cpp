@@ -104,12 +104,19 @@ void FlushStdin() {
 namespace plotwyn {
 namespace {
 
+#if QT_CONFIG(xcb)
+// The X server's connection, or null when not running on X11.
+Display* X11Display() {
+    static const bool onX11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (!onX11) return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->display() : nullptr;
+}
+#endif
+
 bool AskCapsLock() {
 #if QT_CONFIG(xcb)
-    static const bool onX11 = QGuiApplication::platformName() == QLatin1String("xcb");
-    if (!onX11) return false;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display* display = x11 ? x11->display() : nullptr;
+    Display* display = X11Display();
     if (!display) return false;
     static Atom capsAtom = XInternAtom(display, "Caps Lock", False);
     Bool state = False;
@@ -124,10 +131,7 @@ bool AskCapsLock() {
 
 bool EnterKeyDown() {
 #if QT_CONFIG(xcb)
-    static const bool onX11 = QGuiApplication::platformName() == QLatin1String("xcb");
-    if (!onX11) return false;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display* display = x11 ? x11->display() : nullptr;
+    Display* display = X11Display();
     if (!display) return false;
     char keys[32];
     XQueryKeymap(display, keys);

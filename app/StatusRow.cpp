@@ -126,11 +126,8 @@ void StatusRow::Refresh(Session& session, bool stalled, int rxFill, bool lampTes
     Count(SetBackground(Label3, stalled ? (link.InWrite.load() ? ClYellow : ClLime) : ClNone));
 
     if (Changed(label4Key_, rxFill)) {
-        const QString usage = RxUsageText(rxFill);
-        if (Label4->text() != usage) {
-            Count(SetText(Label4, usage));
-            Count(SetBackground(Label4, RxUsageColour(rxFill)));
-        }
+        Count(SetText(Label4, RxUsageText(rxFill)));
+        Count(SetBackground(Label4, RxUsageColour(rxFill)));
     }
 
     if (Changed(label7Key_, int64_t(paste.PastePos) << 32 | uint32_t(paste.PasteLength))) {
