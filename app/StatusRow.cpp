@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <mutex>
 
+#include "app/StatusLabel.h"
 #include "app/StatusText.h"
 #include "link/Clock.h"
 #include "serial/Port.h"
@@ -54,7 +55,7 @@ StatusRow::StatusRow(QWidget* parent) : QWidget(parent) {
     QLabel** labels[8] = {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8};
     for (int i = 0; i < 8; ++i) {
         const StatusLabelLayout& layout = StatusLabels[i];
-        auto* label = new QLabel(QString::fromLatin1(layout.Caption), this);
+        auto* label = new StatusLabel(QString::fromLatin1(layout.Caption), this);
         label->setObjectName(layout.Name);
         label->setFont(statusFont);
         label->setAlignment(Qt::AlignCenter);
@@ -74,8 +75,11 @@ StatusRow::StatusRow(QWidget* parent) : QWidget(parent) {
     setGeometry(0, 0, StatusSpacerWidth, rowHeight_ + 4);
     Bevel1->setGeometry(0, 0, StatusSpacerWidth, rowHeight_ + 4);
     Bevel1->lower();
-    for (QLabel** label : labels)
-        (*label)->setGeometry((*label)->x() + 4, (*label)->y() + 2, (*label)->width(), rowHeight_);
+    // Fixed sizes: a new text then asks for no layout pass, only the label's repaint.
+    for (QLabel** label : labels) {
+        (*label)->setFixedSize((*label)->width(), rowHeight_);
+        (*label)->move((*label)->x() + 4, (*label)->y() + 2);
+    }
 }
 
 bool StatusRow::SetText(QLabel* label, const QString& text) {

@@ -17,6 +17,8 @@ target_sources(plotwyn-app PRIVATE
   app/PaletteDialog.h
   app/SignalEnd.cpp
   app/SignalEnd.h
+  app/StatusLabel.cpp
+  app/StatusLabel.h
   app/StatusRow.cpp
   app/StatusRow.h
   app/SizeChoice.h

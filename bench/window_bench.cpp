@@ -7,12 +7,17 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "app/MainWindow.h"
+#include "app/StatusLabel.h"
+#include "app/StatusText.h"
 #include "app/TerminalPanel.h"
 #include "link/Clock.h"
 #include "link/Link.h"
@@ -100,6 +105,39 @@ void BM_IdleTick(benchmark::State& state) {
     for (auto _ : state) w.Tick();
 }
 BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
+
+// One status-row label taking a new text and repainting it into the window, as Label1 does on
+// nearly every frame while output arrives: the status row's own label against a plain QLabel
+// sized as any widget is.
+template <class Label>
+void BM_StatusLabelRepaint(benchmark::State& state) {
+    QWidget window;
+    window.resize(200, 30);
+    QFont font(QStringLiteral("Monospace"));
+    font.setPixelSize(11);
+    auto* label = new Label(QString(), &window);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    // The status row gives its labels fixed sizes, so a new text asks for no layout pass.
+    if constexpr (std::is_same_v<Label, StatusLabel>)
+        label->setFixedSize(161, QFontMetrics(font).height());
+    else
+        label->resize(161, QFontMetrics(font).height());
+    label->move(4, 2);
+    window.show();
+    QApplication::processEvents();
+    int n = 0;
+    for (auto _ : state) {
+        n = (n + 1) % 1920;
+        label->setText(Label1Text(uint8_t(n), n / 80 + 1, n % 80 + 1, 0x0d));
+        QApplication::sendPostedEvents();
+    }
+}
+struct PlainLabel : QLabel {
+    PlainLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+};
+BENCHMARK(BM_StatusLabelRepaint<PlainLabel>)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StatusLabelRepaint<StatusLabel>)->Unit(benchmark::kMicrosecond);
 
 // From creating the window to its first frame painted, timers running.
 void BM_StartUp(benchmark::State& state) {
