@@ -61,11 +61,12 @@ struct Window {
         form.Sess->SerialLink.LinkState.store(LinkOnline);
         QApplication::processEvents();
     }
-    // One tick as the timer runs it, then the paint it scheduled.
+    // One tick as the timer runs it, then what it posted (the paint among it), as the event
+    // loop delivers it.
     void Tick() {
         form.Shell.LastIdleTime = TickCount();
         form.MainTick();
-        QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QApplication::sendPostedEvents();
     }
     TForm1 form;
 };
