@@ -20,13 +20,16 @@ bool AskCapsLock();
 // Asking the X server is a round trip each time, and the main tick wants both answers 66
 // times a second. While one of our windows has the keyboard, Shift and Caps Lock change only
 // with a key event that passes through here, so the answers are kept until the next key or
-// focus event; changes made in other programs are picked up within kStaleMs.
+// focus event and the server is not asked at all; while another program has the keyboard,
+// changes made there are picked up within kStaleMs.
 class KeyboardState : public QObject {
   public:
     KeyboardState() { qApp->installEventFilter(this); }
 
     void Refresh() {
-        if (!changed_ && ElapsedMs(askedAt_) < kStaleMs) return;
+        if (!changed_ && (QGuiApplication::applicationState() == Qt::ApplicationActive ||
+                          ElapsedMs(askedAt_) < kStaleMs))
+            return;
         changed_ = false;
         askedAt_ = TickCount();
         caps = AskCapsLock();
