@@ -135,9 +135,9 @@ void StatusRow::Refresh(Session& session, bool stalled, int rxFill, bool lampTes
     }
 
     if (Changed(label7Key_, int64_t(paste.PastePos) << 32 | uint32_t(paste.PasteLength))) {
-        const QString pasteLeft = PasteCountText(paste.PastePos, paste.PasteLength);
-        if (Label7->text() != pasteLeft) {
-            Count(SetText(Label7, pasteLeft));
+        // Different counts can show the same text; the colour follows only a new text.
+        if (SetText(Label7, PasteCountText(paste.PastePos, paste.PasteLength))) {
+            Count(true);
             Count(SetBackground(Label7,
                                 ElapsedMs(session.Term.esc.LastEscTime) > 500 ? ClLime : ClAqua));
         }
