@@ -121,21 +121,26 @@ const TextLayer::Mask& TextLayer::GlyphMask(uint8_t b, uint8_t style) const {
 void TextLayer::DrawKey(int stripIndex, int col, uint64_t key) const {
     const int x0 = col * cellW_;
     Strip& strip = strips_[size_t(stripIndex)];
+    // A blank cell past what was drawn, in the colour already there, changes no pixel.
+    if (x0 >= strip.Extent && (0xFF000000u | QRgb((key >> 36) & 0xFFFFFF)) == strip.Colour &&
+        GlyphMask(uint8_t(key & 0xFF), uint8_t((key >> 8) & 15)).Blank)
+        return;
+    strip.Extent = std::max(strip.Extent, x0 + cellW_);
+    GlyphPixels(StripBase(stripIndex) + x0, stride_, key);
+}
+
+void TextLayer::GlyphPixels(QRgb* dst, size_t stride, uint64_t key) const {
     const auto b = uint8_t(key & 0xFF);
     const auto style = uint8_t((key >> 8) & 15);
     const QRgb fg = 0xFF000000u | QRgb((key >> 12) & 0xFFFFFF);
     const QRgb bg = 0xFF000000u | QRgb((key >> 36) & 0xFFFFFF);
-    // A blank cell past what was drawn, in the colour already there, changes no pixel.
-    if (x0 >= strip.Extent && bg == strip.Colour && GlyphMask(b, style).Blank) return;
-    strip.Extent = std::max(strip.Extent, x0 + cellW_);
-    QRgb* const dst = StripBase(stripIndex) + x0;
     const size_t cellPixels = size_t(cellW_) * size_t(cellH_);
     const size_t slot = size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - cacheBits_));
     QRgb* cached = cachePixels_.get() + slot * cellPixels;
     if (cacheKeys_[slot] != key) {
         const Mask& m = GlyphMask(b, style);
         if (m.Blank) {
-            for (int y = 0; y < cellH_; ++y) FillPixels(dst + size_t(y) * stride_, cellW_, bg);
+            for (int y = 0; y < cellH_; ++y) FillPixels(dst + size_t(y) * stride, cellW_, bg);
             return;
         }
         const uint8_t* cov = m.Coverage.data();
@@ -143,7 +148,7 @@ void TextLayer::DrawKey(int stripIndex, int col, uint64_t key) const {
         cacheKeys_[slot] = key;
     }
     for (int y = 0; y < cellH_; ++y)
-        CopyPixels(dst + size_t(y) * stride_, cached + size_t(y) * size_t(cellW_), cellW_);
+        CopyPixels(dst + size_t(y) * stride, cached + size_t(y) * size_t(cellW_), cellW_);
 }
 
 void TextLayer::FlushStrip(int strip) const {
@@ -177,13 +182,13 @@ void TextLayer::FlushRows(int r1, int r2) const {
     for (int r = std::max(0, r1); r <= std::min(r2, rows_ - 1); ++r) FlushStrip(order_[size_t(r)]);
 }
 
-void TextLayer::FillLines(QRgb* base, int x0, int x1, QRgb colour) const {
+void TextLayer::FillLines(QRgb* base, size_t stride, int x0, int x1, QRgb colour) const {
     const int n = x1 - x0;
     if (n <= 0) return;
     QRgb* first = base + x0;
     FillPixels(first, n, colour);
     for (int y = 1; y < cellH_; ++y) {
-        QRgb* line = first + size_t(y) * stride_;
+        QRgb* line = first + size_t(y) * stride;
         if (n >= 32)
             std::memcpy(line, first, size_t(n) * sizeof(QRgb));
         else
@@ -195,10 +200,10 @@ void TextLayer::FillStripSpan(int stripIndex, int x0, int x1, QRgb colour) const
     Strip& strip = strips_[size_t(stripIndex)];
     if (colour == strip.Colour) {
         // Past Extent the strip already holds this colour.
-        FillLines(StripBase(stripIndex), x0, std::min(x1, strip.Extent), colour);
+        FillLines(StripBase(stripIndex), stride_, x0, std::min(x1, strip.Extent), colour);
         if (x0 < strip.Extent && x1 >= strip.Extent) strip.Extent = x0;
     } else {
-        FillLines(StripBase(stripIndex), x0, x1, colour);
+        FillLines(StripBase(stripIndex), stride_, x0, x1, colour);
         if (x1 >= Width()) {
             strip.Colour = colour;
             strip.Extent = x0;
@@ -303,10 +308,11 @@ void TextLayer::DrawText(int x, int y, const QString& text, uint8_t style, QRgb 
     MarkCells(0, 0, cols_ - 1, rows_ - 1);
 }
 
-bool TextLayer::CopyIntoDevice(QPainter& painter, QPoint origin, const QRegion& clip) const {
+bool TextLayer::PaintIntoDevice(QPainter& painter, QPoint origin, const QRegion& clip) const {
     // Drawing an opaque image of the same pixel layout with no transform is a copy of the rows,
     // but the raster engine hands large ones to its thread pool: a few wake-ups of other
-    // threads on every frame. Copying straight into an image device avoids both.
+    // threads on every frame. Writing straight into an image device avoids both, and lets
+    // cells that wait to be drawn go to the device at once instead of through the strips.
     QPaintEngine* engine = painter.paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster) return false;
     QPaintDevice* device = engine->paintDevice();
@@ -328,27 +334,66 @@ bool TextLayer::CopyIntoDevice(QPainter& painter, QPoint origin, const QRegion& 
     area &= image->rect();
     const QRegion system = engine->systemClip();
     if (!system.isEmpty()) area &= system;
-    uchar* const base = image->bits();
-    const auto bytesPerLine = size_t(image->bytesPerLine());
+    auto* const base = reinterpret_cast<QRgb*>(image->bits());
+    const size_t stride = size_t(image->bytesPerLine()) / sizeof(QRgb);
     for (const QRect& r : area) {
+        const QRect lr = r.translated(-shift);
+        QRgb* const corner = base + size_t(r.top()) * stride + size_t(r.left());
+        if (lr.left() % cellW_ == 0 && (lr.right() + 1) % cellW_ == 0 && lr.top() % cellH_ == 0 &&
+            (lr.bottom() + 1) % cellH_ == 0) {
+            // Whole cells: each row's waiting cells are drawn where they are shown, the rest
+            // copied from the strips.
+            for (int row = lr.top() / cellH_; row <= lr.bottom() / cellH_; ++row)
+                RowIntoDevice(row, lr.left() / cellW_, (lr.right() + 1) / cellW_,
+                              corner + size_t(row * cellH_ - lr.top()) * stride, stride);
+            continue;
+        }
+        FlushRows(lr.top() / cellH_, lr.bottom() / cellH_);
         const size_t bytes = size_t(r.width()) * sizeof(QRgb);
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            const int ly = y - shift.y();
-            const QRgb* src = StripBase(order_[size_t(ly / cellH_)]) +
-                              size_t(ly % cellH_) * stride_ + size_t(r.left() - shift.x());
-            std::memcpy(base + size_t(y) * bytesPerLine + size_t(r.left()) * sizeof(QRgb), src,
-                        bytes);
+        for (int y = lr.top(); y <= lr.bottom(); ++y) {
+            const QRgb* src = StripBase(order_[size_t(y / cellH_)]) + size_t(y % cellH_) * stride_ +
+                              size_t(lr.left());
+            std::memcpy(corner + size_t(y - lr.top()) * stride, src, bytes);
         }
     }
     return true;
 }
 
+void TextLayer::RowIntoDevice(int row, int c1, int c2, QRgb* dst, size_t stride) const {
+    // Cells c1..c2-1 of a screen row, to dst (where cell c1 goes). A waiting cell's key is
+    // what the cell holds, so it is drawn from the key and stays waiting: the strip is brought
+    // up to date only if it is looked at some other way, which a scrolling listing never does.
+    const int strip = order_[size_t(row)];
+    const uint64_t* keys = PendingOf(strip);
+    const QRgb* const src = StripBase(strip);
+    // Keys outside a strip's waiting span are all 0.
+    for (int c = c1; c < c2;) {
+        const uint64_t key = keys[c];
+        int end = c + 1;
+        QRgb* const at = dst + size_t((c - c1) * cellW_);
+        if (!key) {
+            // A run of drawn cells: copied line by line.
+            while (end < c2 && !keys[end]) ++end;
+            const size_t bytes = size_t((end - c) * cellW_) * sizeof(QRgb);
+            for (int y = 0; y < cellH_; ++y)
+                std::memcpy(at + size_t(y) * stride, src + size_t(y) * stride_ + size_t(c * cellW_),
+                            bytes);
+        } else if (key & KeyFill) {
+            while (end < c2 && keys[end] == key) ++end;
+            FillLines(at, stride, 0, (end - c) * cellW_, 0xFF000000u | QRgb(key & 0xFFFFFF));
+        } else {
+            GlyphPixels(at, stride, key);
+        }
+        c = end;
+    }
+}
+
 void TextLayer::Paint(QPainter& painter, QPoint origin, const QRegion& clip) const {
+    if (PaintIntoDevice(painter, origin, clip)) return;
     const QRect box = clip.boundingRect();
     const int first = std::max(0, box.top() / cellH_);
     const int last = std::min(rows_ - 1, box.bottom() / cellH_);
     FlushRows(first, last);
-    if (CopyIntoDevice(painter, origin, clip)) return;
     int r = first;
     while (r <= last) {
         // Rows whose strips follow each other in memory go out in one piece.

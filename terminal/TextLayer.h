@@ -107,13 +107,16 @@ class TextLayer {
     QRgb* StripBase(int strip) const { return bits_ + size_t(strip) * size_t(cellH_) * stride_; }
     uint64_t* PendingOf(int strip) const { return pending_.data() + size_t(strip) * size_t(cols_); }
     void FlushRows(int r1, int r2) const;
-    bool CopyIntoDevice(QPainter& painter, QPoint origin, const QRegion& clip) const;
+    bool PaintIntoDevice(QPainter& painter, QPoint origin, const QRegion& clip) const;
+    void RowIntoDevice(int row, int c1, int c2, QRgb* dst, size_t stride) const;
     void FlushStrip(int strip) const;
     void DrawKey(int strip, int col, uint64_t key) const;
+    /// Writes the pixels of a glyph key to dst, whose lines are `stride` pixels apart.
+    void GlyphPixels(QRgb* dst, size_t stride, uint64_t key) const;
     /// Fills pixels x0..x1-1 of a strip, skipping what is known to hold `colour`.
     void FillStripSpan(int strip, int x0, int x1, QRgb colour) const;
-    /// Fills pixels x0..x1-1 on every line of a strip.
-    void FillLines(QRgb* base, int x0, int x1, QRgb colour) const;
+    /// Fills pixels x0..x1-1 on cellH lines from base, `stride` pixels apart.
+    void FillLines(QRgb* base, size_t stride, int x0, int x1, QRgb colour) const;
     /// Marks cells c1..c2 of a strip as waiting for a fill.
     void PendFill(int strip, int c1, int c2, QRgb colour);
     /// Marks cells c1..c2 of screen rows r1..r2 as changed beyond what waits to be drawn (moved

@@ -76,8 +76,19 @@ std::vector<QRgb> Reference(TextLayer& one, const CellModel& m) {
     return px;
 }
 
-// Compares every cell; returns a description of the first mismatch, or nothing.
-std::string Compare(TextLayer& layer, LayerModel& model, TextLayer& one) {
+// Where the tests paint the layer on their device: an origin and a painter translation.
+const QPoint kOrigin(5, 3), kTranslate(2, 1), kShift = kOrigin + kTranslate;
+
+void PaintOn(QImage& device, TextLayer& layer, const QRegion& clip) {
+    QPainter p(&device);
+    p.translate(kTranslate);
+    layer.Paint(p, kOrigin, clip);
+}
+
+// Compares every cell, and the device the layer was painted on; returns a description of the
+// first mismatch, or nothing.
+std::string Compare(TextLayer& layer, LayerModel& model, TextLayer& one, QImage& device) {
+    PaintOn(device, layer, layer.TakeDirty());
     const QImage img = layer.ToImage();
     const int w = layer.CellWidth(), h = layer.CellHeight();
     for (int r = 0; r < layer.Rows(); ++r) {
@@ -88,7 +99,8 @@ std::string Compare(TextLayer& layer, LayerModel& model, TextLayer& one) {
                     const QRgb want1 = want[size_t(y * w + x)];
                     const QRgb got = layer.PixelAt(c * w + x, r * h + y);
                     const QRgb gotImg = img.pixel(c * w + x, r * h + y);
-                    if (got != want1 || gotImg != want1)
+                    const QRgb shown = device.pixel(kShift.x() + c * w + x, kShift.y() + r * h + y);
+                    if (got != want1 || gotImg != want1 || shown != want1)
                         return "cell " + std::to_string(c) + "," + std::to_string(r) + " pixel " +
                                std::to_string(x) + "," + std::to_string(y);
                 }
@@ -111,6 +123,10 @@ TEST_P(TextLayerModelTest, RandomOperationsMatchTheCellModel) {
     layer.Resize(g.cols, g.rows, cw, ch);
     one.Resize(1, 1, cw, ch);
     LayerModel model(g.cols, g.rows);
+    // Painted as a window is, only where something changed: what it shows must stay the layer.
+    QImage device(layer.Width() + 11, layer.Height() + 9,
+                  g.cols % 2 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    device.fill(Qt::magenta);
 
     std::mt19937 rng(1234 + g.cols * 7 + g.rows);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -154,8 +170,18 @@ TEST_P(TextLayerModelTest, RandomOperationsMatchTheCellModel) {
                 layer.ScrollRows(c1, r1, c2, r2, dir, col);
                 model.Scroll(c1, r1, c2, r2, dir, col);
             } else if (kind == 10) {
-                // Looking at a row brings its pixels up to date in the middle of the work.
-                layer.PixelAt(pick(0, layer.Width() - 1), pick(0, layer.Height() - 1));
+                const int look = pick(0, 2);
+                if (look == 0) {
+                    // Looking at a row brings its pixels up to date in the middle of the work.
+                    layer.PixelAt(pick(0, layer.Width() - 1), pick(0, layer.Height() - 1));
+                } else if (look == 1) {
+                    PaintOn(device, layer, layer.TakeDirty());
+                } else {
+                    // A repaint the layer did not ask for (an expose), cells cut anywhere.
+                    const int x = pick(0, layer.Width() - 1), y = pick(0, layer.Height() - 1);
+                    PaintOn(device, layer,
+                            QRect(x, y, pick(1, layer.Width() - x), pick(1, layer.Height() - y)));
+                }
             } else {
                 int c1 = pick(0, g.cols - 1), c2 = pick(0, g.cols - 1);
                 if (c1 > c2) std::swap(c1, c2);
@@ -168,7 +194,7 @@ TEST_P(TextLayerModelTest, RandomOperationsMatchTheCellModel) {
                 model.Shift(c1, c2, r, dir, col, count);
             }
         }
-        const std::string diff = Compare(layer, model, one);
+        const std::string diff = Compare(layer, model, one, device);
         ASSERT_TRUE(diff.empty()) << "round " << round << ": " << diff;
     }
 }
