@@ -2,6 +2,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "terminal/Terminal.h"
 
@@ -55,10 +56,15 @@ void TerminalPanel::FitToLayers() {
     resize(textSize);
 }
 
+bool TerminalPanel::FrameDue() const {
+    const TextLayer& text = term_.screen.Layer;
+    return sinceShown_ >= (text.ScrolledLines() >= text.Rows() ? 2 : 1);
+}
+
 bool TerminalPanel::TickUpdate() {
     const bool changed = term_.screen.Layer.HasDirty() || term_.gfxLayer.HasDirty();
     const bool due = FrameDue();
-    shownLastTick_ = changed && due;
+    sinceShown_ = !changed ? Calm : due ? 0 : std::min(sinceShown_ + 1, Calm);
     if (!changed) return true;
     if (!due) return false;
     UpdateChanged();

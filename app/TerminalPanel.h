@@ -53,15 +53,19 @@ class TerminalPanel : public QWidget {
     void UpdateChanged();
     /// The main tick's repaint. While output changes the layers on every tick, the panel is
     /// repainted on every other tick (about 33 times a second, which is what the eye follows,
-    /// instead of 66); a change after a calm tick shows at once, and one held back shows on the
-    /// next tick. Returns false when it held the changes back.
+    /// instead of 66), and on every third while text scrolls by faster than a screenful a
+    /// frame, where no line of one frame would still be there in the next; a change after a
+    /// calm tick shows at once, and one held back shows on a later tick. Returns false when it
+    /// held the changes back.
     bool TickUpdate();
     /// Whether a change found on this tick would be shown at once.
-    bool FrameDue() const { return !shownLastTick_; }
+    bool FrameDue() const;
 
   private:
     Terminal& term_;
-    bool shownLastTick_ = false;
+    // Ticks since the last shown frame; a calm tick counts as long ago.
+    int sinceShown_ = Calm;
+    static constexpr int Calm = 3;
 };
 
 }  // namespace plotwyn

@@ -227,6 +227,7 @@ void TextLayer::ScrollRows(int c1, int r1, int c2, int r2, int dir, QRgb colour)
     if (c1 > c2 || r1 > r2) return;
     MarkCells(c1, r1, c2, r2);
     const int vacated = dir > 0 ? r2 : r1;
+    if (c1 == 0 && c2 == cols_ - 1 && scrolled_ < rows_) ++scrolled_;
     if (r1 < r2) {
         if (c1 == 0 && c2 == cols_ - 1) {
             auto first = order_.begin() + r1;
@@ -461,6 +462,7 @@ QRegion TextLayer::TakeDirty() {
     }
     close(rows_);
     markedRows_ = NoSpan;
+    scrolled_ = 0;
     return dirty;
 }
 

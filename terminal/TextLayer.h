@@ -80,6 +80,9 @@ class TextLayer {
 
     /// The cells changed since the last call, in layer pixels; empty when nothing changed.
     QRegion TakeDirty();
+    /// Lines scrolled across the whole width since the last TakeDirty: at Rows() or more, no
+    /// line shown by the last repaint is still on the screen.
+    int ScrolledLines() const { return scrolled_; }
 
   private:
     struct Mask {
@@ -154,6 +157,7 @@ class TextLayer {
     std::vector<PendingSpan> marked_;
     // Screen rows changed across their whole width.
     PendingSpan markedRows_ = NoSpan;
+    int scrolled_ = 0;
     static constexpr PendingSpan NoSpan{1 << 30, -1};
     static void Widen(PendingSpan& p, int c1, int c2) {
         if (c1 < p.Lo) p.Lo = c1;

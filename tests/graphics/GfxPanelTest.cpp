@@ -62,12 +62,15 @@ TEST_F(GfxPanelTest, PaintingIntoAnImageKeepsToTheOffsetAndTheRegionAsked) {
     }
 }
 
-TEST_F(GfxPanelTest, FloodIsShownOnEveryOtherTickAndACalmChangeAtOnce) {
+TEST_F(GfxPanelTest, FloodIsShownEveryOtherOrThirdTickAndACalmChangeAtOnce) {
     TerminalPanel panel(term);
     panel.UpdateChanged();
+    const int rows = term.screen.Layer.Rows();
+    const std::string screenful = "\x1b[999;1H" + std::string(size_t(rows), '\n');
+    const std::string fewLines = "\x1b[999;1H\n\n\n";
     const struct {
-        const char* bytes;
-        bool shown;  // false: held back for the next tick
+        std::string bytes;
+        bool shown;  // false: held back for a later tick
     } ticks[] = {
         {"a", true},   // the first change after calm ticks shows at once
         {"b", false},  // output on the next tick as well: held
@@ -77,6 +80,19 @@ TEST_F(GfxPanelTest, FloodIsShownOnEveryOtherTickAndACalmChangeAtOnce) {
         {"", true},  // calm
         {"e", true},
         {"\x10PLOT 5,5\r", false},  // graphics count as output too
+        {"", true},
+        {"", true},
+        // Text scrolling by a screenful or more between frames: every third tick.
+        {screenful, true},
+        {screenful, false},
+        {screenful, false},
+        {screenful, true},
+        {"f", false},  // fewer lines since that frame: every other tick again
+        {"g", true},
+        {fewLines, false},
+        {fewLines, true},
+        {screenful, false},
+        {"", false},  // held for a third tick even when nothing new came
         {"", true},
     };
     int n = 0;
