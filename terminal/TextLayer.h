@@ -21,10 +21,12 @@ enum StyleBits : uint8_t { StyleBold = 1, StyleItalic = 2, StyleUnderline = 4, S
 /// Pixels of the text layer. Each text row is a strip of CellHeight pixel lines; a row order
 /// table maps screen rows to strips, so a full-width scroll rotates the table and clears one
 /// strip instead of moving the picture. Writing a cell only records what belongs there; the
-/// pixels are brought up to date when they are looked at (painting, ToImage, PixelAt), so
-/// text that scrolls away between two repaints costs no drawing at all. Glyphs are rendered
-/// once into coverage masks, and fully drawn cells are cached by (byte, style, colours).
-/// Cell coordinates here are 0-based; anything outside the grid is ignored.
+/// pixels are brought up to date when they are looked at (ToImage, PixelAt, painting through a
+/// transform), so text that scrolls away between two repaints costs no drawing at all. Painting
+/// into an image draws the waiting cells straight into it and leaves them waiting, so a
+/// picture that keeps changing is drawn once per repaint, not into the strips and then copied.
+/// Glyphs are rendered once into coverage masks, and fully drawn cells are cached by (byte,
+/// style, colours). Cell coordinates here are 0-based; anything outside the grid is ignored.
 class TextLayer {
   public:
     TextLayer();
