@@ -69,6 +69,7 @@ void TextLayer::Resize(int cols, int rows, int cellW, int cellH) {
     strips_.assign(size_t(rows_), Strip{0, qRgb(0, 0, 0)});
     pending_.assign(size_t(rows_) * size_t(cols_), 0);
     stripPending_.assign(size_t(rows_), NoSpan);
+    stripShown_.assign(size_t(rows_), 0);
     stripUnreported_.assign(size_t(rows_), NoSpan);
     marked_.assign(size_t(rows_), NoSpan);
     if (!sameCell) ResetCaches();
@@ -362,9 +363,15 @@ bool TextLayer::PaintIntoDevice(QPainter& painter, QPoint origin, const QRegion&
 
 void TextLayer::RowIntoDevice(int row, int c1, int c2, QRgb* dst, size_t stride) const {
     // Cells c1..c2-1 of a screen row, to dst (where cell c1 goes). A waiting cell's key is
-    // what the cell holds, so it is drawn from the key and stays waiting: the strip is brought
-    // up to date only if it is looked at some other way, which a scrolling listing never does.
+    // what the cell holds, so it is drawn from the key and stays waiting: a listing scrolling
+    // a screenful a frame never draws into the strips. Where rows will be painted again as
+    // they move (text scrolling a few lines a frame), or waiting cells are painted a second
+    // time, they are drawn into the strip once and copied from there.
     const int strip = order_[size_t(row)];
+    if (stripShown_[size_t(strip)] || (scrolledShown_ > 0 && scrolledShown_ < rows_))
+        FlushStrip(strip);
+    else
+        stripShown_[size_t(strip)] = 1;
     const uint64_t* keys = PendingOf(strip);
     const QRgb* const src = StripBase(strip);
     // Keys outside a strip's waiting span are all 0.
@@ -462,6 +469,7 @@ QRegion TextLayer::TakeDirty() {
     }
     close(rows_);
     markedRows_ = NoSpan;
+    scrolledShown_ = scrolled_;
     scrolled_ = 0;
     return dirty;
 }

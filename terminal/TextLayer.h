@@ -153,6 +153,9 @@ class TextLayer {
         int Lo, Hi;
     };
     mutable std::vector<PendingSpan> stripPending_;
+    // 1 when a strip's waiting cells have been painted straight into a device since the last
+    // was written: painted again, they are drawn into the strip once and copied from then on.
+    mutable std::vector<uint8_t> stripShown_;
     // Columns of each strip written since the last TakeDirty, drawn yet or not.
     std::vector<PendingSpan> stripUnreported_;
     // Columns of each screen row changed in place: moved pixels, or drawn all at once.
@@ -160,6 +163,8 @@ class TextLayer {
     // Screen rows changed across their whole width.
     PendingSpan markedRows_ = NoSpan;
     int scrolled_ = 0;
+    // ScrolledLines at the last TakeDirty, which is what the next repaint shows.
+    int scrolledShown_ = 0;
     static constexpr PendingSpan NoSpan{1 << 30, -1};
     static void Widen(PendingSpan& p, int c1, int c2) {
         if (c1 < p.Lo) p.Lo = c1;
@@ -167,6 +172,7 @@ class TextLayer {
     }
     void AddPending(int strip, int c1, int c2) {
         Widen(stripPending_[size_t(strip)], c1, c2);
+        stripShown_[size_t(strip)] = 0;
         Widen(stripUnreported_[size_t(strip)], c1, c2);
     }
     ScreenFont placement_;
