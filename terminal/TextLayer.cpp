@@ -123,23 +123,20 @@ void TextLayer::DrawKey(int stripIndex, int col, uint64_t key) const {
     const int x0 = col * cellW_;
     Strip& strip = strips_[size_t(stripIndex)];
     // A blank cell past what was drawn, in the colour already there, changes no pixel.
-    if (x0 >= strip.Extent && (0xFF000000u | QRgb((key >> 36) & 0xFFFFFF)) == strip.Colour &&
-        GlyphMask(uint8_t(key & 0xFF), uint8_t((key >> 8) & 15)).Blank)
+    if (x0 >= strip.Extent && KeyBg(key) == strip.Colour &&
+        GlyphMask(KeyByte(key), KeyStyle(key)).Blank)
         return;
     strip.Extent = std::max(strip.Extent, x0 + cellW_);
     GlyphPixels(StripBase(stripIndex) + x0, stride_, key);
 }
 
 void TextLayer::GlyphPixels(QRgb* dst, size_t stride, uint64_t key) const {
-    const auto b = uint8_t(key & 0xFF);
-    const auto style = uint8_t((key >> 8) & 15);
-    const QRgb fg = 0xFF000000u | QRgb((key >> 12) & 0xFFFFFF);
-    const QRgb bg = 0xFF000000u | QRgb((key >> 36) & 0xFFFFFF);
+    const QRgb fg = KeyFg(key), bg = KeyBg(key);
     const size_t cellPixels = size_t(cellW_) * size_t(cellH_);
     const size_t slot = size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - cacheBits_));
     QRgb* cached = cachePixels_.get() + slot * cellPixels;
     if (cacheKeys_[slot] != key) {
-        const Mask& m = GlyphMask(b, style);
+        const Mask& m = GlyphMask(KeyByte(key), KeyStyle(key));
         if (m.Blank) {
             for (int y = 0; y < cellH_; ++y) FillPixels(dst + size_t(y) * stride, cellW_, bg);
             return;
@@ -169,7 +166,7 @@ void TextLayer::FlushStrip(int strip) const {
             int end = c + 1;
             while (end < last && keys[end] == key) keys[end++] = 0;
             keys[c] = 0;
-            FillStripSpan(strip, c * cellW_, end * cellW_, 0xFF000000u | QRgb(key & 0xFFFFFF));
+            FillStripSpan(strip, c * cellW_, end * cellW_, KeyFillColour(key));
             c = end;
         } else {
             keys[c] = 0;
@@ -388,7 +385,7 @@ void TextLayer::RowIntoDevice(int row, int c1, int c2, QRgb* dst, size_t stride)
                             bytes);
         } else if (key & KeyFill) {
             while (end < c2 && keys[end] == key) ++end;
-            FillLines(at, stride, 0, (end - c) * cellW_, 0xFF000000u | QRgb(key & 0xFFFFFF));
+            FillLines(at, stride, 0, (end - c) * cellW_, KeyFillColour(key));
         } else {
             GlyphPixels(at, stride, key);
         }
@@ -458,6 +455,8 @@ QRegion TextLayer::TakeDirty() {
         PendingSpan span = marked_[size_t(r)];
         if (r >= markedRows_.Lo && r <= markedRows_.Hi) span = PendingSpan{0, cols_ - 1};
         Widen(span, stripUnreported_[strip].Lo, stripUnreported_[strip].Hi);
+        // Cells written since the last frame have not been shown yet.
+        if (stripUnreported_[strip].Lo <= stripUnreported_[strip].Hi) stripShown_[strip] = 0;
         marked_[size_t(r)] = NoSpan;
         stripUnreported_[strip] = NoSpan;
         span.Hi = std::min(span.Hi, cols_ - 1);

@@ -107,6 +107,14 @@ class TextLayer {
                uint64_t(bg & 0xFFFFFF) << 36;
     }
     static uint64_t FillKey(QRgb colour) { return KeyValid | KeyFill | (colour & 0xFFFFFF); }
+    static uint8_t KeyByte(uint64_t key) { return uint8_t(key & 0xFF); }
+    static uint8_t KeyStyle(uint64_t key) { return uint8_t((key >> 8) & 15); }
+    /// Glyph colour of a glyph key.
+    static QRgb KeyFg(uint64_t key) { return 0xFF000000u | QRgb((key >> 12) & 0xFFFFFF); }
+    /// Background of a glyph key.
+    static QRgb KeyBg(uint64_t key) { return 0xFF000000u | QRgb((key >> 36) & 0xFFFFFF); }
+    /// Colour of a fill key.
+    static QRgb KeyFillColour(uint64_t key) { return 0xFF000000u | QRgb(key & 0xFFFFFF); }
 
     const Mask& GlyphMask(uint8_t b, uint8_t style) const;
     QRgb* StripBase(int strip) const { return bits_ + size_t(strip) * size_t(cellH_) * stride_; }
@@ -153,8 +161,9 @@ class TextLayer {
         int Lo, Hi;
     };
     mutable std::vector<PendingSpan> stripPending_;
-    // 1 when a strip's waiting cells have been painted straight into a device since the last
-    // was written: painted again, they are drawn into the strip once and copied from then on.
+    // 1 when a strip's waiting cells have been painted straight into a device and none was
+    // written before the next TakeDirty: painted again, they are drawn into the strip once and
+    // copied from then on.
     mutable std::vector<uint8_t> stripShown_;
     // Columns of each strip written since the last TakeDirty, drawn yet or not.
     std::vector<PendingSpan> stripUnreported_;
@@ -172,7 +181,6 @@ class TextLayer {
     }
     void AddPending(int strip, int c1, int c2) {
         Widen(stripPending_[size_t(strip)], c1, c2);
-        stripShown_[size_t(strip)] = 0;
         Widen(stripUnreported_[size_t(strip)], c1, c2);
     }
     ScreenFont placement_;
