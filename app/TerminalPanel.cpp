@@ -58,13 +58,20 @@ void TerminalPanel::FitToLayers() {
 
 bool TerminalPanel::FrameDue() const {
     const TextLayer& text = term_.screen.Layer;
-    return sinceShown_ >= (text.ScrolledLines() >= text.Rows() ? 2 : 1);
+    // The last frame's pace holds until a frame shows fewer lines gone by, so the tick before
+    // this one's bytes arrive (the status row's turn) agrees with the tick after.
+    const bool fast = lastFrameFast_ || text.ScrolledLines() >= text.Rows();
+    return sinceShown_ >= (fast ? 2 : 1);
 }
 
 bool TerminalPanel::TickUpdate() {
     const bool changed = term_.screen.Layer.HasDirty() || term_.gfxLayer.HasDirty();
     const bool due = FrameDue();
-    sinceShown_ = !changed ? Calm : due ? 0 : std::min(sinceShown_ + 1, Calm);
+    // Counting every tick since the last frame, not only those that changed something, keeps
+    // the rhythm under a flood whose bytes miss a tick now and then (the serial thread's
+    // passes and the tick run at different periods); a change after Calm ticks without a
+    // frame shows at once.
+    sinceShown_ = changed && due ? 0 : std::min(sinceShown_ + 1, Calm);
     if (!changed) return true;
     if (!due) return false;
     UpdateChanged();
@@ -72,6 +79,7 @@ bool TerminalPanel::TickUpdate() {
 }
 
 void TerminalPanel::UpdateChanged() {
+    lastFrameFast_ = term_.screen.Layer.ScrolledLines() >= term_.screen.Layer.Rows();
     const QRegion text = term_.screen.Layer.TakeDirty();
     const QRect gfx = term_.gfxLayer.TakeDirty();
     if (Image2->isHidden() == term_.gfxLayer.Visible) Image2->setVisible(term_.gfxLayer.Visible);

@@ -54,18 +54,22 @@ class TerminalPanel : public QWidget {
     /// The main tick's repaint. While output changes the layers on every tick, the panel is
     /// repainted on every other tick (about 33 times a second, which is what the eye follows,
     /// instead of 66), and on every third while text scrolls by faster than a screenful a
-    /// frame, where no line of one frame would still be there in the next; a change after a
-    /// calm tick shows at once, and one held back shows on a later tick. Returns false when it
-    /// held the changes back.
+    /// frame, where no line of one frame would still be there in the next; a change after three
+    /// ticks without a frame shows at once, and one held back shows on a later tick. Returns false
+    /// when it held the changes back.
     bool TickUpdate();
     /// Whether a change found on this tick would be shown at once.
     bool FrameDue() const;
+    /// Whether the last frame shown had a screenful or more of text scroll by.
+    bool LastFrameFast() const { return lastFrameFast_; }
 
   private:
     Terminal& term_;
-    // Ticks since the last shown frame; a calm tick counts as long ago.
+    // Ticks since the last shown frame, counted up to Calm.
     int sinceShown_ = Calm;
     static constexpr int Calm = 3;
+    // The last shown frame had a screenful or more of text scroll by.
+    bool lastFrameFast_ = false;
 };
 
 }  // namespace plotwyn

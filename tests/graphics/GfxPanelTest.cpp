@@ -77,19 +77,25 @@ TEST_F(GfxPanelTest, FloodIsShownEveryOtherOrThirdTickAndACalmChangeAtOnce) {
         {"c", true},   // shown together with "b"
         {"d", false},
         {"", true},  // a held change shows on the next tick even when nothing new came
-        {"", true},  // calm
+        {"", true},  // one quiet tick is not calm yet: "e" keeps the rhythm
         {"e", true},
         {"\x10PLOT 5,5\r", false},  // graphics count as output too
         {"", true},
+        {"", true},
+        {"", true},  // calm: three ticks without a frame
         {"", true},
         // Text scrolling by a screenful or more between frames: every third tick.
         {screenful, true},
         {screenful, false},
         {screenful, false},
         {screenful, true},
-        {"f", false},  // fewer lines since that frame: every other tick again
-        {"g", true},
-        {fewLines, false},
+        {"", true},  // a tick the flood missed does not restart the count
+        {screenful, false},
+        {screenful, true},
+        {"f", false},  // the fast pace holds until a frame shows fewer lines
+        {"g", false},
+        {"h", true},
+        {fewLines, false},  // then every other tick again
         {fewLines, true},
         {screenful, false},
         {"", false},  // held for a third tick even when nothing new came
