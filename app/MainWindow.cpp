@@ -327,12 +327,11 @@ void TForm1::Timer1Timer() {
     CursorStep(stalled);
     CaptionStep();
     const int rxFill = Sess->BacklogStep();
-    // While output floods in, the status row keeps pace with the picture (see TickUpdate), so
-    // the window is painted once per shown frame rather than on every tick. A tick with
-    // nothing waiting catches it up, unless text is scrolling by a screenful a frame, where
-    // the serial thread's passes leave such gaps between ticks that are still the flood.
-    if (Panel1->FrameDue() || (Sess->SerialLink.RxRing.Empty() && !Panel1->LastFrameFast()))
-        Status->Refresh(*Sess, stalled, rxFill, Sess->LampTest);
+    // While output keeps coming, the status row keeps pace with the picture (see TickUpdate),
+    // so the window is painted once per shown frame rather than on every tick. A tick with
+    // nothing waiting is no reason to refresh it sooner: the serial thread's passes leave such
+    // ticks in the middle of a flood.
+    if (Panel1->FrameDue()) Status->Refresh(*Sess, stalled, rxFill, Sess->LampTest);
     BellBoxStep(interval);
     InactivePictureStep();
     Sess->XmodemWatchStep(interval);

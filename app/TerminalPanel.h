@@ -60,8 +60,6 @@ class TerminalPanel : public QWidget {
     bool TickUpdate();
     /// Whether a change found on this tick would be shown at once.
     bool FrameDue() const;
-    /// Whether the last frame shown had a screenful or more of text scroll by.
-    bool LastFrameFast() const { return lastFrameFast_; }
 
   private:
     Terminal& term_;

@@ -243,7 +243,9 @@ TEST_F(MainWindowTest, CursorBlockStaysOnTheGridWhileWaitingToWrap) {
     EXPECT_EQ(scr().CursorCol, 81);
     EXPECT_EQ(form.VTcursor->pos(), QPoint(79 * scr().CellWidth, 2 * scr().CellHeight));
     EXPECT_FALSE(form.VTcursor->isHidden());
-    // The status row is refreshed before the pump, so it shows this on the next run.
+    // The status row is refreshed before the pump and keeps pace with the picture's frames,
+    // which come at most every other run while output keeps coming: it shows this within two.
+    RunTick();
     RunTick();
     EXPECT_EQ(form.Status->Label1->text(), QString("78 row=03 col=81 key=00"));
 }
