@@ -73,7 +73,16 @@ struct ByteRing {
         return n;
     }
 
-    /// Consumer side: consumes `n` bytes already looked at with Peek.
+    /// Consumer side: where the bytes from ReadIndex on lie in one piece (up to the end of the
+    /// buffer), and how many there are, without consuming them.
+    int32_t PeekSpan(const uint8_t*& data) const {
+        int32_t r = ReadIndex.load(std::memory_order_relaxed);
+        int32_t w = WriteIndex.load(std::memory_order_acquire);
+        data = Buffer + r;
+        return (w >= r ? w : N) - r;
+    }
+
+    /// Consumer side: consumes `n` bytes already looked at with Peek or PeekSpan.
     void Advance(int32_t n) {
         int32_t r = ReadIndex.load(std::memory_order_relaxed);
         ReadIndex.store(Wrap(r + n), std::memory_order_release);

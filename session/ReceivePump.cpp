@@ -1,5 +1,7 @@
 #include "session/ReceivePump.h"
 
+#include <algorithm>
+
 #include "link/Clock.h"
 #include "link/Link.h"
 #include "terminal/Terminal.h"
@@ -14,8 +16,21 @@ int64_t PumpReceive(Terminal& term, XmodemWatch& watch, int64_t startTick, int64
     // byte that queued a reply may have waited up to 200 ms for room to send (a board that
     // does not read keeps TxRing full), so the clock is read again after each such byte.
     constexpr int kBatch = 32;
+    // Runs of text go to the screen whole, up to this many bytes a step.
+    constexpr size_t kRun = 256;
     while (ElapsedMs(startTick) < sliceMs) {
         for (int i = 0; i < kBatch; ++i) {
+            if (watch.XmodemWindow == 0) {
+                const uint8_t* span = nullptr;
+                const int32_t held = ring.PeekSpan(span);
+                if (held == 0) return taken;
+                const size_t run = term.FeedText(span, std::min(size_t(held), kRun));
+                if (run > 0) {
+                    ring.Advance(int32_t(run));
+                    taken += int64_t(run);
+                    continue;
+                }
+            }
             uint8_t b;
             if (!ring.Pop(b)) return taken;
             ++taken;

@@ -95,20 +95,23 @@ std::string Screen::ScreenTextRow(int32_t row) const {
     return std::string(screenText_[size_t(row - 1)].data(), size_t(Columns));
 }
 
+void Screen::CellColours(QRgb& fg, QRgb& bg) const {
+    int32_t fgBits = 8, bgBits = 0;
+    if (DimMode == 0) {
+        fgBits = TextDim ? 0 : 8;
+    } else if (DimMode != 1) {
+        bgBits = TextBg != 0 ? 8 : 0;
+    }
+    fg = PaletteToRgb(Palette[size_t((TextFg | fgBits) & 15)]);
+    bg = PaletteToRgb(Palette[size_t((TextBg | bgBits) & 15)]);
+    if (TextReverse) std::swap(fg, bg);
+}
+
 void Screen::PutCell(int32_t col, int32_t row, uint8_t b) {
     const bool inGrid = col >= 1 && col <= Columns && row >= 1 && row <= Rows;
     if (!RxBacklog && inGrid) {
-        int32_t fgBits = 8, bgBits = 0;
-        if (DimMode == 0) {
-            fgBits = TextDim ? 0 : 8;
-        } else if (DimMode != 1) {
-            bgBits = TextBg != 0 ? 8 : 0;
-        }
-        const int32_t fgIndex = (TextFg | fgBits) & 15;
-        const int32_t bgIndex = (TextBg | bgBits) & 15;
-        QRgb fg = PaletteToRgb(Palette[size_t(fgIndex)]);
-        QRgb bg = PaletteToRgb(Palette[size_t(bgIndex)]);
-        if (TextReverse) std::swap(fg, bg);
+        QRgb fg, bg;
+        CellColours(fg, bg);
         Layer.DrawCell(col - 1, row - 1, b, TextStyle, fg, bg);
     }
     if (inGrid)
@@ -233,6 +236,36 @@ void Screen::PutChar(uint8_t b) {
     }
     if (CursorCol != oldCol || CursorRow != oldRow) CursorMoved = true;
     if (logged && hooks_.LogActive()) hooks_.LogChar(b);
+}
+
+size_t Screen::PutPrintable(const uint8_t* s, size_t n) {
+    if (n == 0 || s[0] < 32 || InsertMode || hooks_.LogActive()) return 0;
+    const int32_t oldCol = CursorCol, oldRow = CursorRow;
+    QRgb fg = 0, bg = 0;
+    if (!RxBacklog) CellColours(fg, bg);
+    size_t i = 0;
+    while (i < n && s[i] >= 32) {
+        if (CursorCol > Columns) {
+            CursorCol = 1;
+            LineAdvance();
+        }
+        // Outside the grid PutChar would write nothing; leave that to it.
+        if (CursorCol < 1 || CursorRow < 1 || CursorRow > Rows) break;
+        const size_t room = size_t(Columns - CursorCol + 1);
+        size_t end = i;
+        while (end < n && end - i < room && s[end] >= 32) ++end;
+        const int count = int(end - i);
+        if (!RxBacklog)
+            Layer.DrawCells(CursorCol - 1, CursorRow - 1, s + i, count, TextStyle, fg, bg);
+        char* text = screenText_[size_t(CursorRow - 1)].data() + (CursorCol - 1);
+        for (size_t k = i; k < end; ++k) *text++ = s[k] <= 126 ? char(s[k]) : '?';
+        CursorCol += count;
+        i = end;
+    }
+    if (i == 0) return 0;
+    LastChar = s[i - 1];
+    if (CursorCol != oldCol || CursorRow != oldRow) CursorMoved = true;
+    return i;
 }
 
 void Screen::PutString(std::string_view s) {

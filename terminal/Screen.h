@@ -86,6 +86,10 @@ class Screen {
     /// the vacated cells in the plain background.
     void ScrollLine(int32_t c1, int32_t c2, int32_t row, int dir, int32_t count = 1);
     void PutChar(uint8_t b);
+    /// PutChar for each byte of `s` from the start while the bytes are printable (32 or
+    /// above) and put nothing beyond cells (no insert mode, no log), with the attributes looked
+    /// up once. Returns how many it took: 0 when the first byte, or the state, needs PutChar.
+    size_t PutPrintable(const uint8_t* s, size_t n);
     void PutString(std::string_view s);
 
     /// Screen part of the full reset: attributes, modes, region, blank grid, cursor home.
@@ -107,6 +111,8 @@ class Screen {
     void LineAdvance();
     void ClampRect(int32_t& c1, int32_t& r1, int32_t& c2, int32_t& r2) const;
     QRgb PlainBg() const { return PaletteToRgb(Palette[size_t(TextBg & 15)]); }
+    /// Glyph and background colour of a cell written now.
+    void CellColours(QRgb& fg, QRgb& bg) const;
 
     void KeepTopRow();
 

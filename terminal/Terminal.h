@@ -50,6 +50,14 @@ class Terminal {
         for (char c : s1) FeedGfx(uint8_t(c));
     }
 
+    /// FeedByte for the bytes of `s` from the start while they are printable text that both
+    /// interpreters would pass straight on and PutChar would only put in cells: the same
+    /// result, a run at a time. Returns how many it took (0: feed the next byte to FeedByte).
+    size_t FeedText(const uint8_t* s, size_t n) {
+        if (esc.EscActive || gfx.GfxCollecting || gfx.GfxSwallowLF) return 0;
+        return screen.PutPrintable(s, n);
+    }
+
     /// The full terminal reset.
     void ResetTerminal();
 

@@ -56,6 +56,15 @@ class TextLayer {
         pending_[size_t(strip) * size_t(cols_) + size_t(col)] = GlyphKey(b, style, fg, bg);
         AddPending(strip, col, col);
     }
+    /// DrawCell for `n` bytes on one row from `col` on, all in one style and colour pair.
+    void DrawCells(int col, int row, const uint8_t* b, int n, uint8_t style, QRgb fg, QRgb bg) {
+        if (n <= 0 || col < 0 || n > cols_ - col || unsigned(row) >= unsigned(rows_)) return;
+        const int strip = order_[size_t(row)];
+        uint64_t* keys = PendingOf(strip) + col;
+        const uint64_t base = GlyphKey(0, style, fg, bg);
+        for (int i = 0; i < n; ++i) keys[i] = base | b[i];
+        AddPending(strip, col, col + n - 1);
+    }
     /// Fills cells c1..c2 x r1..r2 (inclusive, already ordered and clamped) with `colour`.
     void FillCells(int c1, int r1, int c2, int r2, QRgb colour);
     /// Moves rows r1+1..r2 up one row (dir +1) or r1..r2-1 down (dir -1) within columns

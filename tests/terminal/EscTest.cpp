@@ -600,3 +600,84 @@ TEST(ReceivePumpTest, ARepliesWaitEndsTheSlice) {
     EXPECT_EQ(PumpReceive(rig.term, watch, TickCount(), 1000), 10);
     EXPECT_EQ(rig.Sent(), std::string(10, '\x06'));
 }
+
+// Bytes that reach the pump in bursts take the run-at-a-time path for text; whatever mix of
+// text, sequences, graphics commands, replies, wraps and scrolls arrives, the screen, its
+// pixels, the log and the replies end as they do when every byte is fed on its own.
+TEST(ReceivePumpTest, BurstsEndAsByteByByteFeeding) {
+    const std::vector<std::string> pieces = {
+        "PRINT \"HELLO\"",
+        std::string(79, 'x'),
+        std::string(83, 'y'),
+        "\xb0\xb1\xb2\xdb\x80\xff",
+        "\x7f",
+        "\r\n",
+        "\n\n\n",
+        "\r",
+        "\b\b",
+        "\t",
+        "\x07",
+        "\x05",
+        ESC "[31m",
+        ESC "[7;44m",
+        ESC "[1;4m",
+        ESC "[0m",
+        ESC "[2m",
+        ESC "[4h",
+        ESC "[4l",
+        ESC "[5;12r",
+        ESC "[r",
+        ESC "[24;75H",
+        ESC "[10;1H",
+        ESC "[2K",
+        ESC "[3L",
+        ESC "[2P",
+        ESC "[31",  // a sequence cut off by the text that follows
+        "\x10PLOT 5,5\r\n",
+        "\x10INK 255,0,0,1\r",
+        "\x10LINE 0,0",  // a command that text continues
+    };
+    std::mt19937 rng(7);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        std::string stream;
+        const int count = 20 + int(rng() % 200);
+        for (int i = 0; i < count; ++i) stream += pieces[rng() % pieces.size()];
+        const bool logging = round % 4 == 1;
+        const bool backlog = round % 4 == 2;
+        const int cols = round % 3 == 0 ? 160 : 80, rows = round % 3 == 0 ? 60 : 24;
+
+        Rig single(cols, rows), bursts(cols, rows);
+        for (Rig* rig : {&single, &bursts}) {
+            rig->hooks.logActive = logging;
+            rig->term.screen.RxBacklog = backlog;
+        }
+        // Both sides get the stream in the same pieces and send their replies out after each
+        // (a reply waits while earlier ones are still queued).
+        XmodemWatch watch;
+        std::string sentSingle, sentBursts;
+        for (size_t at = 0; at < stream.size();) {
+            const std::string_view piece =
+                std::string_view(stream).substr(at, size_t(1 + rng() % 700));
+            at += piece.size();
+            single.Feed(piece);
+            sentSingle += single.Sent();
+            for (char c : piece) ASSERT_TRUE(bursts.link.RxRing.Push(uint8_t(c)));
+            while (!bursts.link.RxRing.Empty()) PumpReceive(bursts.term, watch, TickCount());
+            sentBursts += bursts.Sent();
+            // What the main tick looks at after each slice, and clears.
+            Screen &a = single.term.screen, &b = bursts.term.screen;
+            ASSERT_EQ(a.CursorMoved, b.CursorMoved) << at;
+            ASSERT_EQ(a.LastChar, b.LastChar) << at;
+            a.CursorMoved = b.CursorMoved = false;
+        }
+        EXPECT_EQ(sentSingle, sentBursts);
+
+        const Screen &a = single.term.screen, &b = bursts.term.screen;
+        EXPECT_EQ(a.HistoryCount(), b.HistoryCount());
+        EXPECT_EQ(a.CopyText(), b.CopyText());
+        EXPECT_EQ(single.hooks.logged, bursts.hooks.logged);
+        EXPECT_TRUE(a.Layer.ToImage() == b.Layer.ToImage());
+        ExpectSame(single.Snap(), bursts.Snap());
+    }
+}
