@@ -1,7 +1,8 @@
 // Arbitrary received bytes through the receive path (Terminal::FeedByte), as the main tick
 // feeds them. Input: byte 0 picks the columns (1..160), byte 1 the rows (1..60), byte 2 a few
 // switches (bit 0 diagnostics, bit 1 offline, bit 2 a paste running, bit 3 compose the
-// picture at the end); the rest is the line.
+// picture at the end, bit 4 no log and runs of text fed whole as the receive pump feeds them);
+// the rest is the line.
 // After every byte the screen state must stay inside the grid and the rings consistent.
 #include <QGuiApplication>
 #include <cstddef>
@@ -19,12 +20,13 @@ class FuzzHooks : public plotwyn::TerminalHooks {
   public:
     using TerminalHooks::TerminalHooks;
     bool PasteRunning() const override { return pasteRunning; }
-    bool LogActive() const override { return true; }
+    bool LogActive() const override { return logging; }
     void LogChar(uint8_t b) override { sink += b; }
     void StopLogging() override {}
     void CancelPaste() override { pasteRunning = false; }
     void DiagLine(std::string_view line) override { sink += line.size(); }
     bool pasteRunning = false;
+    bool logging = true;
     size_t sink = 0;
 };
 
@@ -104,12 +106,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     term.gfxLayer.PenX = term.gfxLayer.PenY = 0;
     term.screen.BellQueue.store(0);
     fixture->hooks.pasteRunning = flags & 4;
+    const bool runs = flags & 16;
+    fixture->hooks.logging = !runs;
     link.DiagMode.store(flags & 1 ? plotwyn::Diagnostics::Sequences : plotwyn::Diagnostics::Off);
     link.LinkState.store(flags & 2 ? plotwyn::LinkOffline : plotwyn::LinkOnline);
 
     uint8_t chunk[256];
     for (size_t i = 3; i < size; ++i) {
-        term.FeedByte(data[i]);
+        const size_t run = runs ? term.FeedText(data + i, size - i) : 0;
+        if (run > 0)
+            i += run - 1;
+        else
+            term.FeedByte(data[i]);
         // Take queued replies out as the serial thread would.
         int32_t n;
         while ((n = link.TxRing.Peek(chunk, sizeof chunk)) > 0) link.TxRing.Advance(n);
