@@ -95,18 +95,6 @@ std::string Screen::ScreenTextRow(int32_t row) const {
     return std::string(screenText_[size_t(row - 1)].data(), size_t(Columns));
 }
 
-void Screen::CellColours(QRgb& fg, QRgb& bg) const {
-    int32_t fgBits = 8, bgBits = 0;
-    if (DimMode == 0) {
-        fgBits = TextDim ? 0 : 8;
-    } else if (DimMode != 1) {
-        bgBits = TextBg != 0 ? 8 : 0;
-    }
-    fg = PaletteToRgb(Palette[size_t((TextFg | fgBits) & 15)]);
-    bg = PaletteToRgb(Palette[size_t((TextBg | bgBits) & 15)]);
-    if (TextReverse) std::swap(fg, bg);
-}
-
 void Screen::PutCell(int32_t col, int32_t row, uint8_t b) {
     const bool inGrid = col >= 1 && col <= Columns && row >= 1 && row <= Rows;
     if (!RxBacklog && inGrid) {

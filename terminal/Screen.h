@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "terminal/CharMap.h"
@@ -112,7 +113,17 @@ class Screen {
     void ClampRect(int32_t& c1, int32_t& r1, int32_t& c2, int32_t& r2) const;
     QRgb PlainBg() const { return PaletteToRgb(Palette[size_t(TextBg & 15)]); }
     /// Glyph and background colour of a cell written now.
-    void CellColours(QRgb& fg, QRgb& bg) const;
+    void CellColours(QRgb& fg, QRgb& bg) const {
+        int32_t fgBits = 8, bgBits = 0;
+        if (DimMode == 0) {
+            fgBits = TextDim ? 0 : 8;
+        } else if (DimMode != 1) {
+            bgBits = TextBg != 0 ? 8 : 0;
+        }
+        fg = PaletteToRgb(Palette[size_t((TextFg | fgBits) & 15)]);
+        bg = PaletteToRgb(Palette[size_t((TextBg | bgBits) & 15)]);
+        if (TextReverse) std::swap(fg, bg);
+    }
 
     void KeepTopRow();
 
