@@ -228,11 +228,12 @@ void Screen::PutChar(uint8_t b) {
 
 size_t Screen::PutPrintable(const uint8_t* s, size_t n) {
     if (n == 0 || s[0] < 32 || InsertMode || hooks_.LogActive()) return 0;
-    const int32_t oldCol = CursorCol, oldRow = CursorRow;
     QRgb fg = 0, bg = 0;
     if (!RxBacklog) CellColours(fg, bg);
     size_t i = 0;
+    bool moved = false;
     while (i < n && s[i] >= 32) {
+        const int32_t oldCol = CursorCol, oldRow = CursorRow;
         if (CursorCol > Columns) {
             CursorCol = 1;
             LineAdvance();
@@ -249,10 +250,13 @@ size_t Screen::PutPrintable(const uint8_t* s, size_t n) {
         for (size_t k = i; k < end; ++k) *text++ = s[k] <= 126 ? char(s[k]) : '?';
         CursorCol += count;
         i = end;
+        // Every byte after the first moves the cursor on; the first may wrap back to where it
+        // was (a one-column grid at the bottom of the region), as with PutChar.
+        if (count > 1 || CursorCol != oldCol || CursorRow != oldRow) moved = true;
     }
     if (i == 0) return 0;
     LastChar = s[i - 1];
-    if (CursorCol != oldCol || CursorRow != oldRow) CursorMoved = true;
+    if (moved) CursorMoved = true;
     return i;
 }
 

@@ -681,3 +681,25 @@ TEST(ReceivePumpTest, BurstsEndAsByteByByteFeeding) {
         ExpectSame(single.Snap(), bursts.Snap());
     }
 }
+
+// A run that wraps round to where it began (a one-column grid at the bottom) leaves the
+// cursor "not moved" exactly when byte-by-byte feeding does; any longer run moves it.
+TEST(ReceivePumpTest, RunsThatWrapRoundMoveTheCursorAsSingleBytesDo) {
+    for (const int cols : {80, 1}) {
+        SCOPED_TRACE(cols);
+        Rig single(cols, 24), bursts(cols, 24);
+        const std::string line = ESC "[24;1H" + std::string(size_t(cols), 'x');
+        const std::string run(size_t(2 * cols), 'z');
+        single.Feed(line);
+        for (char c : line) ASSERT_TRUE(bursts.link.RxRing.Push(uint8_t(c)));
+        XmodemWatch watch;
+        PumpReceive(bursts.term, watch, TickCount());
+        single.term.screen.CursorMoved = bursts.term.screen.CursorMoved = false;
+        single.Feed(run);
+        for (char c : run) ASSERT_TRUE(bursts.link.RxRing.Push(uint8_t(c)));
+        PumpReceive(bursts.term, watch, TickCount());
+        EXPECT_EQ(single.term.screen.CursorMoved, cols > 1);
+        EXPECT_EQ(bursts.term.screen.CursorMoved, single.term.screen.CursorMoved);
+        EXPECT_EQ(bursts.term.screen.CursorCol, single.term.screen.CursorCol);
+    }
+}
