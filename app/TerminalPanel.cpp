@@ -57,10 +57,9 @@ void TerminalPanel::FitToLayers() {
 }
 
 bool TerminalPanel::FrameDue() const {
-    const TextLayer& text = term_.screen.Layer;
     // The last frame's pace holds until a frame shows fewer lines gone by, so the tick before
     // this one's bytes arrive (the status row's turn) agrees with the tick after.
-    const bool fast = lastFrameFast_ || text.ScrolledLines() >= text.Rows();
+    const bool fast = lastFrameFast_ || term_.screen.Layer.ScrolledScreenful();
     return sinceShown_ >= (fast ? 2 : 1);
 }
 
@@ -79,7 +78,7 @@ bool TerminalPanel::TickUpdate() {
 }
 
 void TerminalPanel::UpdateChanged() {
-    lastFrameFast_ = term_.screen.Layer.ScrolledLines() >= term_.screen.Layer.Rows();
+    lastFrameFast_ = term_.screen.Layer.ScrolledScreenful();
     const QRegion text = term_.screen.Layer.TakeDirty();
     const QRect gfx = term_.gfxLayer.TakeDirty();
     if (Image2->isHidden() == term_.gfxLayer.Visible) Image2->setVisible(term_.gfxLayer.Visible);

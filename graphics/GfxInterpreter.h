@@ -23,12 +23,16 @@ class GfxInterpreter {
 
     /// Takes one byte; returns what to pass on to character output (valid until the next call).
     std::string_view GfxFeed(uint8_t c) {
-        if (!GfxCollecting && !GfxSwallowLF && c != kDle) {
+        if (c != kDle && PassesText()) {
             single_ = c;
             return {reinterpret_cast<const char*>(&single_), 1};
         }
         return Collect(c);
     }
+
+    /// No command is being collected and no line feed is to be swallowed: every byte but DLE
+    /// goes straight through.
+    bool PassesText() const { return !GfxCollecting && !GfxSwallowLF; }
 
     bool GfxCollecting = false;
     bool GfxSwallowLF = false;

@@ -20,10 +20,10 @@ int64_t PumpReceive(Terminal& term, XmodemWatch& watch, int64_t startTick, int64
     constexpr size_t kRun = 256;
     while (ElapsedMs(startTick) < sliceMs) {
         for (int i = 0; i < kBatch; ++i) {
+            const uint8_t* span = nullptr;
+            const int32_t held = ring.PeekSpan(span);
+            if (held == 0) return taken;
             if (watch.XmodemWindow == 0) {
-                const uint8_t* span = nullptr;
-                const int32_t held = ring.PeekSpan(span);
-                if (held == 0) return taken;
                 const size_t run = term.FeedText(span, std::min(size_t(held), kRun));
                 if (run > 0) {
                     ring.Advance(int32_t(run));
@@ -31,8 +31,8 @@ int64_t PumpReceive(Terminal& term, XmodemWatch& watch, int64_t startTick, int64
                     continue;
                 }
             }
-            uint8_t b;
-            if (!ring.Pop(b)) return taken;
+            const uint8_t b = span[0];
+            ring.Advance(1);
             ++taken;
             const uint32_t replies = link.QueueCalls;
             term.FeedByte(b);

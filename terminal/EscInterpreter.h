@@ -25,13 +25,15 @@ class EscInterpreter {
 
     /// Takes one byte; returns what to pass on (valid until the next call).
     std::string_view EscFeed(uint8_t b) {
-        // Ground state: every byte but ESC goes straight through.
-        if (b != Esc && !EscActive) {
+        if (b != Esc && PassesText()) {
             single_ = b;
             return {reinterpret_cast<const char*>(&single_), 1};
         }
         return Collect(b);
     }
+
+    /// Ground state: every byte but ESC goes straight through.
+    bool PassesText() const { return !EscActive; }
 
     /// The byte that starts every sequence.
     static constexpr uint8_t Esc = 0x1B;

@@ -102,8 +102,7 @@ void Screen::PutCell(int32_t col, int32_t row, uint8_t b) {
         CellColours(fg, bg);
         Layer.DrawCell(col - 1, row - 1, b, TextStyle, fg, bg);
     }
-    if (inGrid)
-        screenText_[size_t(row - 1)][size_t(col - 1)] = (b >= 32 && b <= 126) ? char(b) : '?';
+    if (inGrid) screenText_[size_t(row - 1)][size_t(col - 1)] = TextChar(b);
 }
 
 void Screen::SetCursor(int32_t col, int32_t row) {
@@ -247,7 +246,7 @@ size_t Screen::PutPrintable(const uint8_t* s, size_t n) {
         if (!RxBacklog)
             Layer.DrawCells(CursorCol - 1, CursorRow - 1, s + i, count, TextStyle, fg, bg);
         char* text = screenText_[size_t(CursorRow - 1)].data() + (CursorCol - 1);
-        for (size_t k = i; k < end; ++k) *text++ = s[k] <= 126 ? char(s[k]) : '?';
+        for (size_t k = i; k < end; ++k) *text++ = TextChar(s[k]);
         CursorCol += count;
         i = end;
         // Every byte after the first moves the cursor on; the first may wrap back to where it

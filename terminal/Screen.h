@@ -112,6 +112,8 @@ class Screen {
     void LineAdvance();
     void ClampRect(int32_t& c1, int32_t& r1, int32_t& c2, int32_t& r2) const;
     QRgb PlainBg() const { return PaletteToRgb(Palette[size_t(TextBg & 15)]); }
+    /// What the plain-character copy records for a cell holding `b`.
+    static char TextChar(uint8_t b) { return b >= 32 && b <= 126 ? char(b) : '?'; }
     /// Glyph and background colour of a cell written now.
     void CellColours(QRgb& fg, QRgb& bg) const {
         int32_t fgBits = 8, bgBits = 0;

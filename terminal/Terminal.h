@@ -54,7 +54,7 @@ class Terminal {
     /// interpreters would pass straight on and PutChar would only put in cells: the same
     /// result, a run at a time. Returns how many it took (0: feed the next byte to FeedByte).
     size_t FeedText(const uint8_t* s, size_t n) {
-        if (esc.EscActive || gfx.GfxCollecting || gfx.GfxSwallowLF) return 0;
+        if (!esc.PassesText() || !gfx.PassesText()) return 0;
         return screen.PutPrintable(s, n);
     }
 

@@ -50,15 +50,12 @@ class TextLayer {
 
     /// Draws byte `b` in cell (col, row): `bg` fill, then the glyph in `fg`.
     void DrawCell(int col, int row, uint8_t b, uint8_t style, QRgb fg, QRgb bg) {
-        if (unsigned(col) >= unsigned(cols_) || unsigned(row) >= unsigned(rows_)) return;
-        // The waiting cell itself tells TakeDirty what changed: nothing more to record here.
-        const int strip = order_[size_t(row)];
-        pending_[size_t(strip) * size_t(cols_) + size_t(col)] = GlyphKey(b, style, fg, bg);
-        AddPending(strip, col, col);
+        DrawCells(col, row, &b, 1, style, fg, bg);
     }
     /// DrawCell for `n` bytes on one row from `col` on, all in one style and colour pair.
     void DrawCells(int col, int row, const uint8_t* b, int n, uint8_t style, QRgb fg, QRgb bg) {
         if (n <= 0 || col < 0 || n > cols_ - col || unsigned(row) >= unsigned(rows_)) return;
+        // The waiting cells themselves tell TakeDirty what changed: nothing more to record.
         const int strip = order_[size_t(row)];
         uint64_t* keys = PendingOf(strip) + col;
         const uint64_t base = GlyphKey(0, style, fg, bg);
@@ -91,9 +88,9 @@ class TextLayer {
 
     /// The cells changed since the last call, in layer pixels; empty when nothing changed.
     QRegion TakeDirty();
-    /// Lines scrolled across the whole width since the last TakeDirty: at Rows() or more, no
-    /// line shown by the last repaint is still on the screen.
-    int ScrolledLines() const { return scrolled_; }
+    /// A screenful or more of lines scrolled across the whole width since the last TakeDirty:
+    /// no line shown by the last repaint is still on the screen.
+    bool ScrolledScreenful() const { return scrolled_ >= rows_; }
 
   private:
     struct Mask {
@@ -180,8 +177,9 @@ class TextLayer {
     std::vector<PendingSpan> marked_;
     // Screen rows changed across their whole width.
     PendingSpan markedRows_ = NoSpan;
+    // Lines scrolled across the whole width since the last TakeDirty, counted up to rows_.
     int scrolled_ = 0;
-    // ScrolledLines at the last TakeDirty, which is what the next repaint shows.
+    // scrolled_ at the last TakeDirty, which is what the next repaint shows.
     int scrolledShown_ = 0;
     static constexpr PendingSpan NoSpan{1 << 30, -1};
     static void Widen(PendingSpan& p, int c1, int c2) {
