@@ -1,12 +1,9 @@
 #include "transfer/Xmodem.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <mutex>
 
 #include "link/Link.h"
+#include "settings/SafeSave.h"
 #include "transfer/XmodemWatch.h"
 #include "transfer/TextPrep.h"
 
@@ -20,22 +17,6 @@ constexpr int64_t ByteTimeout = 300;
 constexpr int64_t AnswerTimeout = 3000;
 
 const std::string_view Blank16 = "                \r";
-
-bool WriteWhole(const std::string& path, const std::string& data) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            return false;
-        }
-        done += size_t(n);
-    }
-    return ::close(fd) == 0;
-}
 
 }  // namespace
 
@@ -54,6 +35,12 @@ XmodemBlockCheck CheckXmodemBlock(uint8_t number, uint8_t complement, const uint
     // The sender missed our ACK and sent the last block again.
     if (anyStored && number == uint8_t(expected - 1)) return XmodemBlockCheck::Repeat;
     return XmodemBlockCheck::Bad;
+}
+
+std::string InPlaceText(const std::string& file) {
+    return "\r      The folder cannot be written, so the file was      \r"
+           "      overwritten in place:      \r      " +
+           file + "      \r";
 }
 
 void StripXmodemPadding(std::string& data) {
@@ -248,10 +235,14 @@ XmodemResult XmodemEngine::SaveReceived(std::string& data) {
     if (data.size() < 2 || data.compare(data.size() - 2, 2, "\r\n") != 0) data += "\r\n";
     const std::optional<std::string> file = AskSaveFile ? AskSaveFile() : std::nullopt;
     if (!file) return XmodemResult::DialogCancelled;
-    if (!WriteWhole(*file, data)) {
+    // Through a temporary file and a rename: a full disk or a size limit leaves the file that
+    // was there as it was.
+    const SafeSaveResult saved = SaveFileSafely(*file, data);
+    if (saved == SafeSaveResult::Failed) {
         if (ShowMessage) ShowMessage("\r      Exception writing to file " + *file + "      \r");
         return XmodemResult::WriteFailed;
     }
+    if (saved == SafeSaveResult::InPlace && ShowMessage) ShowMessage(InPlaceText(*file));
     return XmodemResult::Done;
 }
 

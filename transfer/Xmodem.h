@@ -56,6 +56,10 @@ enum class XmodemBlockCheck { Good, Repeat, Bad };
 XmodemBlockCheck CheckXmodemBlock(uint8_t number, uint8_t complement, const uint8_t* data,
                                   uint8_t checksum, uint8_t expected, bool anyStored);
 
+/// The message shown after a save that had to overwrite the file in place, because no
+/// temporary file could be made in its folder.
+std::string InPlaceText(const std::string& file);
+
 /// Removes the padding a sender puts after the file: the trailing run of NUL and SUB bytes.
 void StripXmodemPadding(std::string& data);
 

@@ -1,6 +1,11 @@
 // The transfer engine against a board played inside the link's event handling, on a virtual
 // clock: every step of both directions, the failures and the receiver's checks.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -467,6 +472,132 @@ TEST_F(XmodemTest, SaveDialogCancelledOrUnwritablePlace) {
     EXPECT_EQ(Receive(), XmodemResult::WriteFailed);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "\r      Exception writing to file " + *saveFile + "      \r");
+}
+
+mode_t ModeOf(const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+// A save goes through a temporary file beside the target and a rename: whatever fails, the
+// file that was there stays whole and nothing is left beside it. Each case runs the receive
+// and the save in a child process, which may lack rights or live under a file-size limit.
+TEST_F(XmodemTest, SavingOverAFileNeverDestroysIt) {
+    std::string theirs;  // 300 blocks, each a line ending in CR LF: saved as it came
+    for (int i = 0; i < 300; ++i) theirs += Text128(char('A' + i % 26), 126) + "\r\n";
+    const std::string old = std::string(38400, 'k') + "\r\n";
+    enum Said { Nothing, WriteError, InPlace };
+    const struct {
+        const char* name;
+        std::function<fs::path()> setUp;  // makes the files; returns the name to save as
+        bool sizeLimit;                   // ulimit -f 4, SIGXFSZ ignored
+        bool asNobody;                    // without the right to write the folder
+        XmodemResult result;
+        Said said;
+        std::function<void()> check;
+    } cases[] = {
+        {"a file-size limit",
+         [&] {
+             WriteFile(dir / "keep.bas", old);
+             return dir / "keep.bas";
+         },
+         true, false, XmodemResult::WriteFailed, WriteError,
+         [&] { EXPECT_EQ(ReadFile(dir / "keep.bas"), old); }},
+        {"a new file under a file-size limit is not left half-made",
+         [&] { return dir / "new.bas"; }, true, false, XmodemResult::WriteFailed, WriteError,
+         [&] { EXPECT_FALSE(fs::exists(dir / "new.bas")); }},
+        {"permissions are kept",
+         [&] {
+             WriteFile(dir / "keep.bas", old);
+             ::chmod((dir / "keep.bas").c_str(), 0640);
+             return dir / "keep.bas";
+         },
+         false, false, XmodemResult::Done, Nothing,
+         [&] {
+             EXPECT_EQ(ReadFile(dir / "keep.bas"), theirs);
+             EXPECT_EQ(ModeOf(dir / "keep.bas"), 0640u);
+         }},
+        {"a new file gets the usual permissions", [&] { return dir / "new.bas"; }, false, false,
+         XmodemResult::Done, Nothing,
+         [&] {
+             EXPECT_EQ(ReadFile(dir / "new.bas"), theirs);
+             EXPECT_EQ(ModeOf(dir / "new.bas"), 0644u);  // umask 022
+         }},
+        {"through a link to its target",
+         [&] {
+             fs::create_directories(dir / "real");
+             WriteFile(dir / "real" / "keep.bas", old);
+             fs::create_symlink("real/keep.bas", dir / "link.bas");
+             return dir / "link.bas";
+         },
+         false, false, XmodemResult::Done, Nothing,
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(dir / "link.bas"));
+             EXPECT_EQ(ReadFile(dir / "real" / "keep.bas"), theirs);
+             EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), {}), 1);
+         }},
+        {"a folder we may not write: in place, and said so",
+         [&] {
+             WriteFile(dir / "keep.bas", old);
+             ::chmod((dir / "keep.bas").c_str(), 0666);
+             ::chmod(dir.c_str(), ::geteuid() == 0 ? 0755 : 0555);
+             return dir / "keep.bas";
+         },
+         false, true, XmodemResult::Done, InPlace,
+         [&] {
+             ::chmod(dir.c_str(), 0755);
+             EXPECT_EQ(ReadFile(dir / "keep.bas"), theirs);
+         }},
+        {"a FIFO is not written into, and nothing hangs",
+         [&] {
+             ::mkfifo((dir / "fifo").c_str(), 0666);
+             return dir / "fifo";
+         },
+         false, false, XmodemResult::WriteFailed, WriteError,
+         [&] { EXPECT_EQ(fs::status(dir / "fifo").type(), fs::file_type::fifo); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const fs::path target = c.setUp();
+        const size_t before = size_t(std::distance(fs::directory_iterator(dir), {}));
+        saveFile = target.string();
+        const std::string inPlace = InPlaceText(*saveFile);
+        const std::string writeError =
+            "\r      Exception writing to file " + *saveFile + "      \r";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::umask(022);
+            if (c.sizeLimit) {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{4096, 4096};
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(90);
+            }
+            if (c.asNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(91);
+            if (c.asNobody && ::access(dir.c_str(), W_OK) == 0) ::_exit(92);
+            BoardSender board;
+            for (size_t i = 0; i < theirs.size(); i += 128)
+                board.data.push_back(theirs.substr(i, 128));
+            line.Board = std::ref(board);
+            const XmodemResult r = Receive();
+            const Said said = messages.empty()                                    ? Nothing
+                              : messages.size() == 1 && messages[0] == inPlace    ? InPlace
+                              : messages.size() == 1 && messages[0] == writeError ? WriteError
+                                                                                  : Said(9);
+            ::_exit(int(r) * 10 + int(said));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), int(c.result) * 10 + int(c.said));
+        c.check();
+        // No temporary file is left beside the target, whatever happened.
+        EXPECT_EQ(size_t(std::distance(fs::directory_iterator(dir), {})), before);
+    }
 }
 
 TEST_F(XmodemTest, RequestFromTheWatchRunsOnceAndClearsItsFlags) {
