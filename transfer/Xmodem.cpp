@@ -18,6 +18,12 @@ constexpr int64_t AnswerTimeout = 3000;
 
 const std::string_view Blank16 = "                \r";
 
+std::string TooLargeText(int64_t limit) {
+    const std::string size = limit % (1 << 20) == 0 ? std::to_string(limit >> 20) + " MiB"
+                                                    : std::to_string(limit) + " bytes";
+    return "** too large: the file is over " + size + ", nothing saved **\r\n";
+}
+
 }  // namespace
 
 int32_t TransferTimeoutFor(int32_t baudRate) {
@@ -86,7 +92,9 @@ XmodemResult XmodemEngine::RunRequested(XmodemWatch& watch) {
 }
 
 XmodemResult XmodemEngine::SendFile() {
-    const auto fail = [this] {
+    Failure = XmodemFailure::None;
+    const auto fail = [this](XmodemFailure why = XmodemFailure::NoAnswer) {
+        Failure = why;
         Put(Blank16);
         Put("** timeout error **");
         return XmodemResult::TimedOut;
@@ -135,8 +143,9 @@ XmodemResult XmodemEngine::SendFile() {
         pos += XmodemBlockSize;
         link_.QueueString(block);
 
-        // Anything but ACK, NAK included, is passed over: a block is never sent twice.
-        if (!link_.WaitRxByte(XAck, TransferTimeout)) return fail();
+        bool refused = false;
+        if (!AwaitBlockAck(refused))
+            return fail(refused ? XmodemFailure::BlockRefused : XmodemFailure::NoAnswer);
         progress.Bytes = pos;
         ++progress.Blocks;
         Report(progress);
@@ -146,6 +155,28 @@ XmodemResult XmodemEngine::SendFile() {
     const bool cancelled = cancel_;
     link_.QueueString(cancelled ? std::string_view("\x18", 1) : std::string_view("\x04", 1));
     return cancelled ? XmodemResult::Cancelled : XmodemResult::Done;
+}
+
+bool XmodemEngine::AwaitBlockAck(bool& refused) {
+    // Anything but ACK, NAK included, is passed over: a block is never sent twice. A NAK is
+    // remembered so a failure can say the board refused the block.
+    const int64_t t0 = link_.Now();
+    for (;;) {
+        const int64_t left = TransferTimeout - (link_.Now() - t0);
+        if (left < 0) return false;
+        uint8_t b = 0;
+        if (!link_.ReadRxByte(b, left)) return false;
+        if (b == XAck) return true;
+        if (b == XNak) refused = true;
+    }
+}
+
+bool XmodemEngine::DrainUntilQuiet() {
+    const int64_t t0 = link_.Now();
+    uint8_t b = 0;
+    while (link_.ReadRxByte(b, QuietBeforeNak))
+        if (link_.Now() - t0 > TransferTimeout) return false;
+    return true;
 }
 
 bool XmodemEngine::ReadBlockBody(uint8_t* block, int64_t& dataStart) {
@@ -161,6 +192,7 @@ bool XmodemEngine::ReadBlockBody(uint8_t* block, int64_t& dataStart) {
 }
 
 XmodemResult XmodemEngine::ReceiveFile() {
+    Failure = XmodemFailure::None;
     std::string& data = received_;
     data.clear();
     link_.RxFlush();
@@ -176,6 +208,7 @@ XmodemResult XmodemEngine::ReceiveFile() {
     while (!complete && !failed) {
         uint8_t b = 0;
         if (!link_.ReadRxByte(b, AnswerTimeout)) {
+            Failure = XmodemFailure::NoAnswer;
             failed = true;
             break;
         }
@@ -202,6 +235,16 @@ XmodemResult XmodemEngine::ReceiveFile() {
         if (check == XmodemBlockCheck::Bad) {
             if (++badTries >= MaxBadTries) {
                 link_.QueueString(std::string_view("\x18", 1));
+                Failure = XmodemFailure::BadBlocks;
+                failed = true;
+                break;
+            }
+            // The rest of a bad block may still be on its way; taken for a block start or
+            // the end of the file, it would cut the file short. The NAK waits until the line
+            // has been quiet; a line that never goes quiet ends the receive.
+            if (!DrainUntilQuiet()) {
+                link_.QueueString(std::string_view("\x18", 1));
+                Failure = XmodemFailure::LineNeverQuiet;
                 failed = true;
                 break;
             }
@@ -209,6 +252,16 @@ XmodemResult XmodemEngine::ReceiveFile() {
             continue;
         }
         badTries = 0;
+        if (check == XmodemBlockCheck::Good &&
+            int64_t(data.size()) + XmodemBlockSize > MaxReceiveBytes) {
+            // A board that never stops would fill the memory; nothing of it is saved.
+            link_.QueueString(std::string_view("\x18", 1));
+            Failure = XmodemFailure::TooLarge;
+            Put(Blank16);
+            Put(TooLargeText(MaxReceiveBytes));
+            data.clear();
+            return XmodemResult::TooLarge;
+        }
         link_.QueueString(std::string_view("\x06", 1));
         if (check == XmodemBlockCheck::Repeat) continue;
         data.append(reinterpret_cast<const char*>(block + 2), XmodemBlockSize);

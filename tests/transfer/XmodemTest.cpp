@@ -417,6 +417,108 @@ TEST_F(XmodemTest, TenBadTriesOfABlockEndTheReceiveWithCan) {
     EXPECT_FALSE(fs::exists(*saveFile));
 }
 
+// What is left of a bad block may still be arriving when the receiver decides to ask again:
+// it waits for the line to go quiet before its NAK, so none of it is taken for a block start
+// or for the end of the file. One case per hazard; each saves the whole file or nothing.
+TEST_F(XmodemTest, AfterABadBlockTheReceiverWaitsForQuietBeforeItsNak) {
+    saveFile = (dir / "got.bas").string();
+    const std::string one = Text128('1'), three = Text128('3');
+    // Block 2 with a byte inserted before data byte `at`: the block's last bytes are left over.
+    const auto inserted = [](size_t at) {
+        return [at](size_t i, int a, std::string b) {
+            if (i == 1 && a == 0) b.insert(3 + at, "x");
+            return b;
+        };
+    };
+    const struct {
+        const char* name;
+        std::string two;  // block 2's data
+        std::function<std::string(size_t, int, std::string)> shape;
+        bool noisy;  // after the bad block the board sends a byte every 5 ms, for ever
+        bool whole;  // the whole file saved; otherwise nothing
+    } cases[] = {
+        {"a byte inserted", Text128('2'), inserted(64), false, true},
+        // Its checksum, 0x04, is left over: once taken for the end of the file.
+        {"0x04 among the leftovers", Text128('B', 127) + "F", inserted(127), false, true},
+        {"SOH among the leftovers", Text128('2', 127) + "\x01", inserted(126), false, true},
+        {"a byte dropped", Text128('2'),
+         [](size_t i, int a, std::string b) {
+             if (i == 1 && a == 0) b.erase(60, 1);
+             return b;
+         },
+         false, true},
+        {"a line that never goes quiet", Text128('2'),
+         [](size_t i, int a, std::string b) {
+             if (i == 1 && a == 0) b[131] = char(b[131] + 1);
+             return b;
+         },
+         true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(*saveFile);
+        screen.clear();
+        dialogs = 0;
+        BoardSender board;
+        board.data = {one, c.two, three};
+        board.shape = c.shape;
+        int64_t lastNoise = line.clock;
+        line.Board = [&](FakeLine& l) {
+            board(l);
+            if (c.noisy && board.next == 1 && board.attempt > 0 && l.clock - lastNoise >= 5) {
+                l.Reply("x");
+                lastNoise = l.clock;
+            }
+        };
+        const XmodemResult r = Receive();
+        if (c.whole) {
+            EXPECT_EQ(r, XmodemResult::Done);
+            EXPECT_EQ(ReadFile(*saveFile), one + c.two + three + "\r\n");
+            EXPECT_EQ(board.naks, 2);  // the start, and block 2 once
+            EXPECT_EQ(board.cans, 0);
+        } else {
+            EXPECT_EQ(r, XmodemResult::TimedOut);
+            EXPECT_EQ(engine.Failure, XmodemFailure::LineNeverQuiet);
+            EXPECT_EQ(board.cans, 1);
+            EXPECT_EQ(dialogs, 0);
+            EXPECT_FALSE(fs::exists(*saveFile));
+            EXPECT_TRUE(screen.ends_with(TimeoutRecvLine));
+        }
+    }
+}
+
+// A board that keeps sending: past the largest file a send takes, the receive is cancelled
+// with CAN, the screen says why, and nothing is saved. A file of just that size is taken.
+TEST_F(XmodemTest, ReceiveStopsPastTheLargestFile) {
+    saveFile = (dir / "got.bas").string();
+    engine.MaxReceiveBytes = 1 << 20;
+    for (const size_t blocks : {size_t(8192), size_t(8193)}) {
+        SCOPED_TRACE(blocks);
+        fs::remove(*saveFile);
+        screen.clear();
+        dialogs = 0;
+        BoardSender board;
+        board.data.assign(blocks, Text128('Z', 126) + "\r\n");
+        line.Board = std::ref(board);
+        const XmodemResult r = Receive();
+        if (blocks == 8192) {
+            EXPECT_EQ(r, XmodemResult::Done);
+            EXPECT_EQ(fs::file_size(*saveFile), 1u << 20);
+            continue;
+        }
+        EXPECT_EQ(r, XmodemResult::TooLarge);
+        EXPECT_EQ(engine.Failure, XmodemFailure::TooLarge);
+        EXPECT_EQ(board.acks, 8192);
+        EXPECT_EQ(board.cans, 1);
+        EXPECT_EQ(dialogs, 0);
+        EXPECT_FALSE(fs::exists(*saveFile));
+        EXPECT_TRUE(screen.ends_with(
+            std::string(16, ' ') + "\r** too large: the file is over 1 MiB, nothing saved **\r\n"))
+            << screen.substr(screen.size() - 80);
+    }
+    EXPECT_EQ(XmodemEngine(line.link, cancel).MaxReceiveBytes, MaxTextFileSize);
+}
+
 TEST_F(XmodemTest, ReceiveTimeoutsAndCancelSaveNothing) {
     saveFile = (dir / "got.bas").string();
     {
@@ -503,7 +605,7 @@ TEST_F(XmodemTest, SavingOverAFileNeverDestroysIt) {
              return dir / "keep.bas";
          },
          true, false, XmodemResult::WriteFailed, WriteError,
-         [&] { EXPECT_EQ(ReadFile(dir / "keep.bas"), old); }},
+         [&] { EXPECT_TRUE(ReadFile(dir / "keep.bas") == old); }},
         {"a new file under a file-size limit is not left half-made",
          [&] { return dir / "new.bas"; }, true, false, XmodemResult::WriteFailed, WriteError,
          [&] { EXPECT_FALSE(fs::exists(dir / "new.bas")); }},
@@ -515,13 +617,13 @@ TEST_F(XmodemTest, SavingOverAFileNeverDestroysIt) {
          },
          false, false, XmodemResult::Done, Nothing,
          [&] {
-             EXPECT_EQ(ReadFile(dir / "keep.bas"), theirs);
+             EXPECT_TRUE(ReadFile(dir / "keep.bas") == theirs);
              EXPECT_EQ(ModeOf(dir / "keep.bas"), 0640u);
          }},
         {"a new file gets the usual permissions", [&] { return dir / "new.bas"; }, false, false,
          XmodemResult::Done, Nothing,
          [&] {
-             EXPECT_EQ(ReadFile(dir / "new.bas"), theirs);
+             EXPECT_TRUE(ReadFile(dir / "new.bas") == theirs);
              EXPECT_EQ(ModeOf(dir / "new.bas"), 0644u);  // umask 022
          }},
         {"through a link to its target",
@@ -534,7 +636,7 @@ TEST_F(XmodemTest, SavingOverAFileNeverDestroysIt) {
          false, false, XmodemResult::Done, Nothing,
          [&] {
              EXPECT_TRUE(fs::is_symlink(dir / "link.bas"));
-             EXPECT_EQ(ReadFile(dir / "real" / "keep.bas"), theirs);
+             EXPECT_TRUE(ReadFile(dir / "real" / "keep.bas") == theirs);
              EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), {}), 1);
          }},
         {"a folder we may not write: in place, and said so",
@@ -547,7 +649,7 @@ TEST_F(XmodemTest, SavingOverAFileNeverDestroysIt) {
          false, true, XmodemResult::Done, InPlace,
          [&] {
              ::chmod(dir.c_str(), 0755);
-             EXPECT_EQ(ReadFile(dir / "keep.bas"), theirs);
+             EXPECT_TRUE(ReadFile(dir / "keep.bas") == theirs);
          }},
         {"a FIFO is not written into, and nothing hangs",
          [&] {
@@ -562,7 +664,14 @@ TEST_F(XmodemTest, SavingOverAFileNeverDestroysIt) {
         fs::remove_all(dir);
         fs::create_directories(dir);
         const fs::path target = c.setUp();
-        const size_t before = size_t(std::distance(fs::directory_iterator(dir), {}));
+        // Everything in the folder but the file saved to.
+        const auto others = [&] {
+            std::set<fs::path> names;
+            for (const auto& e : fs::directory_iterator(dir))
+                if (e.path() != target) names.insert(e.path());
+            return names;
+        };
+        const std::set<fs::path> before = others();
         saveFile = target.string();
         const std::string inPlace = InPlaceText(*saveFile);
         const std::string writeError =
@@ -596,7 +705,7 @@ TEST_F(XmodemTest, SavingOverAFileNeverDestroysIt) {
         EXPECT_EQ(WEXITSTATUS(status), int(c.result) * 10 + int(c.said));
         c.check();
         // No temporary file is left beside the target, whatever happened.
-        EXPECT_EQ(size_t(std::distance(fs::directory_iterator(dir), {})), before);
+        EXPECT_EQ(others(), before);
     }
 }
 
