@@ -184,13 +184,15 @@ bool AwaitSendLine(Link& link, int64_t ms) {
     }
 }
 
-/// Waits up to `ms` for the board's answer to EOT: true for ACK; NAK or silence is a refusal.
+/// Waits up to `ms` for the board's answer to EOT: false when it refused it with NAK. Silence
+/// is not a refusal: the window does not wait for the answer at all, and a receiver may say
+/// nothing to an EOT that follows its last ACK at once.
 bool AwaitEndAccepted(Link& link, int64_t ms) {
     const int64_t t0 = TickCount();
     for (;;) {
         const int64_t left = ms - ElapsedMs(t0);
         uint8_t b = 0;
-        if (left < 0 || !link.ReadRxByte(b, left)) return false;
+        if (left < 0 || !link.ReadRxByte(b, left)) return true;
         if (b == XAck) return true;
         if (b == XNak) return false;
     }

@@ -377,13 +377,6 @@ TEST(ToolFailures, EachRefusalOfTheBoardHasItsOwnMessage) {
              b.Send("\x15");
          },
          "the board did not accept the end of the file"},
-        {"the end of the file not answered", "send",
-         [&](RawPty& b) {
-             loaderUpToTheBlock(b);
-             b.Send("\x06");
-             EXPECT_EQ(b.Receive(1, 5000), "\x04");
-         },
-         "the board did not accept the end of the file"},
         {"ten bad blocks", "receive",
          [&](RawPty& b) {
              EXPECT_EQ(b.Receive(12, 5000), "XMODEM SEND\r");
