@@ -23,6 +23,7 @@
 #include <mutex>
 
 #include "app/ConnectDialog.h"
+#include "app/MessageText.h"
 #include "app/ErrorReports.h"
 #include "app/HostState.h"
 #include "app/StatusRow.h"
@@ -698,14 +699,11 @@ void TForm1::Message(const std::string& text) {
         ShowMessage(text);
         return;
     }
-    // The texts use CR between lines and open and close with one; the box wants LF inside.
-    QString shown = QString::fromStdString(text);
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    while (shown.startsWith(QLatin1Char('\n'))) shown.remove(0, 1);
-    while (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
+    const QString shown = BoxText(QString::fromStdString(text));
     const bool wasModal = Shell.ModalOpen;
     Shell.ModalOpen = true;
     QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, shown, QMessageBox::Ok, this);
+    MakeTextSelectable(box);
     box.exec();
     Shell.ModalOpen = wasModal;
 }
