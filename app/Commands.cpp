@@ -76,6 +76,9 @@ void TForm1::BuildMenu() {
     MenuItem1B = AddItem(m, "MenuItem1B", "DISCONNECT");
     MenuItem2A = AddItem(m, "MenuItem2A", "LOG to file");
     MenuItem2B = AddItem(m, "MenuItem2B", "STOP logging");
+    MenuLogTimeStamps = AddItem(m, "MenuLogTimeStamps", "time stamps in log");
+    MenuLogTimeStamps->setCheckable(true);
+    MenuLogTimeStamps->setChecked(Sess->Opts.LogTimeStamps);
     MenuItem3 = AddItem(m, "MenuItem3", "select/copy text");
     MenuItem4A = AddSubmenu(m, "MenuItem4A", "paste");
     MenuItem4A1 = AddItem(MenuItem4A, "MenuItem4A1", "from clipboard");
@@ -110,6 +113,7 @@ void TForm1::BuildMenu() {
     connect(MenuItem1B, &QAction::triggered, this, [this] { MenuItem1BClick(); });
     connect(MenuItem2A, &QAction::triggered, this, [this] { MenuItem2AClick(); });
     connect(MenuItem2B, &QAction::triggered, this, [this] { MenuItem2BClick(); });
+    connect(MenuLogTimeStamps, &QAction::triggered, this, [this] { MenuLogTimeStampsClick(); });
     connect(MenuItem3, &QAction::triggered, this, [this] { MenuItem3Click(); });
     for (QAction* a : {MenuItem4A1, MenuItem4A2})
         connect(a, &QAction::triggered, this, [this, a] { MenuItem4A1and2Click(a); });
@@ -170,6 +174,13 @@ void TForm1::MenuItem2AClick() {
 
 void TForm1::MenuItem2BClick() {
     StopLogging();
+}
+
+void TForm1::MenuLogTimeStampsClick() {
+    const bool on = MenuLogTimeStamps->isChecked();
+    if (!Sess->SetLogTimeStamps(on))
+        Message("\r      Failed to write to options file:      \r      " + Sess->OptionsPath +
+                "      \r");
 }
 
 void TForm1::MenuItem3Click() {

@@ -120,6 +120,7 @@ void TForm1::FormCreate() {
 
     Sess->LoadSettings(ConfigFile(), PaletteFile(),
                        [this](const std::string& text) { Message(text); });
+    Sess->LoadOptions(OptionsFileFor(ConfigFile()));
 
     // Cell, layers and glyph placement from the screen font.
     term.ApplyLayout(Sess->CurrentFont, scr.Columns, scr.Rows);

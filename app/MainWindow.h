@@ -122,6 +122,8 @@ class TForm1 : public QWidget, public HotKeyHost {
     QAction* MenuItem1B = nullptr;
     QAction* MenuItem2A = nullptr;
     QAction* MenuItem2B = nullptr;
+    /// "time stamps in log": checked while each logged line starts with the time.
+    QAction* MenuLogTimeStamps = nullptr;
     QAction* MenuItem3 = nullptr;
     QMenu* MenuItem4A = nullptr;
     QAction* MenuItem4A1 = nullptr;
@@ -147,6 +149,8 @@ class TForm1 : public QWidget, public HotKeyHost {
     /// "LOG to file" and "STOP logging".
     void MenuItem2AClick();
     void MenuItem2BClick();
+    /// "time stamps in log": switches them and keeps the choice in the options file.
+    void MenuLogTimeStampsClick();
     /// "select/copy text": the copy view over the terminal, with the lines scrolled away above.
     void MenuItem3Click();
     /// Closes the copy view (Enter or Escape released while it is shown).
