@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
@@ -162,6 +163,7 @@ void TForm1::FormCreate() {
                        " then press control-C to copy it to the clipboard. \n"
                        " When finished, press ENTER to exit this view. "));
     Memo1->setGeometry(0, 0, 94, 90);
+    BuildFindBar();
 
     Panel2 = new BellBox(Panel1);
     Panel2->setObjectName("Panel2");
@@ -765,6 +767,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (!target || target == this || target->window() != this)
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
+    if (!Memo1->isHidden() && CopyViewFindKey(target, key)) return true;
+    // The find bar takes its own typing.
+    if (target == FindBox) return QWidget::eventFilter(watched, event);
     const KeyData data =
         KeyData::FromQt(key->key(), key->modifiers(), key->text(), key->isAutoRepeat());
     if (type == QEvent::KeyPress)
