@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
         }
         if (a == "--version") {
             std::printf("plotwyn64-xmodem %s\n", PLOTWYN_VERSION);
-            return 0;
+            return ExitDone;
         }
         if (a == "--baud" && i + 1 < argc) {
             char* end = nullptr;
