@@ -255,6 +255,9 @@ void TForm1::FormCreate() {
     WireKeyboard();
     WireTransfers();
     BuildMenu();
+    // The lamps are for a connection, a log or a paste: none of them shows before the first
+    // tick, which may be long in coming where windows are mapped without the focus.
+    Status->ShowWhatApplies(*Sess, false, Sess->LampTest);
     StartThreads();
 }
 
