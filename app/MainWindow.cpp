@@ -666,10 +666,13 @@ void TForm1::Timer4Timer() {
 }
 
 void TForm1::ConnectPort(bool fromMenu) {
+    // The Enter that chose this must not reach the dialog: its repeat would accept it and open
+    // the port.
+    WaitEnterUp();
     const bool opened = Connect(Sess->SerialLink, Dialog, fromMenu, [this](DialogSelection& sel) {
         TForm3 form(sel, Ports);
         Shell.ModalOpen = true;
-        const int result = form.exec();
+        const int result = ExecDialog ? ExecDialog(form) : form.exec();
         Shell.ModalOpen = false;
         return result == 1;
     });
