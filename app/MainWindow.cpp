@@ -24,6 +24,7 @@
 
 #include "app/ConnectDialog.h"
 #include "app/ErrorReports.h"
+#include "app/FileDialogs.h"
 #include "app/HostState.h"
 #include "app/StatusRow.h"
 #include "app/StatusText.h"
@@ -589,39 +590,12 @@ void TForm1::WireTransfers() {
 }
 
 std::optional<std::string> TForm1::ShowFileDialog(FileDialogKind kind) {
-    static const QStringList programFilters = {
-        QStringLiteral("Basic Files (*.BAS) (*.bas *.BAS *.[bB][aA][sS])"),
-        QStringLiteral("Text Files (*.TXT) (*.txt *.TXT *.[tT][xX][tT])"),
-        QStringLiteral("All Files (*.*) (*)")};
     QFileDialog dialog(this);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setViewMode(QFileDialog::Detail);
+    PrepareFileDialog(dialog, kind);
     const int slot = int(kind);
     dialog.setDirectory(StartInProgramFolder || lastDialogDir_[slot].isEmpty()
                             ? FileDialogDir
                             : lastDialogDir_[slot]);
-    switch (kind) {
-        case FileDialogKind::XmodemLoad:
-        case FileDialogKind::PasteOpen:
-            dialog.setWindowTitle(kind == FileDialogKind::XmodemLoad ? "XModem LOAD"
-                                                                     : "Open Existing File");
-            dialog.setAcceptMode(QFileDialog::AcceptOpen);
-            dialog.setFileMode(QFileDialog::ExistingFile);
-            dialog.setOption(QFileDialog::ReadOnly, true);
-            dialog.setNameFilters(programFilters);
-            dialog.setDefaultSuffix("bas");
-            break;
-        case FileDialogKind::XmodemSave:
-            dialog.setWindowTitle("XModem SAVE");
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.setDefaultSuffix("bas");
-            break;
-        case FileDialogKind::LogSave:
-            dialog.setWindowTitle("Save File As");
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.setDefaultSuffix("txt");
-            break;
-    }
     const bool wasModal = Shell.ModalOpen;
     Shell.ModalOpen = true;
     const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();

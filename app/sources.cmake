@@ -5,6 +5,8 @@ target_sources(plotwyn-app PRIVATE
   app/ConnectDialog.h
   app/ErrorReports.cpp
   app/ErrorReports.h
+  app/FileDialogs.cpp
+  app/FileDialogs.h
   app/FontChoice.h
   app/FontDialog.cpp
   app/FontDialog.h
