@@ -3,6 +3,8 @@ target_sources(plotwyn-app PRIVATE
   app/Commands.cpp
   app/ConnectDialog.cpp
   app/ConnectDialog.h
+  app/DialogKeys.cpp
+  app/DialogKeys.h
   app/ErrorReports.cpp
   app/ErrorReports.h
   app/FileDialogs.cpp
