@@ -1,5 +1,8 @@
 #include "link/Link.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -11,7 +14,31 @@ Link::Link()
     : ProcessMessages([] {}),
       Sleep([](int64_t ms) { SleepMs(ms); }),
       Now([] { return TickCount(); }),
-      IdleWait([this](int64_t ms) { WaitForRx(ms); }) {}
+      IdleWait([this](int64_t ms) { WaitForRx(ms); }),
+      serialWakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+Link::~Link() {
+    if (serialWakeFd_ >= 0) close(serialWakeFd_);
+}
+
+void Link::WakeSerial(uint32_t causes) {
+    serialWakeCauses_.fetch_or(causes);
+    const uint64_t one = 1;
+    // A full counter (never in practice) still leaves the descriptor readable, so a failed
+    // write loses no wake-up.
+    if (serialWakeFd_ >= 0) (void)!write(serialWakeFd_, &one, sizeof one);
+}
+
+uint32_t Link::TakeSerialWake() {
+    uint64_t count = 0;
+    if (serialWakeFd_ >= 0) (void)!read(serialWakeFd_, &count, sizeof count);
+    return serialWakeCauses_.exchange(0);
+}
+
+void Link::StartHandshake() {
+    PauseCountdown.store(3);
+    WakeSerial(WakePause);
+}
 
 bool Link::QueueString(std::string_view s) {
     ++QueueCalls;
@@ -29,6 +56,7 @@ bool Link::QueueString(std::string_view s) {
         w = TxRingType::Wrap(w + 1);
     }
     TxRing.WriteIndex.store(w, std::memory_order_release);
+    WakeSerial(WakeTxQueued);
     return true;
 }
 
@@ -69,7 +97,7 @@ void Link::RxFlush() {
 void Link::FlushRings() {
     if (SerialThreadRunning.load()) {
         SerialPause.store(1);
-        PauseCountdown.store(3);
+        StartHandshake();
         const int64_t t0 = Now();
         while (PauseCountdown.load() != 0 && Since(t0) <= 300) {
             ProcessMessages();
@@ -80,6 +108,7 @@ void Link::FlushRings() {
     TxRing.WriteIndex.store(TxRing.ReadIndex.load(std::memory_order_acquire),
                             std::memory_order_release);
     SerialPause.store(0);
+    WakeSerial(WakePause);
 }
 
 int Link::RxFillPercent() const {
