@@ -41,6 +41,7 @@ bool TCheckThread::Start() {
     auto* args = new BodyArgs{this, run_};
     started_ = pthread_create(&thread_, &attr, &TCheckThread::Body, args) == 0;
     pthread_attr_destroy(&attr);
+    if (started_) pthread_setname_np(thread_, "bell");
     if (!started_) {
         delete args;
         current_ = nullptr;

@@ -132,6 +132,8 @@ bool TSerialThread::Start() {
     link_.SerialThreadRunning.store(true);
     started_ = pthread_create(&thread_, &attr, &TSerialThread::Body, this) == 0;
     pthread_attr_destroy(&attr);
+    // Named, so a look at the process's threads tells them apart.
+    if (started_) pthread_setname_np(thread_, "serial");
     if (!started_) link_.SerialThreadRunning.store(false);
     return started_;
 }
