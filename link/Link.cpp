@@ -15,18 +15,39 @@ Link::Link()
       Sleep([](int64_t ms) { SleepMs(ms); }),
       Now([] { return TickCount(); }),
       IdleWait([this](int64_t ms) { WaitForRx(ms); }),
-      serialWakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+      serialWakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      rxNoticeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 Link::~Link() {
     if (serialWakeFd_ >= 0) close(serialWakeFd_);
+    if (rxNoticeFd_ >= 0) close(rxNoticeFd_);
+}
+
+namespace {
+void Signal(int fd) {
+    const uint64_t one = 1;
+    // A full counter (never in practice) still leaves the descriptor readable.
+    if (fd >= 0) (void)!write(fd, &one, sizeof one);
+}
+}  // namespace
+
+void Link::ArmRxNotice() {
+    rxNoticeArmed_.store(true);
+    // Pairs with RxArrived's fence: either the serial thread sees the request or we see its
+    // bytes.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!RxRing.Empty() && rxNoticeArmed_.exchange(false)) Signal(rxNoticeFd_);
+}
+
+void Link::TakeRxNotice() {
+    rxNoticeArmed_.store(false);
+    uint64_t count = 0;
+    if (rxNoticeFd_ >= 0) (void)!read(rxNoticeFd_, &count, sizeof count);
 }
 
 void Link::WakeSerial(uint32_t causes) {
     serialWakeCauses_.fetch_or(causes);
-    const uint64_t one = 1;
-    // A full counter (never in practice) still leaves the descriptor readable, so a failed
-    // write loses no wake-up.
-    if (serialWakeFd_ >= 0) (void)!write(serialWakeFd_, &one, sizeof one);
+    Signal(serialWakeFd_);
 }
 
 uint32_t Link::TakeSerialWake() {
@@ -118,6 +139,8 @@ int Link::RxFillPercent() const {
 void Link::RxArrived() {
     // Pairs with the waiter's count-then-test: either it sees the new bytes or we see it.
     std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (rxNoticeArmed_.load(std::memory_order_relaxed) && rxNoticeArmed_.exchange(false))
+        Signal(rxNoticeFd_);
     if (rxWaiters_.load(std::memory_order_relaxed) == 0) return;
     { std::lock_guard<std::mutex> lock(rxWaitLock_); }
     rxWake_.notify_all();

@@ -143,8 +143,16 @@ class Link {
     /// at 0, the pass that was running when it started has ended.
     void StartHandshake();
 
-    /// Serial thread: bytes were added to RxRing; wakes a user-interface wait for them.
+    /// Serial thread: bytes were added to RxRing; wakes a user-interface wait for them, and
+    /// signals RxNoticeFd when the window asked for it.
     void RxArrived();
+    /// The descriptor the window watches to hear of received bytes while it idles.
+    int RxNoticeFd() const { return rxNoticeFd_; }
+    /// User-interface thread: asks to hear, through RxNoticeFd, of the next bytes to arrive. If
+    /// RxRing holds bytes already, the descriptor is signalled at once.
+    void ArmRxNotice();
+    /// User-interface thread: empties RxNoticeFd and withdraws the request.
+    void TakeRxNotice();
     /// Sleeps up to `ms` or until RxRing holds bytes, whichever comes first.
     void WaitForRx(int64_t ms);
 
@@ -154,6 +162,8 @@ class Link {
     int64_t Since(int64_t t0) const { return Now() - t0; }
 
     int serialWakeFd_ = -1;
+    int rxNoticeFd_ = -1;
+    std::atomic<bool> rxNoticeArmed_{false};
     std::atomic<uint32_t> serialWakeCauses_{0};
 
     std::mutex rxWaitLock_;
