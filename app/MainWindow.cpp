@@ -238,6 +238,10 @@ void TForm1::FormCreate() {
     Timer1->setTimerType(Qt::PreciseTimer);
     Timer1->setInterval(Timer1Interval);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    TickClock = [] { return TickCount(); };
+    // Bytes that arrive while the tick idles wake the window at once.
+    rxNotice_ = new QSocketNotifier(Sess->SerialLink.RxNoticeFd(), QSocketNotifier::Read, this);
+    connect(rxNotice_, &QSocketNotifier::activated, this, &TForm1::RxNoticed);
     Timer3 = new QTimer(this);
     Timer3->setInterval(Timer3Interval);
     connect(Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
@@ -309,6 +313,7 @@ void TForm1::ApplicationActivate() {
         const int64_t now = TickCount();
         Sess->PrimeTimes(now);
         Shell.LastIdleTime = now;
+        Tick.LastRunAt = TickClock();
 
         Timer1->start();
         Timer3->start();
@@ -324,12 +329,64 @@ void TForm1::ApplicationDeactivate() {
 
 void TForm1::ApplicationIdle() {
     Shell.LastIdleTime = TickCount();
+    // What an event just did (a key echoed offline, a hot key, a countdown started) is shown
+    // and counted at the tick's own pace, not the idle one. Received bytes have their notice.
+    if (!tickIdle_) return;
+    const Screen& scr = Sess->Term.screen;
+    if (scr.Layer.HasDirty() || Sess->Term.gfxLayer.HasDirty() || scr.CursorMoved || TickBusy()) {
+        tickIdle_ = false;
+        Timer1->start(Timer1Interval);
+    }
+}
+
+void TForm1::RxNoticed() {
+    Sess->SerialLink.TakeRxNotice();
+    if (!tickIdle_ || !Timer1->isActive()) return;
+    ++earlyTickRuns_;
+    // The receive and drawing steps only: the countdowns wait for the regular run.
+    const int64_t runStart = TickCount();
+    const bool stalled = Sess->SerialStalled();
+    const int rxFill = Sess->BacklogStep();
+    Sess->ReceiveStep(runStart);
+    CursorStep(stalled);
+    if (Panel1->FrameDue()) Status->Refresh(*Sess, stalled, rxFill, Sess->LampTest);
+    if (Panel1->TickUpdate()) PlaceCursorBlock();
+    // Output has begun: the tick takes up its pace, and a flood its usual frames.
+    tickIdle_ = false;
+    Timer1->start(Timer1Interval);
+}
+
+bool TForm1::TickBusy() const {
+    return Tick.FadeIn || Panel2->Tag != 0 || Sess->Paste.Running() || Sess->ScrollOff ||
+           Sess->Watch.XmodemWindow != 0 || Sess->TransferRequested();
+}
+
+void TForm1::ScheduleNextTick(bool stalled) {
+    Link& link = Sess->SerialLink;
+    if (TickBusy() || !Panel1->Settled() || !link.RxRing.Empty()) {
+        if (tickIdle_ || Timer1->interval() != Timer1Interval) Timer1->start(Timer1Interval);
+        tickIdle_ = false;
+        return;
+    }
+    const int64_t passAge = ElapsedMs(link.ThreadPassTime.load());
+    const bool online = link.LinkState.load(std::memory_order_acquire) != LinkOffline;
+    const int64_t delay = IdleTickDelay(TickCount(), online || stalled || Sess->LampTest,
+                                        stalled ? passAge : ElapsedMs(link.LastRxTime.load()),
+                                        stalled ? passAge : ElapsedMs(link.LastTxTime.load()));
+    Timer1->start(int(delay));
+    if (!tickIdle_) link.ArmRxNotice();
+    tickIdle_ = true;
 }
 
 void TForm1::Timer1Timer() {
     if (SkipThisTick()) return;
+    ++tickRuns_;
     const int64_t runStart = TickCount();
-    const int interval = Timer1->interval();
+    // The countdowns go by the time since the last run, so a run that comes early, late or not
+    // at all (an idle pace, a thinned-out tick) neither shortens nor lengthens them.
+    const int64_t now = TickClock();
+    const int interval = int(std::clamp<int64_t>(now - Tick.LastRunAt, 0, 1000));
+    Tick.LastRunAt = now;
     FadeInStep(interval);
     const bool stalled = Sess->SerialStalled();
     CursorStep(stalled);
@@ -347,6 +404,7 @@ void TForm1::Timer1Timer() {
     Sess->ReceiveStep(runStart);
     // The cursor block moves with the picture, so it waits when the picture waits.
     if (Panel1->TickUpdate()) PlaceCursorBlock();
+    ScheduleNextTick(stalled);
 }
 
 bool TForm1::SkipThisTick() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QFrame>
+#include <QSocketNotifier>
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
@@ -61,6 +62,8 @@ struct TickState {
     /// The window is still fading in; FadeDelay counts the wait before it starts up to 0.
     bool FadeIn = true;
     int32_t FadeDelay = -90;
+    /// TickClock at the last regular run: the countdowns go by the time since.
+    int64_t LastRunAt = 0;
 };
 
 /// The main window: status row, framed terminal panel, the main tick and start-up/shutdown.
@@ -206,6 +209,16 @@ class TForm1 : public QWidget, public HotKeyHost {
     /// The main tick (Timer1, every 15 ms).
     void Timer1Timer();
     void MainTick() { Timer1Timer(); }
+    /// Bytes arrived while the tick idled: its receive and drawing steps run at once, and the
+    /// tick takes up its 15 ms pace again.
+    void RxNoticed();
+    /// The tick idles: it runs at a slower pace and arriving bytes wake it (RxNoticed).
+    bool TickIdle() const { return tickIdle_; }
+    /// Regular runs of the main tick so far, and early ones started by arriving bytes.
+    int64_t TickRuns() const { return tickRuns_; }
+    int64_t EarlyTickRuns() const { return earlyTickRuns_; }
+    /// The clock the tick's countdowns go by (the tick count unless a test replaces it).
+    std::function<int64_t()> TickClock;
 
     /// Fills FontChoice and SizeChoice with the values in use; done before either dialog opens,
     /// so the one not opened hands back the current values unchanged.
@@ -325,6 +338,12 @@ class TForm1 : public QWidget, public HotKeyHost {
     /// The inactive-window picture shows while keys cannot reach the terminal.
     void InactivePictureStep();
     void PlaceCursorBlock();
+    /// The pace of the next run: 15 ms while anything moves, slower while the window idles
+    /// (every status-row change still shows within 100 ms), with arriving bytes waking it.
+    void ScheduleNextTick(bool stalled);
+    /// The tick keeps its 15 ms pace for this: the fade, the volume box, a paste, scroll-off,
+    /// the XMODEM watch or a transfer about to start. Bytes in RxRing are looked at apart.
+    bool TickBusy() const;
 
     /// Closes the serial port after the quiesce handshake.
     void CloseSerialPort();
@@ -340,6 +359,10 @@ class TForm1 : public QWidget, public HotKeyHost {
     bool firstActivation_ = true;
     bool destroyed_ = false;
     int64_t widgetUpdates_ = 0;
+    QSocketNotifier* rxNotice_ = nullptr;
+    bool tickIdle_ = false;
+    int64_t tickRuns_ = 0;
+    int64_t earlyTickRuns_ = 0;
 
     // Declared last so they go first: the thread must not outlive the link it serves.
     std::unique_ptr<ErrorReports> reports_;

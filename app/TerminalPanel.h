@@ -60,6 +60,8 @@ class TerminalPanel : public QWidget {
     bool TickUpdate();
     /// Whether a change found on this tick would be shown at once.
     bool FrameDue() const;
+    /// No frame for a while: a change now is shown at once, whatever the pace.
+    bool Settled() const { return sinceShown_ >= Calm; }
 
   private:
     Terminal& term_;

@@ -1,16 +1,27 @@
 #include "bell/TCheckThread.h"
 
-#include <algorithm>
+#include <ctime>
+#include <mutex>
 
 #include "link/Clock.h"
 
 namespace plotwyn {
 
-TCheckThread::TCheckThread(std::atomic<int>& bellQueue, std::atomic<uint8_t>& bellVolume,
+namespace {
+
+struct BodyArgs {
+    TCheckThread* self;
+    std::shared_ptr<void> run;
+};
+
+}  // namespace
+
+TCheckThread::TCheckThread(BellCounter& bellQueue, std::atomic<uint8_t>& bellVolume,
                            TonePlayer play)
     : Player(std::move(play)),
       Clock(&TickCount),
-      Sleep(&SleepMs),
+      Sleep([this](int64_t ms) { queue_.WaitUntil([this] { return stop_.load(); }, ms); }),
+      Idle([this] { queue_.WaitUntil([this] { return stop_.load() || queue_.load() > 0; }, -1); }),
       queue_(bellQueue),
       volume_(bellVolume) {}
 
@@ -21,46 +32,85 @@ TCheckThread::~TCheckThread() {
 bool TCheckThread::Start() {
     if (started_) return true;
     stop_.store(false);
+    leftBehind_ = false;
+    run_ = std::make_shared<Run>();
+    current_ = run_.get();
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, 4 * 1024 * 1024);
-    started_ = pthread_create(&thread_, &attr, &TCheckThread::Body, this) == 0;
+    auto* args = new BodyArgs{this, run_};
+    started_ = pthread_create(&thread_, &attr, &TCheckThread::Body, args) == 0;
     pthread_attr_destroy(&attr);
+    if (started_) pthread_setname_np(thread_, "bell");
+    if (!started_) {
+        delete args;
+        current_ = nullptr;
+    }
     return started_;
 }
 
 void TCheckThread::Stop() {
     if (!started_) return;
-    stop_.store(true);
-    pthread_join(thread_, nullptr);
     started_ = false;
+    stop_.store(true);
+    queue_.Wake();
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_nsec += long(StopWaitMs) * 1000000L;
+    deadline.tv_sec += deadline.tv_nsec / 1000000000L;
+    deadline.tv_nsec %= 1000000000L;
+    if (pthread_timedjoin_np(thread_, nullptr, &deadline) == 0) {
+        current_ = nullptr;
+        return;
+    }
+    // The thread is inside the player (nowhere else does it stay this long once stopped): the
+    // sound library waits on a device that takes no samples. Closing the program must not wait
+    // for it, and the thread must not come back to this object.
+    {
+        std::lock_guard<std::mutex> hold(run_->lock);
+        run_->abandoned = true;
+    }
+    pthread_detach(thread_);
+    leftBehind_ = true;
 }
 
-void* TCheckThread::Body(void* self) {
-    auto* t = static_cast<TCheckThread*>(self);
-    while (!t->stop_.load()) t->Execute();
+void* TCheckThread::Body(void* argsPtr) {
+    std::unique_ptr<BodyArgs> args(static_cast<BodyArgs*>(argsPtr));
+    const std::shared_ptr<Run> run = std::static_pointer_cast<Run>(args->run);
+    TCheckThread* t = args->self;
+    // Held whenever the thread touches the object; let go only while a tone plays.
+    std::unique_lock<std::mutex> hold(run->lock);
+    while (!run->abandoned && !t->stop_.load()) t->Execute();
     return nullptr;
 }
 
 bool TCheckThread::Execute() {
     const int64_t start = Clock();
-    // Lowering a burst to the backlog limit and taking one request are a single exchange, so
-    // a request added meanwhile by the other thread is never lost.
-    int pending = queue_.load();
-    do {
-        if (pending <= 0) {
-            Sleep(10);
-            return false;
-        }
-    } while (!queue_.compare_exchange_weak(pending, std::min(pending, BacklogLimit) - 1));
+    if (!queue_.TakeOne(BacklogLimit)) {
+        Idle();
+        idleWakeups_.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
 
     const int32_t volume = volume_.load();
     if (volume == 0) {
         Sleep(10);
         return true;
     }
-    if (Player) Player(BellFrequency, ToneMs, volume, true);
-    while (Clock() - start < TonePeriodMs && !stop_.load()) Sleep(10);
+    if (Player) {
+        // The thread's own copy: a thread left behind by Stop still holds a valid player.
+        const TonePlayer play = Player;
+        if (Run* run = current_) {
+            run->lock.unlock();
+            play(BellFrequency, ToneMs, volume, true);
+            run->lock.lock();
+            if (run->abandoned) return false;  // this object may be gone: touch nothing
+        } else {
+            play(BellFrequency, ToneMs, volume, true);
+        }
+    }
+    const int64_t left = TonePeriodMs - (Clock() - start);
+    if (left > 0 && !stop_.load()) Sleep(left);
     return true;
 }
 

@@ -1,5 +1,8 @@
 #include "link/Link.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -11,7 +14,52 @@ Link::Link()
     : ProcessMessages([] {}),
       Sleep([](int64_t ms) { SleepMs(ms); }),
       Now([] { return TickCount(); }),
-      IdleWait([this](int64_t ms) { WaitForRx(ms); }) {}
+      IdleWait([this](int64_t ms) { WaitForRx(ms); }),
+      serialWakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      rxNoticeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+Link::~Link() {
+    if (serialWakeFd_ >= 0) close(serialWakeFd_);
+    if (rxNoticeFd_ >= 0) close(rxNoticeFd_);
+}
+
+namespace {
+void Signal(int fd) {
+    const uint64_t one = 1;
+    // A full counter (never in practice) still leaves the descriptor readable.
+    if (fd >= 0) (void)!write(fd, &one, sizeof one);
+}
+}  // namespace
+
+void Link::ArmRxNotice() {
+    rxNoticeArmed_.store(true);
+    // Pairs with RxArrived's fence: either the serial thread sees the request or we see its
+    // bytes.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!RxRing.Empty() && rxNoticeArmed_.exchange(false)) Signal(rxNoticeFd_);
+}
+
+void Link::TakeRxNotice() {
+    rxNoticeArmed_.store(false);
+    uint64_t count = 0;
+    if (rxNoticeFd_ >= 0) (void)!read(rxNoticeFd_, &count, sizeof count);
+}
+
+void Link::WakeSerial(uint32_t causes) {
+    serialWakeCauses_.fetch_or(causes);
+    Signal(serialWakeFd_);
+}
+
+uint32_t Link::TakeSerialWake() {
+    uint64_t count = 0;
+    if (serialWakeFd_ >= 0) (void)!read(serialWakeFd_, &count, sizeof count);
+    return serialWakeCauses_.exchange(0);
+}
+
+void Link::StartHandshake() {
+    PauseCountdown.store(3);
+    WakeSerial(WakePause);
+}
 
 bool Link::QueueString(std::string_view s) {
     ++QueueCalls;
@@ -29,6 +77,7 @@ bool Link::QueueString(std::string_view s) {
         w = TxRingType::Wrap(w + 1);
     }
     TxRing.WriteIndex.store(w, std::memory_order_release);
+    WakeSerial(WakeTxQueued);
     return true;
 }
 
@@ -69,7 +118,7 @@ void Link::RxFlush() {
 void Link::FlushRings() {
     if (SerialThreadRunning.load()) {
         SerialPause.store(1);
-        PauseCountdown.store(3);
+        StartHandshake();
         const int64_t t0 = Now();
         while (PauseCountdown.load() != 0 && Since(t0) <= 300) {
             ProcessMessages();
@@ -80,6 +129,7 @@ void Link::FlushRings() {
     TxRing.WriteIndex.store(TxRing.ReadIndex.load(std::memory_order_acquire),
                             std::memory_order_release);
     SerialPause.store(0);
+    WakeSerial(WakePause);
 }
 
 int Link::RxFillPercent() const {
@@ -89,6 +139,8 @@ int Link::RxFillPercent() const {
 void Link::RxArrived() {
     // Pairs with the waiter's count-then-test: either it sees the new bytes or we see it.
     std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (rxNoticeArmed_.load(std::memory_order_relaxed) && rxNoticeArmed_.exchange(false))
+        Signal(rxNoticeFd_);
     if (rxWaiters_.load(std::memory_order_relaxed) == 0) return;
     { std::lock_guard<std::mutex> lock(rxWaitLock_); }
     rxWake_.notify_all();

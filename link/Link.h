@@ -34,6 +34,18 @@ enum class Diagnostics : int32_t {
     Sequences = 2,
 };
 
+/// Why the serial thread was woken; a wake-up may carry several.
+enum SerialWakeCause : uint32_t {
+    /// Bytes were queued in TxRing.
+    WakeTxQueued = 1,
+    /// The pause flag or the handshake count-down was set or cleared: someone waits for it.
+    WakePause = 2,
+    /// The port was opened or is being closed.
+    WakePort = 4,
+    /// The thread is asked to end.
+    WakeStop = 8,
+};
+
 /// Everything shared between the user-interface thread and the serial thread: the two rings,
 /// the link state, the open port's description, the time stamps and busy markers, the pause
 /// handshake and the pending error. The user-interface side operations on the rings live here
@@ -41,6 +53,9 @@ enum class Diagnostics : int32_t {
 class Link {
   public:
     Link();
+    ~Link();
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
 
     RxRingType RxRing;
     TxRingType TxRing;
@@ -117,8 +132,27 @@ class Link {
     void SetPendingError(int32_t number, std::string text = {}, std::array<int32_t, 4> args = {},
                          int32_t systemError = 0);
 
-    /// Serial thread: bytes were added to RxRing; wakes a user-interface wait for them.
+    /// Wakes the serial thread from its wait, noting why (SerialWakeCause bits). Any thread.
+    void WakeSerial(uint32_t causes);
+    /// Serial thread: the descriptor its wait watches for WakeSerial.
+    int SerialWakeFd() const { return serialWakeFd_; }
+    /// Serial thread: empties the wake-up descriptor and returns the causes noted since the last
+    /// call.
+    uint32_t TakeSerialWake();
+    /// Starts the quiesce handshake: the serial thread counts it down once per pass or wait;
+    /// at 0, the pass that was running when it started has ended.
+    void StartHandshake();
+
+    /// Serial thread: bytes were added to RxRing; wakes a user-interface wait for them, and
+    /// signals RxNoticeFd when the window asked for it.
     void RxArrived();
+    /// The descriptor the window watches to hear of received bytes while it idles.
+    int RxNoticeFd() const { return rxNoticeFd_; }
+    /// User-interface thread: asks to hear, through RxNoticeFd, of the next bytes to arrive. If
+    /// RxRing holds bytes already, the descriptor is signalled at once.
+    void ArmRxNotice();
+    /// User-interface thread: empties RxNoticeFd and withdraws the request.
+    void TakeRxNotice();
     /// Sleeps up to `ms` or until RxRing holds bytes, whichever comes first.
     void WaitForRx(int64_t ms);
 
@@ -126,6 +160,11 @@ class Link {
     // Milliseconds between rounds of events while a wait finds nothing to read.
     static constexpr int64_t IdleSlice = 5;
     int64_t Since(int64_t t0) const { return Now() - t0; }
+
+    int serialWakeFd_ = -1;
+    int rxNoticeFd_ = -1;
+    std::atomic<bool> rxNoticeArmed_{false};
+    std::atomic<uint32_t> serialWakeCauses_{0};
 
     std::mutex rxWaitLock_;
     std::condition_variable rxWake_;

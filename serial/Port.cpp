@@ -162,14 +162,15 @@ bool OpenPort(Link& link, const std::string& name, int32_t baud, int32_t dataBit
 
     // Last, so the serial thread never sees a half-made connection.
     link.LinkState.store(LinkOnline, std::memory_order_release);
+    link.WakeSerial(WakePort);
     return true;
 }
 
 void ClosePort(Link& link) {
     link.LinkState.store(LinkOffline, std::memory_order_release);
     if (link.SerialThreadRunning.load()) {
-        // The serial thread counts down only after a sleep, so at 0 its pass has left the device.
-        link.PauseCountdown.store(3);
+        // The serial thread counts down only after a wait, so at 0 its pass has left the device.
+        link.StartHandshake();
         const int64_t t0 = TickCount();
         while (link.PauseCountdown.load() != 0 && ElapsedMs(t0) <= 300) SleepMs(1);
     }

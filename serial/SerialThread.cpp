@@ -132,6 +132,8 @@ bool TSerialThread::Start() {
     link_.SerialThreadRunning.store(true);
     started_ = pthread_create(&thread_, &attr, &TSerialThread::Body, this) == 0;
     pthread_attr_destroy(&attr);
+    // Named, so a look at the process's threads tells them apart.
+    if (started_) pthread_setname_np(thread_, "serial");
     if (!started_) link_.SerialThreadRunning.store(false);
     return started_;
 }
@@ -139,6 +141,7 @@ bool TSerialThread::Start() {
 void TSerialThread::Stop() {
     if (!started_) return;
     stop_.store(true);
+    link_.WakeSerial(WakeStop);
     pthread_join(thread_, nullptr);
     started_ = false;
     link_.SerialThreadRunning.store(false);
@@ -156,34 +159,90 @@ void TSerialThread::CountDownPause() {
     }
 }
 
+bool TSerialThread::HandshakeWaiting() const {
+    return link_.PauseCountdown.load() > 0;
+}
+
+void TSerialThread::CountCauses(uint32_t causes) {
+    if (causes & WakeTxQueued) Count(Wake::TxQueued);
+    if (causes & WakePause) Count(Wake::Pause);
+    if (causes & WakePort) Count(Wake::PortOpen);
+    if (causes & WakeStop) Count(Wake::Stop);
+}
+
 void TSerialThread::Pass() {
     while (link_.SerialPause.load() != 0) {
         if (stop_.load(std::memory_order_relaxed)) return;
-        SleepMs(20);
+        // Someone waiting for the count-down is not kept waiting: a paused thread is out of
+        // the device already.
+        WaitForWork(-1, false, HandshakeWaiting() ? 0 : LongestWaitMs);
         CountDownPause();
     }
 
     const int64_t passStart = TickCount();
     link_.ThreadPassTime.store(passStart, std::memory_order_relaxed);
     int64_t lastNow = passStart;
+    moved_ = false;
 
+    bool spent = false;
     if (link_.LinkState.load(std::memory_order_acquire) == LinkOnline) {
-        ReadPhase(link_.PortHandle.load(std::memory_order_relaxed), lastNow, passStart + 10);
+        spent = ReadPhase(link_.PortHandle.load(std::memory_order_relaxed), lastNow,
+                          passStart + PhaseBudgetMs);
     }
     if (link_.LinkState.load(std::memory_order_acquire) == LinkOnline) {
-        WritePhase(link_.PortHandle.load(std::memory_order_relaxed), lastNow, lastNow + 10);
+        spent = WritePhase(link_.PortHandle.load(std::memory_order_relaxed), lastNow,
+                           lastNow + PhaseBudgetMs) ||
+                spent;
     }
 
-    const int64_t elapsed = lastNow - passStart;
-    if (link_.LinkState.load(std::memory_order_acquire) == LinkOnline) {
-        SleepMs(std::max<int64_t>(10, 20 - elapsed));
+    const bool online = link_.LinkState.load(std::memory_order_acquire) == LinkOnline;
+    const int64_t longest = HandshakeWaiting() ? 0 : LongestWaitMs;
+    if (online && spent) {
+        // A flood gets passes of at most 10 + 10 ms, each followed by at least 10 ms of rest,
+        // so the reads stay in chunks of the same size however fast the bytes come.
+        Rest(std::max<int64_t>(10, 20 - (lastNow - passStart)));
+        portWoke_ = false;
+    } else if (online && !(portWoke_ && !moved_)) {
+        portWoke_ =
+            WaitForWork(link_.PortHandle.load(std::memory_order_relaxed), writeRefused_, longest);
     } else {
-        SleepMs(20);
+        // Offline, or the port woke us and then had nothing to move: a device that keeps
+        // saying "ready" with nothing to read is looked at again after 10 ms, not spun on.
+        WaitForWork(-1, false, online ? std::min<int64_t>(10, longest) : longest);
+        portWoke_ = false;
     }
     CountDownPause();
 }
 
-void TSerialThread::ReadPhase(int32_t fd, int64_t& lastNow, int64_t deadline) {
+bool TSerialThread::WaitForWork(int32_t fd, bool wantOut, int64_t ms) {
+    pollfd fds[2] = {{link_.SerialWakeFd(), POLLIN, 0},
+                     {fd, short(POLLIN | (wantOut ? POLLOUT : 0)), 0}};
+    const nfds_t n = fd >= 0 ? 2 : 1;
+    const int r = poll(fds, n, int(ms));
+    if (r < 0) return false;
+    const bool portReady = n == 2 && fds[1].revents != 0;
+    if (portReady) Count(Wake::Port);
+    if (fds[0].revents & POLLIN) CountCauses(link_.TakeSerialWake());
+    if (r == 0 && ms > 0) Count(Wake::Timeout);
+    return portReady;
+}
+
+void TSerialThread::Rest(int64_t ms) {
+    const int64_t end = TickCount() + ms;
+    for (;;) {
+        if (stop_.load(std::memory_order_relaxed) || link_.SerialPause.load() != 0 ||
+            HandshakeWaiting() || link_.LinkState.load(std::memory_order_acquire) != LinkOnline)
+            return;
+        const int64_t left = end - TickCount();
+        if (left <= 0) return;
+        // Queued bytes wait for the next pass like the rest of the flood; only the wake-ups
+        // that someone waits on end the rest early.
+        pollfd p{link_.SerialWakeFd(), POLLIN, 0};
+        if (poll(&p, 1, int(left)) > 0 && (p.revents & POLLIN)) CountCauses(link_.TakeSerialWake());
+    }
+}
+
+bool TSerialThread::ReadPhase(int32_t fd, int64_t& lastNow, int64_t deadline) {
     for (;;) {
         link_.InRead.store(1, std::memory_order_relaxed);
         link_.DeviceCall.store(DeviceCallRead, std::memory_order_relaxed);
@@ -192,6 +251,7 @@ void TSerialThread::ReadPhase(int32_t fd, int64_t& lastNow, int64_t deadline) {
         link_.DeviceCall.store(DeviceCallNone, std::memory_order_relaxed);
 
         if (n > 0) {
+            moved_ = true;
             link_.LastRxTime.store(TickCount(), std::memory_order_relaxed);
             if (link_.DiagMode.load(std::memory_order_relaxed) == Diagnostics::ReceivedData) {
                 DumpRxChunk(chunk_, int32_t(n));
@@ -215,17 +275,16 @@ void TSerialThread::ReadPhase(int32_t fd, int64_t& lastNow, int64_t deadline) {
 
         lastNow = TickCount();
         link_.InRead.store(0, std::memory_order_relaxed);
-        if (link_.LinkState.load(std::memory_order_acquire) != LinkOnline || n == 0 ||
-            lastNow > deadline) {
-            return;
-        }
+        if (link_.LinkState.load(std::memory_order_acquire) != LinkOnline || n == 0) return false;
+        if (lastNow > deadline) return true;
     }
 }
 
-void TSerialThread::WritePhase(int32_t fd, int64_t& lastNow, int64_t deadline) {
+bool TSerialThread::WritePhase(int32_t fd, int64_t& lastNow, int64_t deadline) {
     auto& ring = link_.TxRing;
-    while (link_.LinkState.load(std::memory_order_acquire) == LinkOnline && !ring.Empty() &&
-           lastNow < deadline) {
+    writeRefused_ = false;
+    while (link_.LinkState.load(std::memory_order_acquire) == LinkOnline && !ring.Empty()) {
+        if (lastNow >= deadline) return true;
         link_.InWrite.store(1, std::memory_order_relaxed);
         const int32_t k = ring.Peek(chunk_, ChunkSize);
         link_.DeviceCall.store(DeviceCallWrite, std::memory_order_relaxed);
@@ -233,24 +292,25 @@ void TSerialThread::WritePhase(int32_t fd, int64_t& lastNow, int64_t deadline) {
         const int err = errno;
         link_.DeviceCall.store(DeviceCallNone, std::memory_order_relaxed);
 
-        bool refused = false;
         if (n > 0) {
+            moved_ = true;
             link_.LastTxTime.store(TickCount(), std::memory_order_relaxed);
             ring.Advance(int32_t(n));
         } else if (n < 0 && IsTransient(err)) {
             // The device's output queue is full: nothing was written, the bytes stay queued.
-            // Spinning on it until the deadline would only burn the core, so wait for the next
-            // pass.
+            // Spinning on it until the deadline would only burn the core, so the wait that
+            // follows watches for room instead.
             deferredWrites_.fetch_add(1, std::memory_order_relaxed);
-            refused = true;
+            writeRefused_ = true;
         } else if (n < 0) {
             Fail(fd, ErrorPortWrite);
         }
 
         lastNow = TickCount();
         link_.InWrite.store(0, std::memory_order_relaxed);
-        if (refused) return;
+        if (writeRefused_) return false;
     }
+    return false;
 }
 
 void TSerialThread::Fail(int32_t fd, int32_t number) {

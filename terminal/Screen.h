@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "bell/BellCounter.h"
 #include "terminal/CharMap.h"
 #include "terminal/TextLayer.h"
 #include "terminal/TerminalHooks.h"
@@ -66,7 +67,7 @@ class Screen {
     /// Set by the main tick while the receive ring is nearly full: cells are recorded, not drawn.
     bool RxBacklog = false;
     /// Pending bell requests; the bell thread takes them.
-    std::atomic<int> BellQueue{0};
+    BellCounter BellQueue;
 
     TextLayer Layer;
 

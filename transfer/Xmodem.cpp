@@ -15,6 +15,9 @@ namespace {
 constexpr int64_t ByteTimeout = 300;
 // The board's first answer, and the start of each block while receiving.
 constexpr int64_t AnswerTimeout = 3000;
+// A receiver may clear its input just after it answers (lrzsz's rx does). Over a fast line the
+// next block would be there before that and be lost, so it waits this long after the answer.
+constexpr int64_t TurnaroundMs = 5;
 
 const std::string_view Blank16 = "                \r";
 
@@ -118,6 +121,7 @@ XmodemResult XmodemEngine::SendFile() {
     link_.RxFlush();
     link_.QueueString("XMODEM RECEIVE\r");
     if (!link_.WaitRxByte(XNak, AnswerTimeout)) return fail();
+    link_.IdleWait(TurnaroundMs);
 
     BlockNumber = 0;
     const int64_t total = int64_t(text.size());
@@ -149,6 +153,7 @@ XmodemResult XmodemEngine::SendFile() {
         progress.Bytes = pos;
         ++progress.Blocks;
         Report(progress);
+        link_.IdleWait(TurnaroundMs);
     }
 
     Put("  wait...\r");

@@ -27,7 +27,10 @@ class MainWindowTest : public ::testing::Test {
         // These tests fake a connection without a device: no serial thread may serve it.
         form.StopSerialThread();
         form.Sess->SerialLink.Sleep = [](int64_t) {};
+        // The countdowns go by this clock: each run below comes 15 ms after the one before.
+        form.TickClock = [this] { return tickNow; };
     }
+    int64_t tickNow = 1000000;
 
     Screen& scr() { return form.Sess->Term.screen; }
     Link& link() { return form.Sess->SerialLink; }
@@ -35,6 +38,7 @@ class MainWindowTest : public ::testing::Test {
     /// One tick with the event loop freshly idle, so it is never thinned out.
     void RunTick() {
         form.Shell.LastIdleTime = TickCount();
+        tickNow += 15;
         form.MainTick();
     }
     void Receive(std::string_view bytes) {
@@ -422,3 +426,62 @@ TEST_F(MainWindowTest, ClosingGoesOfflineOnce) {
 }
 
 }  // namespace
+
+TEST_F(MainWindowTest, IdleTickSlowsDownAndArrivingBytesRunItsReceiveAtOnce) {
+    form.ApplicationActivate();
+    form.Tick.FadeIn = false;
+    for (int i = 0; i < 4; ++i) RunTick();  // settled: no frame for a while, nothing waiting
+    ASSERT_TRUE(form.TickIdle());
+    EXPECT_GT(form.Timer1->interval(), 0);
+    EXPECT_LE(form.Timer1->interval(), 90);
+
+    // A byte from the board, as the serial thread hands it over: the notice wakes the window
+    // and the byte is on the screen without a regular run.
+    const int64_t runs = form.TickRuns();
+    Receive("Z");
+    link().RxArrived();
+    const int64_t t0 = TickCount();
+    while (form.EarlyTickRuns() == 0 && ElapsedMs(t0) < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(form.EarlyTickRuns(), 1);
+    EXPECT_EQ(form.TickRuns(), runs);
+    EXPECT_TRUE(link().RxRing.Empty());
+    EXPECT_EQ(scr().ScreenTextAt(1, 4), 'Z');
+    EXPECT_FALSE(form.TickIdle());
+    EXPECT_EQ(form.Timer1->interval(), 15);
+
+    // An early run counts nothing down; the regular run counts the time since the last one.
+    for (int i = 0; i < 4; ++i) RunTick();
+    ASSERT_TRUE(form.TickIdle());
+    form.Sess->Watch.XmodemWindow = 250;
+    form.Tick.FadeIn = true;
+    form.Tick.FadeDelay = -90;
+    Receive("Y");
+    form.RxNoticed();
+    EXPECT_EQ(form.EarlyTickRuns(), 2);
+    EXPECT_EQ(scr().ScreenTextAt(2, 4), 'Y');
+    EXPECT_EQ(form.Sess->Watch.XmodemWindow, 250);
+    EXPECT_EQ(form.Tick.FadeDelay, -90);
+    RunTick();
+    EXPECT_EQ(form.Sess->Watch.XmodemWindow, 235);
+    EXPECT_EQ(form.Tick.FadeDelay, -75);
+    tickNow += 60;  // a run that came late counts the time it waited
+    RunTick();
+    EXPECT_EQ(form.Sess->Watch.XmodemWindow, 160);
+}
+
+TEST_F(MainWindowTest, IdleTickKeepsItsPaceWhileAnythingMoves) {
+    form.ApplicationActivate();
+    form.Tick.FadeIn = false;
+    for (int i = 0; i < 4; ++i) RunTick();
+    ASSERT_TRUE(form.TickIdle());
+    // A key echoed on the screen: back to 15 ms before the loop waits.
+    scr().PutChar('k');
+    form.ApplicationIdle();
+    EXPECT_FALSE(form.TickIdle());
+    EXPECT_EQ(form.Timer1->interval(), 15);
+    Receive("abc");
+    RunTick();
+    EXPECT_FALSE(form.TickIdle());
+    EXPECT_EQ(form.Timer1->interval(), 15);
+}

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "../TermFixture.h"
@@ -20,6 +24,7 @@ struct SimulatedBell {
           }) {
         bell.Clock = [this] { return now; };
         bell.Sleep = [this](int64_t ms) { now += ms; };
+        bell.Idle = [this] { now += 10; };
     }
     /// Runs the loop until `ms` of simulated time have passed.
     void RunFor(int64_t ms) {
@@ -32,7 +37,7 @@ struct SimulatedBell {
         int32_t frequency, duration, volume;
         bool vibrato;
     };
-    std::atomic<int> queue{0};
+    BellCounter queue;
     std::atomic<uint8_t> volume{50};
     bool deviceOpens = true;
     int64_t now = 1000;
@@ -71,6 +76,7 @@ TEST(BellThread, ABurstOfBelsRingsFourTimes) {
     int64_t now = 0;
     bell.Clock = [&] { return now; };
     bell.Sleep = [&](int64_t ms) { now += ms; };
+    bell.Idle = [&] { now += 10; };
 
     t.Feed(std::string(20, '\a'));
     EXPECT_EQ(t.term.screen.BellQueue, 16);
@@ -106,8 +112,8 @@ TEST(BellThread, WithoutASoundDeviceRequestsAreDroppedAndTheLoopGoesOn) {
     EXPECT_EQ(sim.tones.size(), 3u);
 }
 
-TEST(BellThread, RealThreadPlaysAndStops) {
-    std::atomic<int> queue{0};
+TEST(BellThread, RealThreadSleepsUntilABellIsQueuedAndStops) {
+    BellCounter queue;
     std::atomic<uint8_t> volume{50};
     std::atomic<int> played{0};
     TCheckThread bell(queue, volume, [&](int32_t, int32_t, int32_t, bool) {
@@ -115,10 +121,69 @@ TEST(BellThread, RealThreadPlaysAndStops) {
         return false;
     });
     ASSERT_TRUE(bell.Start());
+    // With nothing queued the thread does not come round to look.
+    SleepMs(120);
+    EXPECT_EQ(bell.IdleWakeups(), 0);
+
     queue = 2;
     const int64_t start = TickCount();
     while (played < 2 && ElapsedMs(start) < 5000) SleepMs(5);
-    bell.Stop();
     EXPECT_EQ(played, 2);
     EXPECT_EQ(queue, 0);
+    EXPECT_GE(bell.IdleWakeups(), 1);
+
+    // A BEL from the board and a hot key wake it the same way.
+    test::TestTerminal t;
+    TCheckThread fromScreen(t.term.screen.BellQueue, volume, [&](int32_t, int32_t, int32_t, bool) {
+        ++played;
+        return false;
+    });
+    ASSERT_TRUE(fromScreen.Start());
+    t.Feed("\a");
+    while (played < 3 && ElapsedMs(start) < 5000) SleepMs(5);
+    EXPECT_EQ(played, 3);
+
+    bell.Stop();
+    fromScreen.Stop();
+    EXPECT_FALSE(bell.LeftBehind());
+    EXPECT_FALSE(fromScreen.LeftBehind());
+}
+
+TEST(BellThread, StopDoesNotWaitForASoundDeviceThatNeverTakesTheTone) {
+    // The player blocks the way the sound library does on a device nobody reads.
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable cv;
+        bool entered = false, release = false, returned = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    {
+        BellCounter queue;
+        std::atomic<uint8_t> volume{50};
+        auto bell =
+            std::make_unique<TCheckThread>(queue, volume, [gate](int32_t, int32_t, int32_t, bool) {
+                std::unique_lock<std::mutex> lock(gate->lock);
+                gate->entered = true;
+                gate->cv.notify_all();
+                gate->cv.wait(lock, [&] { return gate->release; });
+                gate->returned = true;
+                gate->cv.notify_all();
+                return true;
+            });
+        ASSERT_TRUE(bell->Start());
+        queue = 1;
+        {
+            std::unique_lock<std::mutex> lock(gate->lock);
+            ASSERT_TRUE(
+                gate->cv.wait_for(lock, std::chrono::seconds(5), [&] { return gate->entered; }));
+        }
+        bell->Stop();  // returns although the tone never ends
+        EXPECT_TRUE(bell->LeftBehind());
+        bell.reset();  // the bell and its counters are gone before the player returns
+    }
+    // The device lets go at last: the thread left behind ends without touching what is gone.
+    std::unique_lock<std::mutex> lock(gate->lock);
+    gate->release = true;
+    gate->cv.notify_all();
+    EXPECT_TRUE(gate->cv.wait_for(lock, std::chrono::seconds(5), [&] { return gate->returned; }));
 }

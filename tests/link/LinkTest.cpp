@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <string>
 
 #include "link/Clock.h"
@@ -71,4 +73,34 @@ TEST(RingTest, FlushRingsEmptiesBoth) {
     EXPECT_TRUE(link->RxRing.Empty());
     EXPECT_TRUE(link->TxRing.Empty());
     EXPECT_EQ(link->SerialPause.load(), 0);
+}
+
+TEST(RingTest, RxNoticeSignalsOnlyWhenAskedFor) {
+    auto link = std::make_unique<Link>();
+    const auto signalled = [&] {
+        pollfd p{link->RxNoticeFd(), POLLIN, 0};
+        return poll(&p, 1, 0) == 1;
+    };
+    // Not asked: arriving bytes leave the descriptor alone.
+    link->RxRing.Push(1);
+    link->RxArrived();
+    EXPECT_FALSE(signalled());
+
+    // Asked while bytes wait: signalled at once.
+    link->ArmRxNotice();
+    EXPECT_TRUE(signalled());
+    link->TakeRxNotice();
+    EXPECT_FALSE(signalled());
+
+    // Asked on an empty ring: the next arrival signals, once.
+    link->RxFlush();
+    link->ArmRxNotice();
+    EXPECT_FALSE(signalled());
+    link->RxRing.Push(2);
+    link->RxArrived();
+    EXPECT_TRUE(signalled());
+    link->TakeRxNotice();
+    link->RxRing.Push(3);
+    link->RxArrived();
+    EXPECT_FALSE(signalled());
 }

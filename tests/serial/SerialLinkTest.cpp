@@ -91,6 +91,54 @@ TEST_F(SerialLinkTest, BytesFlowBothWaysAndEchoedLineFeedsSettlePaste) {
     EXPECT_LT(ElapsedMs(t0), 250);
 }
 
+TEST_F(SerialLinkTest, QueuedBytesAndBoardBytesWakeTheWaitingThread) {
+    using Wake = TSerialThread::Wake;
+    PtyBoard board;
+    ConnectTo(board);
+    // Settle: the thread is in its wait between passes, with nothing to move.
+    SleepMs(30);
+
+    const int64_t queuedBefore = thread.Wakeups(Wake::TxQueued);
+    ASSERT_TRUE(link->QueueString("k"));  // what a key typed while connected does
+    EXPECT_EQ(board.Receive(1), "k");
+    EXPECT_GT(thread.Wakeups(Wake::TxQueued), queuedBefore);
+
+    const int64_t portBefore = thread.Wakeups(Wake::Port);
+    board.Send("e");
+    ASSERT_TRUE(WaitFor([&] { return link->RxRing.Used() == 1; }));
+    EXPECT_EQ(TakeRx(*link), "e");
+    EXPECT_GT(thread.Wakeups(Wake::Port), portBefore);
+}
+
+TEST_F(SerialLinkTest, HandshakesAndStopWakeTheWaitingThread) {
+    using Wake = TSerialThread::Wake;
+    PtyBoard board;
+    ConnectTo(board);
+    SleepMs(30);
+
+    // Both handshakes end because the thread counted down, not because their 300 ms ran out.
+    int64_t pauseBefore = thread.Wakeups(Wake::Pause);
+    link->FlushRings();
+    EXPECT_EQ(link->PauseCountdown.load(), 0);
+    EXPECT_GT(thread.Wakeups(Wake::Pause), pauseBefore);
+    EXPECT_EQ(link->SerialPause.load(), 0);
+
+    // After the pause the thread serves the port again.
+    ASSERT_TRUE(link->QueueString("y"));
+    EXPECT_EQ(board.Receive(1), "y");
+
+    SleepMs(30);
+    pauseBefore = thread.Wakeups(Wake::Pause);
+    ClosePort(*link);
+    EXPECT_EQ(link->PauseCountdown.load(), 0);
+    EXPECT_GT(thread.Wakeups(Wake::Pause), pauseBefore);
+
+    // Offline, it waits on its wake-up alone; stopping it wakes it.
+    SleepMs(30);
+    thread.Stop();
+    EXPECT_EQ(thread.Wakeups(Wake::Stop), 1);
+}
+
 TEST_F(SerialLinkTest, BoardGoneClosesThePortWithOneReadErrorAndReconnectWorks) {
     {
         PtyBoard board;
