@@ -32,6 +32,15 @@ bool Link::QueueString(std::string_view s) {
     return true;
 }
 
+bool Link::QueueReply(std::string_view s) {
+    const int32_t n = int32_t(std::min<size_t>(s.size(), 255));
+    if (TxRing.Used() >= n + 16) {
+        if (replyWaited_) return false;
+        replyWaited_ = true;
+    }
+    return QueueString(s);
+}
+
 bool Link::ReadRxByte(uint8_t& b, int64_t timeoutMs) {
     b = 0;
     const int64_t t0 = Now();

@@ -5,4 +5,6 @@ target_sources(plotwyn-core PRIVATE
   settings/FontPreview.h
   settings/GridLimits.h
   settings/PaletteRules.h
+  settings/ScreenFit.cpp
+  settings/ScreenFit.h
 )
