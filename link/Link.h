@@ -104,9 +104,14 @@ class Link {
     /// per reply.
     bool QueueReply(std::string_view s);
     /// A new main tick: the next reply may wait for room again.
-    void BeginTick() { replyWaited_ = false; }
+    void BeginTick() {
+        replyWaited_ = false;
+        replyWaitMs_ = 0;
+    }
     /// A reply of this tick had to wait for room.
     bool ReplyWaited() const { return replyWaited_; }
+    /// Milliseconds this tick's reply spent waiting for room (by Now's clock).
+    int64_t ReplyWaitMs() const { return replyWaitMs_; }
 
     /// Takes one received byte, pumping events while waiting up to `timeoutMs`.
     bool ReadRxByte(uint8_t& b, int64_t timeoutMs);
@@ -139,6 +144,7 @@ class Link {
     int64_t Since(int64_t t0) const { return Now() - t0; }
 
     bool replyWaited_ = false;
+    int64_t replyWaitMs_ = 0;
     std::mutex rxWaitLock_;
     std::condition_variable rxWake_;
     std::atomic<int32_t> rxWaiters_{0};

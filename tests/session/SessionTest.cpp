@@ -188,6 +188,26 @@ TEST_F(SessionTest, RepliesOfOneTickShareOneWaitForRoom) {
     EXPECT_EQ(Sent(), "\x1b[1;13R\x06");
 }
 
+// The one wait does not end the tick's slice: the bytes behind it are still taken in, their
+// replies dropped at once, so RxRing does not fill up behind a board that does not read.
+TEST_F(SessionTest, TheWaitForRoomDoesNotUseUpTheSlice) {
+    int sleeps = 0;
+    link().Sleep = [&](int64_t ms) {
+        ++sleeps;
+        SleepMs(ms);
+    };
+    link().LinkState.store(LinkOnline);
+    const std::string queued(255, 'k');
+    ASSERT_TRUE(link().QueueString(queued));
+    ASSERT_TRUE(link().QueueString(queued));
+    Receive("\x1b[6nabc\x1b[6ndef");
+    s.ReceiveStep(TickCount());
+    EXPECT_EQ(RxLeft(), "");
+    EXPECT_EQ(scr().LastChar, 'f');
+    EXPECT_GE(sleeps, 1);
+    EXPECT_LE(sleeps, 11);  // one wait of about 200 ms
+}
+
 TEST_F(SessionTest, ResetEndsPasteAndLogging) {
     s.Paste.PastePos = 5;
     s.Paste.PasteLength = 9;
