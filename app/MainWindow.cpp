@@ -120,16 +120,21 @@ void TForm1::FormCreate() {
     setFocusPolicy(Qt::StrongFocus);
     Fill(this, WindowSilver);
 
-    Sess->LoadSettings(ConfigFile(), PaletteFile(),
-                       [this](const std::string& text) { Message(text); });
+    Status = new StatusRow(this);
+    StatusRowHeight = Status->RowHeight();
+
+    // The saved grid and font must leave a window that fits the monitor's work area: the grid
+    // plus the frame and the status row (the window manager's frame is not known yet).
+    QScreen* monitor = QGuiApplication::primaryScreen();
+    const QSize work = monitor ? monitor->availableGeometry().size() : QSize(1 << 20, 1 << 20);
+    Sess->LoadSettings(
+        ConfigFile(), PaletteFile(), [this](const std::string& text) { Message(text); },
+        GridMaxFor(work, 0, 0, QSize(8, StatusRowHeight + 12), QSize(0, 0)));
     Sess->LoadOptions(OptionsFileFor(ConfigFile()));
 
     // Cell, layers and glyph placement from the screen font.
     term.ApplyLayout(Sess->CurrentFont, scr.Columns, scr.Rows);
     if (Sess->SlashedZero) term.SetSlashedZero(true);
-
-    Status = new StatusRow(this);
-    StatusRowHeight = Status->RowHeight();
 
     // Frame and terminal panel with its stack of pictures.
     Shape1 = new QWidget(this);
@@ -402,8 +407,14 @@ void TForm1::Timer1Timer() {
     Sess->XmodemWatchStep(interval);
     Sess->ScrollOffStep();
     Sess->ReceiveStep(runStart);
+    // A reply that waited for room to send (a board that does not read) made this tick late:
+    // what it did is shown now, or picture and status row would stand still for several.
+    const bool late = Sess->ReplyWaited();
+    if (late)
+        Status->Refresh(*Sess, Sess->SerialStalled(), Sess->SerialLink.RxFillPercent(),
+                        Sess->LampTest);
     // The cursor block moves with the picture, so it waits when the picture waits.
-    if (Panel1->TickUpdate()) PlaceCursorBlock();
+    if (Panel1->TickUpdate(late)) PlaceCursorBlock();
     ScheduleNextTick(stalled);
 }
 

@@ -63,9 +63,9 @@ bool TerminalPanel::FrameDue() const {
     return sinceShown_ >= (fast ? 2 : 1);
 }
 
-bool TerminalPanel::TickUpdate() {
+bool TerminalPanel::TickUpdate(bool now) {
     const bool changed = term_.screen.Layer.HasDirty() || term_.gfxLayer.HasDirty();
-    const bool due = FrameDue();
+    const bool due = now || FrameDue();
     // Counting every tick since the last frame, not only those that changed something, keeps
     // the rhythm under a flood whose bytes miss a tick now and then (the serial thread's
     // passes and the tick run at different periods); a change after Calm ticks without a

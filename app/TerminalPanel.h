@@ -56,8 +56,9 @@ class TerminalPanel : public QWidget {
     /// instead of 66), and on every third while text scrolls by faster than a screenful a
     /// frame, where no line of one frame would still be there in the next; a change after three
     /// ticks without a frame shows at once, and one held back shows on a later tick. Returns false
-    /// when it held the changes back.
-    bool TickUpdate();
+    /// when it held the changes back. `now`: show the changes on this tick whatever the pace
+    /// (a tick that waited to send and so came late).
+    bool TickUpdate(bool now = false);
     /// Whether a change found on this tick would be shown at once.
     bool FrameDue() const;
     /// No frame for a while: a change now is shown at once, whatever the pace.

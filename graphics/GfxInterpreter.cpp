@@ -6,6 +6,7 @@
 #include <string>
 
 #include "graphics/GfxLayer.h"
+#include "link/ByteNames.h"
 
 namespace plotwyn {
 
@@ -110,7 +111,7 @@ void GfxInterpreter::Diag(std::string_view head, bool failed) {
     size_t n = size_t(GfxLength);
     if (n > 0 && GfxBuffer[n - 1] == kCr) --n;
     std::string line(head);
-    if (n > 1) line.append(reinterpret_cast<const char*>(GfxBuffer) + 1, n - 1);
+    if (n > 1) AppendReadable(line, {reinterpret_cast<const char*>(GfxBuffer) + 1, n - 1});
     if (failed) line += "\x1b[0m";
     out_.DiagLine(line);
 }

@@ -81,6 +81,17 @@ bool Link::QueueString(std::string_view s) {
     return true;
 }
 
+bool Link::QueueReply(std::string_view s) {
+    const int32_t n = int32_t(std::min<size_t>(s.size(), 255));
+    if (TxRing.Used() < n + 16) return QueueString(s);
+    if (replyWaited_) return false;
+    replyWaited_ = true;
+    const int64_t t0 = Now();
+    const bool queued = QueueString(s);
+    replyWaitMs_ = Now() - t0;
+    return queued;
+}
+
 bool Link::ReadRxByte(uint8_t& b, int64_t timeoutMs) {
     b = 0;
     const int64_t t0 = Now();

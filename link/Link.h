@@ -112,6 +112,22 @@ class Link {
     /// queued; waits up to about 200 ms for that, then drops the string and returns false.
     bool QueueString(std::string_view s);
 
+    /// Queues a reply to the board (ACK, cursor report, graphics size) as QueueString does,
+    /// except that the replies of one main tick share a single wait for room: once a reply has
+    /// waited, later ones in the same tick are dropped at once (false) while TxRing is still
+    /// too full to admit them. A board that does not read thus costs a tick one wait, not one
+    /// per reply.
+    bool QueueReply(std::string_view s);
+    /// A new main tick: the next reply may wait for room again.
+    void BeginTick() {
+        replyWaited_ = false;
+        replyWaitMs_ = 0;
+    }
+    /// A reply of this tick had to wait for room.
+    bool ReplyWaited() const { return replyWaited_; }
+    /// Milliseconds this tick's reply spent waiting for room (by Now's clock).
+    int64_t ReplyWaitMs() const { return replyWaitMs_; }
+
     /// Takes one received byte, pumping events while waiting up to `timeoutMs`.
     bool ReadRxByte(uint8_t& b, int64_t timeoutMs);
 
@@ -166,6 +182,8 @@ class Link {
     std::atomic<bool> rxNoticeArmed_{false};
     std::atomic<uint32_t> serialWakeCauses_{0};
 
+    bool replyWaited_ = false;
+    int64_t replyWaitMs_ = 0;
     std::mutex rxWaitLock_;
     std::condition_variable rxWake_;
     std::atomic<int32_t> rxWaiters_{0};

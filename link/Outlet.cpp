@@ -8,7 +8,7 @@ namespace plotwyn {
 
 void Outlet::Reply(std::string_view bytes) {
     if (!PasteRunning() && link_.LinkState.load(std::memory_order_acquire) == LinkOnline)
-        link_.QueueString(bytes);
+        link_.QueueReply(bytes);
 }
 
 bool Outlet::Diagnosing() const {

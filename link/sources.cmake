@@ -1,4 +1,6 @@
 target_sources(plotwyn-core PRIVATE
+  link/ByteNames.cpp
+  link/ByteNames.h
   link/ByteRing.h
   link/Codes.h
   link/Clock.cpp

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "link/ByteNames.h"
 #include "link/Clock.h"
 #include "link/Link.h"
 
@@ -67,39 +68,8 @@ std::string RxChunkDumpText(const uint8_t* data, int32_t n, const DumpClock& clo
             out += char(b);
             continue;
         }
-        const char* name = nullptr;
-        switch (b) {
-            case 7:
-                name = "<BEL>";
-                break;
-            case 8:
-                name = "<BS>";
-                break;
-            case 9:
-                name = "<TAB>";
-                break;
-            case 10:
-                name = "<LF>";
-                break;
-            case 13:
-                name = "<CR>";
-                break;
-            case 27:
-                name = "<ESC>";
-                break;
-            case 127:
-                name = "<DEL>";
-                break;
-            default:
-                break;
-        }
-        if (name) {
-            AppendToken(out, name, int32_t(std::char_traits<char>::length(name)), column, colour);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "<0x%.2X>", unsigned(b));
-            AppendToken(out, hex, 6, column, colour);
-        }
+        const std::string name = ByteName(b);
+        AppendToken(out, name.c_str(), int32_t(name.size()), column, colour);
     }
     out += "\x1b[0m\n\n";
     return out;

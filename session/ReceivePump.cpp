@@ -14,11 +14,14 @@ int64_t PumpReceive(Terminal& term, XmodemWatch& watch, int64_t startTick, int64
     const Link& link = term.link;
     // The clock is read once per small batch: cheap enough, and far finer than the slice. A
     // byte that queued a reply may have waited up to 200 ms for room to send (a board that
-    // does not read keeps TxRing full), so the clock is read again after each such byte.
+    // does not read keeps TxRing full), so the clock is read again after each such byte. That
+    // one wait of the tick does not count against the slice: the bytes behind it are still
+    // taken in (their replies dropped at once while the ring stays full), not left to fill
+    // RxRing.
     constexpr int kBatch = 32;
     // Runs of text go to the screen whole, up to this many bytes a step.
     constexpr size_t kRun = 256;
-    while (ElapsedMs(startTick) < sliceMs) {
+    while (ElapsedMs(startTick) - link.ReplyWaitMs() < sliceMs) {
         for (int i = 0; i < kBatch; ++i) {
             const uint8_t* span = nullptr;
             const int32_t held = ring.PeekSpan(span);

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "link/Clock.h"
+#include "settings/ScreenFit.h"
 
 namespace plotwyn {
 
@@ -50,8 +51,17 @@ SavedPicture Session::SaveScreenPicture() {
 }
 
 void Session::LoadSettings(const std::string& configPath, const std::string& palettePath,
-                           const MessageFn& show) {
-    plotwyn::LoadSettings(Config, configPath, palettePath, show);
+                           const MessageFn& show, std::optional<GridMax> fitTo) {
+    ConfigExitSave = plotwyn::LoadSettings(Config, configPath, palettePath, show);
+    if (fitTo) {
+        // Each value is in range on its own; together they must still give a window that
+        // fits the monitor.
+        ClampSettings(Config);
+        const int32_t columns = Config.Columns, rows = Config.Rows;
+        const GridFit fit = FitGridToArea(
+            Config, *fitTo, [](const Settings& s) { return MeasureCell(MakeScreenFont(s)); });
+        if (fit != GridFit::Fits && show) show(GridFitText(fit, columns, rows, Config));
+    }
     ApplySettings();
 }
 
@@ -87,6 +97,7 @@ void Session::GatherSettings() {
 
 bool Session::SaveSettings(const std::string& configPath, const MessageFn& show) {
     GatherSettings();
+    if (ConfigExitSave == ExitSave::LeaveFile) return false;
     return SaveConfig(Config, configPath, show);
 }
 
@@ -129,6 +140,7 @@ void Session::ScrollOffStep() {
 }
 
 int64_t Session::ReceiveStep(int64_t startTick, int64_t sliceMs) {
+    SerialLink.BeginTick();
     if (RxHold || TransferRequested()) return 0;
     return PumpReceive(Term, Watch, startTick, sliceMs);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "bell/TCheckThread.h"
@@ -9,6 +10,7 @@
 #include "input/Mouse.h"
 #include "link/Link.h"
 #include "settings/Config.h"
+#include "settings/GridLimits.h"
 #include "settings/Options.h"
 #include "session/ReceivePump.h"
 #include "terminal/SavedPicture.h"
@@ -84,16 +86,22 @@ class Session {
     std::atomic<uint8_t> BellVolume{50};
 
     /// Reads the configuration file (the built-in palette when it is missing or not read
-    /// whole), then the palette file, and applies them. Messages go to `show`.
+    /// whole), then the palette file, and applies them. Messages go to `show`. With `fitTo`
+    /// (the largest grid in pixels the monitor leaves the window), a grid and font that would
+    /// not fit are brought down to one that does, and `show` says so.
     void LoadSettings(const std::string& configPath, const std::string& palettePath,
-                      const MessageFn& show);
+                      const MessageFn& show, std::optional<GridMax> fitTo = std::nullopt);
     /// Hands Config to the screen font, grid size, colours, bell volume and the link's last
     /// port. The grid size is taken up by the next ApplyLayout.
     void ApplySettings();
     /// Takes the values in use back into Config.
     void GatherSettings();
     /// Gathers the values in use and writes the configuration file; failures go to `show`.
+    /// A rejected file that could not be kept aside at start-up is left as it is (the
+    /// start-up message said so): nothing is written and false returned.
     bool SaveSettings(const std::string& configPath, const MessageFn& show);
+    /// What the exit save may do with the settings file, as LoadSettings found it.
+    ExitSave ConfigExitSave = ExitSave::Write;
 
     /// Choices kept in the options file beside the configuration file, as in use.
     Options Opts;
@@ -126,7 +134,11 @@ class Session {
     void ScrollOffStep();
     /// Drains RxRing through the terminal for up to `sliceMs` from `startTick`, unless the
     /// display is held or an XMODEM transfer is about to take over. Returns the bytes taken.
+    /// Its replies share one wait for room to send (ReplyWaited tells whether one waited).
     int64_t ReceiveStep(int64_t startTick, int64_t sliceMs = 30);
+    /// A reply of the last ReceiveStep waited for room to send, so that step took most of its
+    /// tick (up to about 200 ms): the window shows what it did at once.
+    bool ReplyWaited() const { return SerialLink.ReplyWaited(); }
 
     /// Timer3: the requested XMODEM transfer, which runs to its end inside this call (the
     /// window stops Timer3 around it), or else one paste pump event. `interval` is Timer3's

@@ -30,9 +30,24 @@ class TextReader {
     explicit TextReader(std::string data) : data_(std::move(data)) {}
 
     bool Eof() const { return pos_ >= data_.size(); }
+    /// The line (from 1) on which the last line or number read began.
+    int32_t ItemLine() const { return itemLine_; }
+    /// A number was asked for after the end of the data (and read as 0).
+    bool ReadPastEnd() const { return readPastEnd_; }
+    /// How many lines the data holds; a last line without its end counts.
+    int32_t LinesHeld() const {
+        int32_t n = 0;
+        for (size_t i = 0; i < data_.size(); ++i)
+            if (data_[i] == '\n' ||
+                (data_[i] == '\r' && (i + 1 == data_.size() || data_[i + 1] != '\n')))
+                ++n;
+        if (!data_.empty() && data_.back() != '\n' && data_.back() != '\r') ++n;
+        return n;
+    }
 
     /// The next line without its end (LF, CR or CR LF); empty at the end of the data.
     std::string ReadLine() {
+        itemLine_ = line_;
         const size_t start = pos_;
         while (pos_ < data_.size() && data_[pos_] != '\n' && data_[pos_] != '\r') ++pos_;
         std::string line = data_.substr(start, pos_ - start);
@@ -43,9 +58,16 @@ class TextReader {
     /// A number: blanks and line ends before it are skipped, it ends at the next byte below
     /// 0x21, and the rest of its line is dropped. At the end of the data it is 0.
     bool ReadNumber(int32_t& v) {
-        while (pos_ < data_.size() && uint8_t(data_[pos_]) < 0x21) ++pos_;
+        while (pos_ < data_.size() && uint8_t(data_[pos_]) < 0x21) {
+            const char c = data_[pos_++];
+            if (c == '\n' || (c == '\r' && (Eof() || data_[pos_] != '\n'))) ++line_;
+        }
+        itemLine_ = line_;
         v = 0;
-        if (Eof()) return true;
+        if (Eof()) {
+            readPastEnd_ = true;
+            return true;
+        }
         const size_t start = pos_;
         while (pos_ < data_.size() && uint8_t(data_[pos_]) >= 0x21) ++pos_;
         const std::string_view token(data_.data() + start, pos_ - start);
@@ -57,6 +79,7 @@ class TextReader {
   private:
     void SkipLineEnd() {
         if (pos_ >= data_.size()) return;
+        ++line_;
         if (data_[pos_] == '\n') {
             ++pos_;
         } else if (data_[pos_] == '\r') {
@@ -67,6 +90,9 @@ class TextReader {
 
     std::string data_;
     size_t pos_ = 0;
+    int32_t line_ = 1;
+    int32_t itemLine_ = 1;
+    bool readPastEnd_ = false;
 };
 
 std::string Trim(std::string_view s) {
@@ -230,18 +256,23 @@ std::string PaletteFile() {
     return PaletteFileFor(exe.string());
 }
 
-bool LoadConfig(Settings& s, const std::string& path) {
+bool LoadConfig(Settings& s, const std::string& path, ConfigStop* stopped) {
     using namespace SettingLimits;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return false;
     std::string data;
     if (!ReadFileBytes(path, data)) return false;
     TextReader in(std::move(data));
-    if (in.ReadLine() != kVersionLine) return false;
+    // Where reading stopped, for the message that tells what was kept.
+    auto stop = [&] {
+        if (stopped) *stopped = {in.ItemLine(), false, in.ReadPastEnd()};
+        return false;
+    };
+    if (in.ReadLine() != kVersionLine) return stop();
 
     int32_t v = 0;
     s.LastPortName = Trim(in.ReadLine());
-    if (!in.ReadNumber(v)) return false;
+    if (!in.ReadNumber(v)) return stop();
     s.LastBaudRate = v;
     s.LastPortLine = Trim(Trim(in.ReadLine()).substr(0, 5));
     const std::string fontName = Trim(in.ReadLine());
@@ -249,7 +280,7 @@ bool LoadConfig(Settings& s, const std::string& path) {
     if (!in.ReadNumber(size) || !in.ReadNumber(height)) {
         s.Font.Name = fontName;
         ClampFont(s.Font);
-        return false;
+        return stop();
     }
     s.Font = FontSetting{fontName, height, size};
     ClampFont(s.Font);
@@ -257,24 +288,31 @@ bool LoadConfig(Settings& s, const std::string& path) {
     int32_t* const geometry[] = {&s.Columns,          &s.Rows,        &s.CellWidthAdjust,
                                  &s.CellHeightAdjust, &s.CellOffsetX, &s.CellOffsetY};
     for (int32_t* target : geometry) {
-        if (!in.ReadNumber(v)) return false;
+        if (!in.ReadNumber(v)) return stop();
         *target = v;
         ClampSettings(s);
     }
     bool* const flags[] = {&s.AutoCentreX, &s.AutoCentreY, &s.SlashedZero};
     for (bool* target : flags) {
-        if (!in.ReadNumber(v)) return false;
+        if (!in.ReadNumber(v)) return stop();
         *target = (v & 1) != 0;
     }
-    if (!in.ReadNumber(v)) return false;
+    if (!in.ReadNumber(v)) return stop();
     ApplyFontColour(s, v);
-    if (!in.ReadNumber(v)) return false;
+    if (!in.ReadNumber(v)) return stop();
     s.DimMode = (v >= 0 && v <= 2) ? v : 0;
-    if (!in.ReadNumber(v)) return false;
+    if (!in.ReadNumber(v)) return stop();
     s.BellVolume = uint8_t(Clamp(v, 0, 100));
 
     for (uint32_t& colour : s.Palette) {
-        if (!ParseSettingInt(Trim(in.ReadLine()), v)) return false;
+        const bool atEnd = in.Eof();
+        if (!ParseSettingInt(Trim(in.ReadLine()), v)) {
+            if (atEnd && stopped) {
+                *stopped = {in.LinesHeld(), true, in.ReadPastEnd()};
+                return false;
+            }
+            return stop();
+        }
         colour = uint32_t(v) & 0xFFFFFFu;
     }
     if (s.SwapBlackWhite) {
@@ -336,6 +374,12 @@ bool SaveConfig(const Settings& s, const std::string& path, const MessageFn& sho
     }
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    // A file made read-only is not replaced behind its owner's back by a rename (which asks
+    // only the folder); the mode is looked at, not access(), which lets root write anything.
+    if (exists && (old.st_mode & 0222) == 0) {
+        say(ReadOnlyConfigText(path));
+        return false;
+    }
     const mode_t mode = exists ? (old.st_mode & 0777) : 0600;
     bool ok = WriteReplacing(target, text, mode);
     if (!ok && exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
@@ -366,11 +410,48 @@ std::string KeepRejectedConfig(const std::string& path, std::string stamp) {
     return backup;
 }
 
-std::string RejectedConfigText(const std::string& path, const std::string& backup) {
-    return "\r      The settings file could not be used:      \r      " + path +
-           "      \r\r      It was kept as:      \r      " + backup +
-           "      \r\r      The built-in settings are used now and will be      \r"
-           "      saved in its place when the terminal closes.      \r";
+std::string RejectedConfigText(const std::string& path, const std::string& backup,
+                               const ConfigStop& stopped) {
+    std::string text;
+    auto say = [&](const std::string& line) { text += "      " + line + "      \r"; };
+    text += '\r';
+    const std::string at = std::to_string(stopped.Line);
+    if (stopped.Line <= 1)
+        say("The settings file could not be used:");
+    else if (stopped.CutShort)
+        say("The settings file ends early, after line " + at + ":");
+    else
+        say("The settings file is damaged at line " + at + ":");
+    say(path);
+    text += '\r';
+    if (!backup.empty()) {
+        say("It was kept as:");
+        say(backup);
+    } else {
+        say("No copy of it could be made beside it, so it is");
+        say("left as it is: the settings of this run are not saved.");
+    }
+    text += '\r';
+    const bool saved = !backup.empty();
+    if (stopped.Line <= 1) {
+        say(saved ? "The built-in settings are used now and will be"
+                  : "The built-in settings are used now.");
+    } else if (stopped.CutShort) {
+        say(stopped.MissingAsZero ? "Its values are used, those missing at its end as 0,"
+                                  : "Its values are used,");
+        say(saved ? "with the built-in colours, and will be" : "with the built-in colours.");
+    } else {
+        say("Its values before line " + at + " are used, built-in ones");
+        say(saved ? "after it and for the colours, and will be" : "after it and for the colours.");
+    }
+    if (saved) say("saved in its place when the terminal closes.");
+    return text;
+}
+
+std::string ReadOnlyConfigText(const std::string& path) {
+    return "\r      The settings file is read-only, so it was left as it is      \r"
+           "      and the settings of this run are not saved:      \r      " +
+           path + "      \r";
 }
 
 void LoadPaletteFile(Settings& s, const std::string& path, const MessageFn& show) {
@@ -406,14 +487,22 @@ void LoadPaletteFile(Settings& s, const std::string& path, const MessageFn& show
     s.Palette = palette;
 }
 
-void LoadSettings(Settings& s, const std::string& configPath, const std::string& palettePath,
-                  const MessageFn& show) {
-    if (!LoadConfig(s, configPath)) {
+ExitSave LoadSettings(Settings& s, const std::string& configPath, const std::string& palettePath,
+                      const MessageFn& show) {
+    ExitSave exit = ExitSave::Write;
+    ConfigStop stopped;
+    if (!LoadConfig(s, configPath, &stopped)) {
         s.Palette = DefaultPalette;
-        const std::string kept = KeepRejectedConfig(configPath);
-        if (!kept.empty() && show) show(RejectedConfigText(configPath, kept));
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(configPath, ec)) {
+            // A rejected file is never replaced unless a copy of it is kept.
+            const std::string kept = KeepRejectedConfig(configPath);
+            if (kept.empty()) exit = ExitSave::LeaveFile;
+            if (show) show(RejectedConfigText(configPath, kept, stopped));
+        }
     }
     LoadPaletteFile(s, palettePath, show);
+    return exit;
 }
 
 void ClampSettings(Settings& s) {

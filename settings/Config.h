@@ -65,27 +65,54 @@ std::string PaletteFileFor(const std::string& exePath);
 /// The palette file beside the running executable.
 std::string PaletteFile();
 
+/// Where LoadConfig stopped in a file it did not read whole.
+struct ConfigStop {
+    /// The line (from 1) that could not be used; 1 is a file of another version, of which
+    /// nothing was taken. For a file cut short: the number of lines it holds.
+    int32_t Line = 1;
+    /// The file ended before its last colour line.
+    bool CutShort = false;
+    /// Numbers missing at its end were read as 0 (and taken as such).
+    bool MissingAsZero = false;
+};
+
 /// Reads the configuration file into `settings`, applying each line as it is read. True
 /// only when all 35 lines were read and applied. Out-of-range values are brought into range.
-bool LoadConfig(Settings& settings, const std::string& path);
+/// When an existing file is not read whole, `stopped` (if given) tells where reading ended;
+/// the settings read before that keep their new values.
+bool LoadConfig(Settings& settings, const std::string& path, ConfigStop* stopped = nullptr);
 /// Writes all settings to the configuration file (through a temporary file and a rename),
 /// creating its directory; failures are reported through `show`. True when written. Links
 /// are written through (a dangling one too), an existing file keeps its permissions and a
-/// new one gets 0600; a writable file in a folder we may not write is rewritten in place.
+/// new one gets 0600; a writable file in a folder we may not write is rewritten in place. A
+/// file we may not write (made read-only by its owner) is left as it is, and `show` says so.
 bool SaveConfig(const Settings& settings, const std::string& path, const MessageFn& show);
 /// Keeps a settings file that LoadConfig rejected (another version, damaged) as a copy beside
 /// it named "<file>.rejected-<stamp>" (the local time when `stamp` is empty), before the exit
 /// save replaces it. Returns the copy's path; empty when there is no file or no copy was made.
 std::string KeepRejectedConfig(const std::string& path, std::string stamp = {});
-/// The start-up message telling where a rejected settings file was kept.
-std::string RejectedConfigText(const std::string& path, const std::string& backup);
+/// The start-up message about a rejected settings file: where it was kept (an empty `backup`:
+/// no copy could be made, so the file is left as it is at exit) and which settings are used.
+std::string RejectedConfigText(const std::string& path, const std::string& backup,
+                               const ConfigStop& stopped = {});
+/// The exit save's message for a settings file it may not write.
+std::string ReadOnlyConfigText(const std::string& path);
 /// Reads the palette file, if there is one, into settings.Palette; on any error the palette
 /// becomes DefaultPalette and `show` gets the message.
 void LoadPaletteFile(Settings& settings, const std::string& path, const MessageFn& show);
+/// What the exit save may do with the settings file, as the start-up load found it.
+enum class ExitSave {
+    /// Write the settings (the file was read, is missing, or a rejected one was kept aside).
+    Write,
+    /// Leave the file as it is: it was rejected and no copy of it could be kept.
+    LeaveFile,
+};
+
 /// The start-up order: LoadConfig, DefaultPalette if that failed (keeping a rejected file
-/// and saying where), then LoadPaletteFile.
-void LoadSettings(Settings& settings, const std::string& configPath, const std::string& palettePath,
-                  const MessageFn& show);
+/// and saying where, or that it stays untouched when no copy can be made), then
+/// LoadPaletteFile.
+ExitSave LoadSettings(Settings& settings, const std::string& configPath,
+                      const std::string& palettePath, const MessageFn& show);
 
 /// Parses an integer as the settings files write colours and numbers: optional sign, then
 /// decimal, hexadecimal after 0x, 0X, x or $, octal after &, binary after %. Leading spaces

@@ -9,4 +9,6 @@ target_sources(plotwyn-core PRIVATE
   settings/PaletteRules.h
   settings/SafeSave.cpp
   settings/SafeSave.h
+  settings/ScreenFit.cpp
+  settings/ScreenFit.h
 )

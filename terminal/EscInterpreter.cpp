@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "link/ByteNames.h"
 #include "link/Clock.h"
 #include "terminal/Screen.h"
 
@@ -91,7 +92,7 @@ std::string_view EscInterpreter::Collect(uint8_t b) {
 std::string_view EscInterpreter::Accept() {
     if (out_.Diagnosing()) {
         std::string line = "PASS: <ESC>";
-        line += Body();
+        AppendReadable(line, Body());
         out_.DiagLine(line);
     }
     EscLength = 0;
@@ -103,7 +104,7 @@ std::string_view EscInterpreter::Accept() {
 std::string_view EscInterpreter::Reject() {
     if (out_.Diagnosing()) {
         std::string line = "\x1b[41mFAIL: <ESC>";
-        line += Body();
+        AppendReadable(line, Body());
         line += "\x1b[0m";
         out_.DiagLine(line);
     }

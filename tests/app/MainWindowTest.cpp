@@ -216,6 +216,36 @@ TEST_F(MainWindowTest, EnqIsAnsweredOnlyWhileConnectedAndNoPasteRuns) {
     EXPECT_TRUE(link().RxRing.Empty());
 }
 
+// A tick whose reply waited for room to send (a board that does not read) shows its picture
+// and status row, even where the frame pace would hold them back.
+TEST_F(MainWindowTest, ATickThatWaitedToSendShowsItsFrameAndStatusRow) {
+    form.ApplicationActivate();
+    int64_t clock = 0;
+    link().Now = [&] { return clock; };
+    link().Sleep = [&](int64_t ms) { clock += ms; };
+    link().LinkState.store(LinkOnline);
+    RunTick();
+    Receive("A");
+    RunTick();  // shown: a frame was due
+    ASSERT_FALSE(scr().Layer.HasDirty());
+    const std::string queued(255, 'k');
+    ASSERT_TRUE(link().QueueString(queued));
+    ASSERT_TRUE(link().QueueString(queued));
+    // The next change would wait for the following tick; this one waited to send.
+    Receive("B\x1b[6n");
+    RunTick();
+    EXPECT_TRUE(form.Sess->ReplyWaited());
+    EXPECT_FALSE(scr().Layer.HasDirty());
+    EXPECT_EQ(form.Status->Label1->text(),
+              Label1Text(scr().LastChar, scr().CursorRow, scr().CursorCol, 0));
+    EXPECT_EQ(form.Status->Label1->text().left(2), QString("42"));
+    // Without a wait the pace holds the next change back by a tick, status row included.
+    Sent();
+    Receive("C");
+    RunTick();
+    EXPECT_TRUE(scr().Layer.HasDirty());
+}
+
 TEST_F(MainWindowTest, XmodemStartLineStopsThePumpAndLeavesTheRest) {
     form.ApplicationActivate();
     form.Sess->Watch.XmodemWindow = 250;

@@ -1,6 +1,7 @@
 #include <QByteArray>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -81,6 +82,41 @@ TEST_F(WindowSettingsTest, SavedConfigurationShapesAFreshWindow) {
     EXPECT_TRUE(form.Sess->SlashedZero);
     EXPECT_EQ(scr.Layer.CharMap()[0x30], char16_t(0x00D8));
     EXPECT_TRUE(messages.empty());
+}
+
+// Values each in range but too large together: a window far larger than the monitor. The
+// window starts with the largest grid that fits, or the default font, and says so once.
+TEST_F(WindowSettingsTest, SavedValuesThatWouldNotFitTheMonitorAreBroughtDown) {
+    struct Case {
+        const char* name;
+        int32_t height, adjust;
+        bool defaultFont;
+    };
+    const Case cases[] = {
+        {"large font", 30, 0, false},
+        {"huge font and cell", 99, 39, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        Settings saved;
+        saved.Font = {"DejaVu Sans Mono", c.height, -1};  // set in pixels
+        saved.Columns = 160;
+        saved.Rows = 60;
+        saved.CellWidthAdjust = c.adjust;
+        saved.CellHeightAdjust = c.adjust;
+        ASSERT_TRUE(SaveConfig(saved, ConfigFile(), show));
+        TForm1 form(show);
+        const QSize work = form.screen()->availableGeometry().size();
+        EXPECT_LE(form.width(), work.width());
+        EXPECT_LE(form.height(), work.height());
+        const Screen& scr = form.Sess->Term.screen;
+        EXPECT_LT(scr.Columns * scr.Rows, 160 * 60);
+        EXPECT_EQ(form.Sess->CurrentFont.Font.family() != QString("DejaVu Sans Mono"),
+                  c.defaultFont);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("fit the monitor"), std::string::npos) << messages[0];
+    }
 }
 
 TEST_F(WindowSettingsTest, ClosingSavesWhatTheNextStartShows) {

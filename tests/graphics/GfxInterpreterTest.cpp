@@ -305,6 +305,13 @@ TEST_F(GfxInterpreterTest, DiagnosticsLines) {
               "\x1b[41mFAIL: <DLE>PLOT 1\x1b[0m\n"
               "\x1b[41mFAIL: <DLE>" +
                   std::string(250, 'x') + "\x1b[0m\n");
+    // The board's control bytes inside a line are shown by name, never passed to the console.
+    hooks.diag.clear();
+    Feed(kDle + "PLOT\x07\x01" + "1,2\r" + kDle + "INK\x1b]52;c;eA==\x07\x9b\r");
+    EXPECT_EQ(hooks.diag,
+              "PASS: <DLE>PLOT<BEL><0x01>1,2\n"
+              "\x1b[41mFAIL: <ESC>]\x1b[0m\n"
+              "\x1b[41mFAIL: <DLE>INK<ESC>]52;c;eA==<BEL><0x9B>\x1b[0m\n");
 }
 
 class GfxInterpreterBigTest : public TermFixture {

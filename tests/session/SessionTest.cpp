@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,60 @@ TEST_F(SessionTest, RepliesOnlyWhileConnectedAndNoPasteRuns) {
     }
 }
 
+// A board that does not read: TxRing stays too full for any reply. The replies of one tick
+// share one wait for room; the others are dropped at once, and the next tick may wait again.
+TEST_F(SessionTest, RepliesOfOneTickShareOneWaitForRoom) {
+    int64_t clock = 0;
+    int64_t waited = 0;
+    link().Now = [&] { return clock; };
+    link().Sleep = [&](int64_t ms) {
+        clock += ms;
+        waited += ms;
+    };
+    link().LinkState.store(LinkOnline);
+    const std::string queued(255, 'k');
+    ASSERT_TRUE(link().QueueString(queued));
+    ASSERT_TRUE(link().QueueString(queued));
+    const std::string report = "\x1b[6n";
+    for (int tick = 0; tick < 2; ++tick) {
+        SCOPED_TRACE(tick);
+        waited = 0;
+        Receive("ab" + report + "cd" + report + "\x05" + report + "ef");
+        // A long slice, so only the waits could end it early.
+        s.ReceiveStep(TickCount(), 60000);
+        EXPECT_TRUE(link().RxRing.Empty());
+        EXPECT_TRUE(s.ReplyWaited());
+        EXPECT_GT(waited, 200);
+        EXPECT_LE(waited, 220);
+    }
+    EXPECT_EQ(Sent(), queued + queued);
+    // Room again: replies go out at once, and nothing waited.
+    Receive(report + "\x05");
+    s.ReceiveStep(TickCount(), 60000);
+    EXPECT_FALSE(s.ReplyWaited());
+    EXPECT_EQ(Sent(), "\x1b[1;13R\x06");
+}
+
+// The one wait does not end the tick's slice: the bytes behind it are still taken in, their
+// replies dropped at once, so RxRing does not fill up behind a board that does not read.
+TEST_F(SessionTest, TheWaitForRoomDoesNotUseUpTheSlice) {
+    int sleeps = 0;
+    link().Sleep = [&](int64_t ms) {
+        ++sleeps;
+        SleepMs(ms);
+    };
+    link().LinkState.store(LinkOnline);
+    const std::string queued(255, 'k');
+    ASSERT_TRUE(link().QueueString(queued));
+    ASSERT_TRUE(link().QueueString(queued));
+    Receive("\x1b[6nabc\x1b[6ndef");
+    s.ReceiveStep(TickCount());
+    EXPECT_EQ(RxLeft(), "");
+    EXPECT_EQ(scr().LastChar, 'f');
+    EXPECT_GE(sleeps, 1);
+    EXPECT_LE(sleeps, 11);  // one wait of about 200 ms
+}
+
 TEST_F(SessionTest, ResetEndsPasteAndLogging) {
     s.Paste.PastePos = 5;
     s.Paste.PasteLength = 9;
@@ -245,6 +301,28 @@ TEST_F(SessionSettingsTest, MissingOrOutOfRangeFilesGiveUsableValues) {
     loaded.LoadSettings(Path("wild.cfg"), Path("none.pal"), show);
     EXPECT_EQ(loaded.Term.screen.Columns, MaxColumns);
     EXPECT_EQ(loaded.Term.screen.Rows, SettingLimits::MinRows);
+}
+
+TEST_F(SessionSettingsTest, ARejectedFileNoCopyCouldBeMadeOfIsNotOverwrittenAtExit) {
+    // The settings file is a link to a file whose name leaves no room for the copy's suffix:
+    // the copy fails even for root, who may write anywhere, while a save could still write.
+    const std::string real = (dir / std::string(240, 'p')).string();
+    fs::create_symlink(real, Path("Plotwyn64.cfg"));
+    const std::string other = "v6B\nfrom another version\n";
+    {
+        std::ofstream out(real, std::ios::binary);
+        out << other;
+    }
+    Session session;
+    session.LoadSettings(Path("Plotwyn64.cfg"), Path("none.pal"), show);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], RejectedConfigText(Path("Plotwyn64.cfg"), "", {}));
+    session.Term.screen.Columns = 100;
+    EXPECT_FALSE(session.SaveSettings(Path("Plotwyn64.cfg"), show));
+    EXPECT_EQ(messages.size(), 1u);
+    std::ifstream in(real, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), other);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 2);
 }
 
 }  // namespace

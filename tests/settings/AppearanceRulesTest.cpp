@@ -7,6 +7,7 @@
 #include "settings/FontPreview.h"
 #include "settings/GridLimits.h"
 #include "settings/PaletteRules.h"
+#include "settings/ScreenFit.h"
 #include "terminal/Terminal.h"
 
 using namespace plotwyn;
@@ -65,6 +66,56 @@ TEST(GridLimitsTest, CellAndGridChecks) {
     const GridMax g = GridMaxFor({1920, 1040}, 2, 24, {808, 478}, {800, 456});
     EXPECT_EQ(g.Width, 1920 - (4 + 8));
     EXPECT_EQ(g.Height, 1040 - (24 + 2 + 22));
+}
+
+// Loaded values checked together: a cell of the font's pixel height plus its adjustments (half
+// as wide; a size in points counts 4/3 pixels), in a grid that must fit 1912 x 1050 pixels.
+TEST(GridFitTest, TheSavedGridAndFontComeDownToWhatFitsTheMonitor) {
+    const CellMeasure cell = [](const Settings& s) {
+        const int px = std::abs(s.Font.Size > s.Font.Height ? s.Font.Size * 4 / 3 : s.Font.Height);
+        return QSize(std::max(1, px / 2 + s.CellWidthAdjust), std::max(1, px + s.CellHeightAdjust));
+    };
+    const GridMax max{1912, 1050};
+    struct Case {
+        const char* name;
+        int32_t columns, rows, height, widthAdjust, heightAdjust;
+        GridFit fit;
+        int32_t wantColumns, wantRows;
+        bool defaultFont;
+    };
+    const Case cases[] = {
+        {"fits as saved", 160, 60, 16, 0, 0, GridFit::Fits, 160, 60, false},
+        {"the largest grid that fits", 160, 60, 24, 0, 0, GridFit::Smaller, 159, 43, false},
+        {"fewer rows", 80, 60, 20, 0, 0, GridFit::Smaller, 80, 52, false},
+        {"fewer columns and rows", 160, 60, 30, 4, 0, GridFit::Smaller, 100, 35, false},
+        {"no grid fits the font", 160, 60, 99, 39, 39, GridFit::DefaultFont, 160, 60, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings s;
+        s.Columns = c.columns;
+        s.Rows = c.rows;
+        s.Font = {"Mono", c.height, -1};  // set in pixels
+        s.CellWidthAdjust = c.widthAdjust;
+        s.CellHeightAdjust = c.heightAdjust;
+        s.CellOffsetX = 5;
+        EXPECT_EQ(FitGridToArea(s, max, cell), c.fit);
+        EXPECT_EQ(s.Columns, c.wantColumns);
+        EXPECT_EQ(s.Rows, c.wantRows);
+        const QSize now = cell(s);
+        EXPECT_TRUE(GridFits(s.Columns, s.Rows, now.width(), now.height(), max.Width, max.Height));
+        EXPECT_EQ(s.Font.Name == FontSetting{}.Name, c.defaultFont);
+        EXPECT_EQ(s.CellOffsetX, c.defaultFont ? 0 : 5);
+    }
+    // A monitor too small for even the smallest grid of the default font: that grid is used.
+    Settings s;
+    s.Font = {"Mono", 99, -1};
+    EXPECT_EQ(FitGridToArea(s, {300, 200}, cell), GridFit::DefaultFont);
+    EXPECT_EQ(s.Columns, SettingLimits::MinColumns);
+    EXPECT_EQ(s.Rows, SettingLimits::MinRows);
+    EXPECT_EQ(GridFitText(GridFit::DefaultFont, 80, 24, s),
+              "\r      The saved screen font and size (80 x 24 cells) do not fit the monitor:      "
+              "\r      the default font is used, with 40 x 16 cells.      \r");
 }
 
 TEST(FontPreviewTest, SevenRowsOfThirtyTwoCellsInAGrid) {

@@ -583,6 +583,110 @@ TEST_F(ConfigTest, RejectedFileIsKeptAsideAndTheUserToldOnce) {
     EXPECT_EQ(KeepRejectedConfig(dir + "/none.cfg", "x"), "");
 }
 
+// A rejected file in a folder the user may not write: no copy can be kept, so the user is told
+// at once that the file stays as it is. Run as "nobody" when the tests run as root.
+TEST_F(ConfigTest, RejectedFileThatCannotBeKeptStaysAndTheUserIsTold) {
+    const std::string other = "v6B\nfrom another version\n";
+    Write(cfg, other);
+    const std::string folder = fs::path(cfg).parent_path();
+    ::chmod(cfg.c_str(), 0666);
+    ::chmod(dir.c_str(), 0755);
+    const bool root = ::geteuid() == 0;
+    if (!root) ::chmod(folder.c_str(), 0555);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        if (::access(folder.c_str(), W_OK) == 0) ::_exit(4);
+        std::string said;
+        Settings s;
+        const ExitSave exit = LoadSettings(s, cfg, pal, [&](const std::string& m) { said += m; });
+        if (::write(pipeFds[1], said.data(), said.size()) != ssize_t(said.size())) ::_exit(5);
+        ::_exit(exit == ExitSave::LeaveFile ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(folder.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(said, RejectedConfigText(cfg, "", {}));
+    EXPECT_NE(said.find("left as it is"), std::string::npos);
+    EXPECT_EQ(Read(cfg), other);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);
+}
+
+TEST_F(ConfigTest, ReadOnlyFileIsLeftAsItIsAndTheUserToldOnce) {
+    ASSERT_TRUE(SaveConfig(Settings{}, cfg, show));
+    const std::string before = Read(cfg);
+    ::chmod(cfg.c_str(), 0444);
+    struct stat was {};
+    ::stat(cfg.c_str(), &was);
+    EXPECT_FALSE(SaveConfig(Changed(), cfg, show));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], ReadOnlyConfigText(cfg));
+    struct stat now {};
+    ::stat(cfg.c_str(), &now);
+    EXPECT_EQ(now.st_ino, was.st_ino);
+    EXPECT_EQ(Mode(cfg), 0444u);
+    EXPECT_EQ(Read(cfg), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(cfg).parent_path()), {}), 1);
+}
+
+// The message about a file that was read only part-way says what is really used.
+TEST_F(ConfigTest, MessageAboutADamagedFileSaysWhatIsKept) {
+    struct Case {
+        const char* name;
+        std::string text;
+        ConfigStop stop;
+        std::string says;
+    };
+    std::string cut = DefaultsWith({{8, "100"}, {9, "40"}});
+    cut = cut.substr(0, cut.find("\n0\n0\n0\n0\n") + 1);
+    std::string cutInColours = DefaultsWith({});
+    cutInColours.resize(cutInColours.rfind("0x"));
+    const Case cases[] = {
+        {"another version",
+         DefaultsWith({{1, "v6B"}}),
+         {1, false, false},
+         "The built-in settings are used now"},
+        {"bad number",
+         DefaultsWith({{12, "abc"}}),
+         {12, false, false},
+         "Its values before line 12 are used, built-in ones"},
+        {"cut after the rows",
+         cut,
+         {9, true, true},
+         "Its values are used, those missing at its end as 0,"},
+        {"cut in the colours", cutInColours, {34, true, false}, "Its values are used,      \r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        for (const auto& e : fs::directory_iterator(fs::path(cfg).parent_path()))
+            if (e.path() != cfg) fs::remove(e.path());
+        Write(cfg, c.text);
+        Settings s;
+        EXPECT_EQ(LoadSettings(s, cfg, pal, show), ExitSave::Write);
+        std::string kept;
+        for (const auto& e : fs::directory_iterator(fs::path(cfg).parent_path()))
+            if (e.path() != cfg) kept = e.path().string();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], RejectedConfigText(cfg, kept, c.stop));
+        EXPECT_NE(messages[0].find(c.says), std::string::npos) << messages[0];
+        if (c.stop.Line > 1) {
+            EXPECT_EQ(messages[0].find("built-in settings are used"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(ConfigTest, ScreenFontAndScreenSettings) {
     Settings s;
     ScreenFont f = MakeScreenFont(s);

@@ -516,6 +516,13 @@ TEST(EscFeed, DiagnosticsLines) {
               "PASS: <ESC>[2J\n"
               "\x1b[41mFAIL: <ESC>[5G\x1b[0m\n"
               "PASS: <ESC>7\n");
+    // The board's control bytes inside a line are shown by name, never passed to the console.
+    rig.hooks.diag.clear();
+    rig.Feed(ESC "[1\x07" ESC "[2\x9b" ESC "]0;t\x07");
+    EXPECT_EQ(rig.hooks.diag,
+              "\x1b[41mFAIL: <ESC>[1<BEL>\x1b[0m\n"
+              "\x1b[41mFAIL: <ESC>[2<0x9B>\x1b[0m\n"
+              "\x1b[41mFAIL: <ESC>]\x1b[0m\n");
 }
 
 TEST(EscFeed, RandomBytesKeepTheStateSound) {
