@@ -87,9 +87,10 @@ int Link::RxFillPercent() const {
 }
 
 void Link::RxArrived() {
-    // Pairs with the waiter's count-then-test: either it sees the new bytes or we see it.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (rxWaiters_.load(std::memory_order_relaxed) == 0) return;
+    // Pairs with the waiter's count-then-test: either it sees the new bytes or we see it. The
+    // count is read with a read-modify-write, which follows the bytes' publication and reads
+    // the latest count (a fence would do too, but ThreadSanitizer cannot follow fences).
+    if (rxWaiters_.fetch_add(0, std::memory_order_seq_cst) == 0) return;
     { std::lock_guard<std::mutex> lock(rxWaitLock_); }
     rxWake_.notify_all();
 }
