@@ -10,6 +10,8 @@ bg_pids=()
 lib_cleanup() {
     local pid
     for pid in "${bg_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    # A terminal saves its settings into $work as it closes: let every program end first.
+    for pid in "${bg_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
     rm -rf "$work"
 }
 trap lib_cleanup EXIT
