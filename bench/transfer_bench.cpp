@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/LineRig.h"
 #include "bench/ThreadCpu.h"
 #include "link/Clock.h"
 #include "link/Link.h"
@@ -33,43 +34,12 @@
 #include "transfer/Xmodem.h"
 
 using namespace plotwyn;
+using namespace plotwyn::bench;
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr double kLineRate = 400000.0;  // bytes per second at 4,000,000 baud
-
-/// A pseudo-terminal whose device the link opens; the board plays on `master`.
-struct PtyLine {
-    PtyLine(Link& link, int32_t baud) {
-        int slave = -1;
-        char name[256] = {};
-        if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
-        termios t{};
-        tcgetattr(master, &t);
-        cfmakeraw(&t);
-        tcsetattr(master, TCSANOW, &t);
-        close(slave);
-        ok = OpenPort(link, name, baud, 8, 0, 1);
-    }
-    ~PtyLine() {
-        if (master >= 0) close(master);
-    }
-    bool ReadByte(uint8_t& b, int ms) {
-        pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, ms) <= 0) return false;
-        return read(master, &b, 1) == 1;
-    }
-    void Write(const std::string& s) {
-        size_t done = 0;
-        while (done < s.size()) {
-            const ssize_t n = write(master, s.data() + done, s.size() - done);
-            if (n > 0) done += size_t(n);
-        }
-    }
-    int master = -1;
-    bool ok = false;
-};
 
 std::string Block(uint8_t number, const std::string& data) {
     std::string b{char(XSoh), char(number), char(255 - number)};
@@ -174,23 +144,11 @@ BENCHMARK(BM_XmodemOverPty)
 
 // ---- logging at the line rate ------------------------------------------------------------
 
-class Listing {
-  public:
-    char Next() {
-        if (pos_ == line_.size()) {
-            ++number_;
-            line_ = std::to_string(10 * number_) + " PRINT \"LINE \";" + std::to_string(number_) +
-                    ":\tX = X + " + std::to_string(number_ % 97) + "\r\n";
-            pos_ = 0;
-        }
-        return line_[pos_++];
-    }
-
-  private:
-    std::string line_;
-    size_t pos_ = 0;
-    int64_t number_ = 0;
-};
+// A program listing's lines, with a tab for the log to keep.
+std::string ListingLine(int64_t n) {
+    return std::to_string(10 * n) + " PRINT \"LINE \";" + std::to_string(n) + ":\tX = X + " +
+           std::to_string(n % 97) + "\r\n";
+}
 
 class LogHooks : public TerminalHooks {
   public:
@@ -216,11 +174,7 @@ void BM_LogAtLineRate(benchmark::State& state) {
         LogWriter log(*link);
         LogHooks hooks(*link, log);
         auto term = std::make_unique<Terminal>(hooks);
-        ScreenFont font;
-        font.Font.setFamily("Monospace");
-        font.Font.setPixelSize(16);
-        term->ApplyLayout(font, 80, 24);
-        term->ResetTerminal();
+        SetUpTerminal(*term);
         TSerialThread serial(*link);
         serial.Start();
         PtyLine line(*link, 4000000);
@@ -228,62 +182,18 @@ void BM_LogAtLineRate(benchmark::State& state) {
             state.SkipWithError("no pseudo-terminal or log file");
             return;
         }
-        fcntl(line.master, F_SETFL, fcntl(line.master, F_GETFL) | O_NONBLOCK);
+        line.NonBlocking();
 
         std::atomic<int64_t> sent{0};
         std::atomic<bool> done{false};
         std::thread board([&] {
-            Listing listing;
-            char buf[8192];
-            const int64_t t0 = TickCount();
-            int64_t total = 0;
-            while (ElapsedMs(t0) < soakMs) {
-                const int64_t owed =
-                    std::min<int64_t>(kRate * ElapsedMs(t0) / 1000 - total, sizeof buf);
-                if (owed <= 0) {
-                    SleepMs(1);
-                    continue;
-                }
-                for (int64_t i = 0; i < owed; ++i) buf[i] = listing.Next();
-                int64_t off = 0;
-                while (off < owed) {
-                    const ssize_t n = write(line.master, buf + off, size_t(owed - off));
-                    if (n > 0) {
-                        off += n;
-                    } else {
-                        pollfd p{line.master, POLLOUT, 0};
-                        poll(&p, 1, 1);
-                    }
-                }
-                total += owed;
-                sent.store(total);
-            }
-            done.store(true);
+            Listing listing(ListingLine);
+            WritePaced(line.master, listing, kRate, soakMs, sent, done);
         });
 
-        XmodemWatch watch;
-        int64_t fed = 0, longestPump = 0, longestGap = 0, lastStart = 0, quietSince = 0;
         const int64_t cpu0 = ThreadCpuMicros();
         const int64_t wall0 = TickCount();
-        int64_t nextTick = wall0;
-        for (;;) {
-            nextTick += 15;
-            SleepMs(nextTick - TickCount());
-            const int64_t start = TickCount();
-            if (lastStart) longestGap = std::max(longestGap, start - lastStart);
-            lastStart = start;
-            const int64_t n = PumpReceive(*term, watch, start, 30);
-            fed += n;
-            longestPump = std::max(longestPump, ElapsedMs(start));
-            if (nextTick < TickCount()) nextTick = TickCount();
-            if (done.load() && fed == sent.load()) break;
-            if (done.load() && n == 0) {
-                if (!quietSince) quietSince = TickCount();
-                if (ElapsedMs(quietSince) > 1000) break;
-            } else {
-                quietSince = 0;
-            }
-        }
+        const TickFigures f = DriveTicks(*term, UntilDrained(done, sent));
         const int64_t wallMs = ElapsedMs(wall0);
         const int64_t cpuUs = ThreadCpuMicros() - cpu0;
         board.join();
@@ -293,19 +203,19 @@ void BM_LogAtLineRate(benchmark::State& state) {
         serial.Stop();
         const int64_t onDisk = int64_t(fs::file_size(file));
         state.counters["bytes_sent"] = double(sent.load());
-        state.counters["lost_on_line"] = double(sent.load() - fed);
+        state.counters["lost_on_line"] = double(sent.load() - f.fed);
         state.counters["bytes_logged"] = double(hooks.logged);
         state.counters["lost_in_log"] = double(hooks.logged - onDisk);
         state.counters["still_logging"] = stillLogging;
-        state.counters["longest_pump_ms"] = double(longestPump);
-        state.counters["longest_tick_gap_ms"] = double(longestGap);
+        state.counters["longest_pump_ms"] = double(f.longestPumpMs);
+        state.counters["longest_tick_gap_ms"] = double(f.longestGapMs);
         state.counters["ui_core_share"] = double(cpuUs) / 1000.0 / double(wallMs);
         std::printf(
             "log soak %llds: sent %lld, fed %lld, logged %lld, on disk %lld, longest pump "
             "%lld ms, longest tick gap %lld ms, UI thread %.1f %% of a core\n",
-            (long long)(soakMs / 1000), (long long)sent.load(), (long long)fed,
-            (long long)hooks.logged, (long long)onDisk, (long long)longestPump,
-            (long long)longestGap, 100.0 * double(cpuUs) / 1000.0 / double(wallMs));
+            (long long)(soakMs / 1000), (long long)sent.load(), (long long)f.fed,
+            (long long)hooks.logged, (long long)onDisk, (long long)f.longestPumpMs,
+            (long long)f.longestGapMs, 100.0 * double(cpuUs) / 1000.0 / double(wallMs));
     }
     fs::remove(file);
 }
@@ -325,14 +235,10 @@ void BM_ReceiveWithLog(benchmark::State& state) {
     LogWriter log(link);
     LogHooks hooks(link, log);
     Terminal term(hooks);
-    ScreenFont font;
-    font.Font.setFamily("Monospace");
-    font.Font.setPixelSize(16);
-    term.ApplyLayout(font, 80, 24);
-    term.ResetTerminal();
+    SetUpTerminal(term);
     if (logging) log.StartLogging(file.string());
     std::string data;
-    Listing listing;
+    Listing listing(ListingLine);
     for (int i = 0; i < 1 << 20; ++i) data.push_back(listing.Next());
     for (auto _ : state)
         for (char c : data) term.FeedByte(uint8_t(c));
@@ -368,7 +274,7 @@ void BM_PasteMegabyte(benchmark::State& state) {
     const fs::path file = fs::temp_directory_path() / ("paste-bench-" + std::to_string(getpid()));
     {
         std::string text;
-        Listing listing;
+        Listing listing(ListingLine);
         while (text.size() < (1u << 20)) text.push_back(listing.Next());
         std::ofstream(file, std::ios::binary) << text;
     }

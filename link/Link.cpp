@@ -148,11 +148,13 @@ int Link::RxFillPercent() const {
 }
 
 void Link::RxArrived() {
-    // Pairs with the waiter's count-then-test: either it sees the new bytes or we see it.
+    // Pairs with the waiters' count-then-test: either they see the new bytes or we see them.
+    // The count is read with a read-modify-write, which follows the bytes' publication and
+    // reads the latest count (the fence alone would do, but ThreadSanitizer cannot follow it).
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (rxNoticeArmed_.load(std::memory_order_relaxed) && rxNoticeArmed_.exchange(false))
         Signal(rxNoticeFd_);
-    if (rxWaiters_.load(std::memory_order_relaxed) == 0) return;
+    if (rxWaiters_.fetch_add(0, std::memory_order_seq_cst) == 0) return;
     { std::lock_guard<std::mutex> lock(rxWaitLock_); }
     rxWake_.notify_all();
 }

@@ -3,6 +3,7 @@
 #   scripts/deps.sh build   building and running (scripts/run.sh)
 #   scripts/deps.sh test    that, plus the test, benchmark and packaging tools (scripts/test.sh)
 #   scripts/deps.sh fuzz    that, plus clang and its fuzzing runtime (.ci/run)
+#   scripts/deps.sh format  only the one clang-format the formatting check uses (.ci/run)
 # Quick when everything is already there; safe to run any number of times.
 set -euo pipefail
 job=${1:-test}
@@ -13,6 +14,9 @@ required=(cmake ninja-build g++ qt6-base-dev libasound2-dev libx11-dev fonts-dej
 optional=(ccache)
 case "$job" in
     build) ;;
+    # Versions format differently; the check runs this one, by this name (clang-format-14,
+    # Debian 12's), so a newer default clang-format elsewhere changes nothing.
+    format) required=(clang-format-14) optional=() ;;
     test | fuzz)
         # The font tests compare DejaVu and Noto fonts, fixed-pitch and proportional; lrzsz is
         # the independent XMODEM peer of the transfer tests.
@@ -24,7 +28,7 @@ case "$job" in
         if [ "$job" = fuzz ]; then required+=(clang libclang-rt-dev); fi
         ;;
     *)
-        echo "usage: scripts/deps.sh [build|test|fuzz]" >&2
+        echo "usage: scripts/deps.sh [build|test|fuzz|format]" >&2
         exit 2
         ;;
 esac

@@ -13,35 +13,14 @@ cd "$(dirname "$0")/.."
 display_num=${DISPLAY_NUM:-99}
 export DISPLAY=":$display_num"
 
-work=$(mktemp -d)
-app=""
-board=""
-xvfb=""
-cleanup() {
-    for pid in "$app" "$board" "$xvfb"; do
-        if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=scripts/lib.sh
+source scripts/lib.sh
 
-# Polls a command until it succeeds; gives up after about 20 s.
-wait_for() {
-    for _ in $(seq 200); do
-        if "$@" >/dev/null 2>&1; then return 0; fi
-        sleep 0.1
-    done
-    echo "timed out waiting for: $*" >&2
-    return 1
-}
-
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -noreset &
-xvfb=$!
+start_bg Xvfb "$DISPLAY" -screen 0 1280x1024x24 -noreset
 wait_for xdpyinfo
 
 port="$work/ttyBOARD"
-./build/plotwyn64-fakeboard --link "$port" >"$work/board.log" 2>&1 &
-board=$!
+start_bg ./build/plotwyn64-fakeboard --link "$port" >"$work/board.log" 2>&1
 wait_for test -e "$port"
 
 # A long program on the board, so the transfer picture catches it under way.
@@ -61,18 +40,14 @@ mkdir -p "$work/config"
 
 # Saved pictures go to this home's folder, not yours.
 mkdir -p "$work/home/Pictures"
-HOME="$work/home" XDG_CONFIG_HOME="$work/config" ./build/plotwyn64 &
-app=$!
+HOME="$work/home" XDG_CONFIG_HOME="$work/config" start_bg ./build/plotwyn64
+app=$last_pid
 wait_for xdotool search --onlyvisible --pid "$app" --name .
 win=$(xdotool search --onlyvisible --pid "$app" --name . | head -n 1)
-# Without a window manager "windowactivate" is refused; focusing the window activates it too.
-xdotool windowactivate "$win" 2>/dev/null || xdotool windowfocus "$win"
+focus_window "$win"
 sleep 1
 
-# Ctrl+Space, held as a person holds it: Ctrl goes up after Space.
-xdotool keydown ctrl
-xdotool key space
-xdotool keyup ctrl
+ctrl_space
 # The caption names the port once connected.
 wait_for sh -c "xdotool getwindowname $win | grep -qF '$port'"
 
@@ -124,15 +99,13 @@ ls "$work/home/Pictures"
 kill "$app"
 wait "$app" 2>/dev/null || true
 mkdir -p "$work/fresh"
-XDG_CONFIG_HOME="$work/fresh" ./build/plotwyn64 &
-app=$!
+XDG_CONFIG_HOME="$work/fresh" start_bg ./build/plotwyn64
+app=$last_pid
 wait_for xdotool search --onlyvisible --pid "$app" --name Plotwyn64
 win=$(xdotool search --onlyvisible --pid "$app" --name Plotwyn64 | head -n 1)
-xdotool windowactivate "$win" 2>/dev/null || xdotool windowfocus "$win"
+focus_window "$win"
 sleep 1
-xdotool keydown ctrl
-xdotool key space
-xdotool keyup ctrl
+ctrl_space
 wait_for xdotool search --onlyvisible --name "Connect . . ."
 dialog=$(xdotool search --onlyvisible --name "Connect . . ." | head -n 1)
 xdotool windowfocus "$dialog"

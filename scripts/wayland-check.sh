@@ -7,40 +7,21 @@
 # Needs weston, xwayland, qt6-wayland, xdotool and x11-utils, and a build in build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-work=$(mktemp -d)
-chmod 700 "$work"
+# shellcheck source=scripts/lib.sh
+source scripts/lib.sh
 export XDG_RUNTIME_DIR="$work"
 export XDG_CONFIG_HOME="$work/config"
 mkdir -p "$XDG_CONFIG_HOME"
 socket=plotwyn-wayland
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    # A terminal saves its settings into $work as it closes: let every program end first.
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
-wait_for() {
-    for _ in $(seq 200); do
-        if "$@" >/dev/null 2>&1; then return 0; fi
-        sleep 0.1
-    done
-    echo "timed out waiting for: $*" >&2
-    return 1
-}
-
-weston --backend=headless-backend.so --socket="$socket" --xwayland --idle-time=0 \
-    --width=1280 --height=1024 >"$work/weston.log" 2>&1 &
-pids+=($!)
+start_bg weston --backend=headless-backend.so --socket="$socket" --xwayland --idle-time=0 \
+    --width=1280 --height=1024 >"$work/weston.log" 2>&1
 wait_for test -S "$work/$socket"
 failed=0
 
 echo "--- native Wayland (QT_QPA_PLATFORM=wayland)"
-WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland ./build/plotwyn64 >"$work/native.log" 2>&1 &
-native=$!
-pids+=($native)
+WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland start_bg ./build/plotwyn64 >"$work/native.log" 2>&1
+native=$last_pid
 sleep 4
 if kill -0 "$native" 2>/dev/null; then
     echo "ok: the terminal runs natively"
@@ -59,17 +40,14 @@ if [ -z "$display" ]; then
     echo "FAILED: weston started no XWayland"; failed=1
 else
     export DISPLAY=$display
-    QT_QPA_PLATFORM=xcb ./build/plotwyn64 >"$work/xwayland.log" 2>&1 &
-    app=$!
-    pids+=($app)
+    QT_QPA_PLATFORM=xcb start_bg ./build/plotwyn64 >"$work/xwayland.log" 2>&1
+    app=$last_pid
     if wait_for xdotool search --onlyvisible --pid "$app" --name Plotwyn64; then
         win=$(xdotool search --onlyvisible --pid "$app" --name Plotwyn64 | head -n 1)
-        xdotool windowactivate "$win" 2>/dev/null || xdotool windowfocus "$win"
+        focus_window "$win"
         sleep 1
         xwininfo -id "$win" | grep -E 'Width|Height|Map State' | sed 's/^ */    /'
-        xdotool keydown ctrl
-        xdotool key space
-        xdotool keyup ctrl
+        ctrl_space
         if wait_for xdotool search --onlyvisible --name "Connect . . ."; then
             echo "ok: through XWayland the window shows and Ctrl+Space opens the connect dialog"
             xdotool key Escape

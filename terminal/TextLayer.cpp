@@ -68,6 +68,7 @@ void TextLayer::Resize(int cols, int rows, int cellW, int cellH) {
     for (int r = 0; r < rows_; ++r) order_[size_t(r)] = r;
     strips_.assign(size_t(rows_), Strip{0, qRgb(0, 0, 0)});
     pending_.assign(size_t(rows_) * size_t(cols_), 0);
+    drawn_.assign(size_t(rows_) * size_t(cols_), FillKey(qRgb(0, 0, 0)));
     stripPending_.assign(size_t(rows_), NoSpan);
     stripShown_.assign(size_t(rows_), 0);
     stripUnreported_.assign(size_t(rows_), NoSpan);
@@ -154,6 +155,7 @@ void TextLayer::FlushStrip(int strip) const {
     if (span.Lo > span.Hi) return;
     stripPending_[size_t(strip)] = NoSpan;
     uint64_t* keys = PendingOf(strip);
+    uint64_t* drawn = DrawnOf(strip);
     const int last = std::min(span.Hi + 1, cols_);
     for (int c = span.Lo; c < last;) {
         const uint64_t key = keys[c];
@@ -164,11 +166,16 @@ void TextLayer::FlushStrip(int strip) const {
         if (key & KeyFill) {
             // Runs of the same fill go out as one span.
             int end = c + 1;
-            while (end < last && keys[end] == key) keys[end++] = 0;
+            while (end < last && keys[end] == key) {
+                drawn[end] = key;
+                keys[end++] = 0;
+            }
+            drawn[c] = key;
             keys[c] = 0;
             FillStripSpan(strip, c * cellW_, end * cellW_, KeyFillColour(key));
             c = end;
         } else {
+            drawn[c] = key;
             keys[c] = 0;
             DrawKey(strip, c, key);
             ++c;
@@ -251,6 +258,7 @@ void TextLayer::ScrollRows(int c1, int r1, int c2, int r2, int dir, QRgb colour)
                     std::memcpy(StripBase(to) + size_t(y) * stride_ + x0,
                                 StripBase(from) + size_t(y) * stride_ + x0, bytes);
                 std::memcpy(PendingOf(to) + c1, PendingOf(from) + c1, keyBytes);
+                std::memcpy(DrawnOf(to) + c1, DrawnOf(from) + c1, keyBytes);
                 if (stripPending_[size_t(from)].Lo <= stripPending_[size_t(from)].Hi)
                     AddPending(to, c1, c2);
             }
@@ -277,6 +285,8 @@ void TextLayer::ShiftCells(int c1, int c2, int row, int dir, QRgb colour, int co
         }
         uint64_t* keys = PendingOf(strip);
         std::memmove(keys + to, keys + from, size_t(kept) * sizeof(uint64_t));
+        uint64_t* drawn = DrawnOf(strip);
+        std::memmove(drawn + to, drawn + from, size_t(kept) * sizeof(uint64_t));
         // Waiting cells moved along with the pixels.
         if (stripPending_[size_t(strip)].Lo <= stripPending_[size_t(strip)].Hi)
             AddPending(strip, c1, c2);
@@ -304,6 +314,8 @@ void TextLayer::DrawText(int x, int y, const QString& text, uint8_t style, QRgb 
             std::memcpy(StripBase(order_[size_t(r)]) + size_t(yy) * stride_,
                         img.constScanLine(r * cellH_ + yy), size_t(Width()) * sizeof(QRgb));
     for (Strip& strip : strips_) strip.Extent = Width();
+    // ToImage drew every waiting cell; what the cells held is now under the picture.
+    std::fill(drawn_.begin(), drawn_.end(), 0);
     MarkCells(0, 0, cols_ - 1, rows_ - 1);
 }
 
@@ -426,6 +438,27 @@ QRgb TextLayer::PixelAt(int x, int y) const {
     const int row = y / cellH_;
     FlushRows(row, row);
     return StripBase(order_[size_t(row)])[size_t(y % cellH_) * stride_ + size_t(x)] | 0xFF000000u;
+}
+
+TextLayer::CellLook TextLayer::CellAt(int col, int row) const {
+    CellLook look;
+    look.Fg = look.Bg = qRgb(0, 0, 0);
+    if (unsigned(col) >= unsigned(cols_) || unsigned(row) >= unsigned(rows_)) return look;
+    const int strip = order_[size_t(row)];
+    uint64_t key = PendingOf(strip)[col];
+    if (!key) key = DrawnOf(strip)[col];
+    if (!key) {
+        look.What = CellLook::Picture;
+    } else if (key & KeyFill) {
+        look.Fg = look.Bg = KeyFillColour(key);
+    } else {
+        look.What = CellLook::Glyph;
+        look.Byte = KeyByte(key);
+        look.Style = KeyStyle(key);
+        look.Fg = KeyFg(key);
+        look.Bg = KeyBg(key);
+    }
+    return look;
 }
 
 bool TextLayer::HasDirty() const {

@@ -86,6 +86,20 @@ class TextLayer {
     /// Colour of one pixel in screen coordinates (for tests and probes).
     QRgb PixelAt(int x, int y) const;
 
+    /// What a cell holds, drawn yet or still waiting: a glyph in a style and two colours, a
+    /// plain fill, or part of a picture drawn over the cells (DrawText).
+    struct CellLook {
+        enum Kind : uint8_t { Fill, Glyph, Picture };
+        Kind What = Fill;
+        uint8_t Byte = 0;
+        uint8_t Style = 0;
+        /// The glyph colour; the fill colour of a fill.
+        QRgb Fg = 0;
+        QRgb Bg = 0;
+    };
+    /// What cell (col, row) holds; a black fill outside the grid.
+    CellLook CellAt(int col, int row) const;
+
     /// The cells changed since the last call, in layer pixels; empty when nothing changed.
     QRegion TakeDirty();
     /// A screenful or more of lines scrolled across the whole width since the last TakeDirty:
@@ -125,6 +139,7 @@ class TextLayer {
     const Mask& GlyphMask(uint8_t b, uint8_t style) const;
     QRgb* StripBase(int strip) const { return bits_ + size_t(strip) * size_t(cellH_) * stride_; }
     uint64_t* PendingOf(int strip) const { return pending_.data() + size_t(strip) * size_t(cols_); }
+    uint64_t* DrawnOf(int strip) const { return drawn_.data() + size_t(strip) * size_t(cols_); }
     void FlushRows(int r1, int r2) const;
     bool PaintIntoDevice(QPainter& painter, QPoint origin, const QRegion& clip) const;
     void RowIntoDevice(int row, int c1, int c2, QRgb* dst, size_t stride) const;
@@ -161,6 +176,10 @@ class TextLayer {
     // Bringing pixels up to date does not change what the layer shows, hence mutable.
     mutable std::vector<Strip> strips_;
     mutable std::vector<uint64_t> pending_;  // [strip * cols + col]
+    // What each cell was last drawn from, [strip * cols + col] like pending_, for CellAt: kept
+    // as the waiting keys are drawn, so the hot path that writes cells pays nothing for it. 0
+    // where DrawText drew over the cells.
+    mutable std::vector<uint64_t> drawn_;
     // Columns of each strip that may hold waiting cells (Lo > Hi: none), so bringing a strip up
     // to date looks only at what was written since.
     struct PendingSpan {

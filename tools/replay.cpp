@@ -1,17 +1,23 @@
 // Headless replay: feeds a byte file through the terminal's receive path and prints the
-// resulting screen text and cursor; optionally the bytes the terminal sent and a picture.
+// resulting screen text and cursor; optionally the colours and attributes of every cell, the
+// bytes the terminal sent and a picture.
 #include <QGuiApplication>
 #include <QImage>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "link/Clock.h"
 #include "link/Link.h"
+#include "session/ReceivePump.h"
 #include "terminal/Terminal.h"
+#include "transfer/XmodemWatch.h"
 
 namespace {
 
@@ -32,7 +38,7 @@ bool ParseInt(const char* text, int lo, int hi, int& out) {
 
 const char* kUsage =
     "usage: plotwyn64-replay [--cols N] [--rows N] [--font FAMILY] [--pixel-size N] "
-    "[--offline] [--sent FILE] [--png FILE] INPUT";
+    "[--offline] [--bytewise] [--attrs FILE] [--sent FILE] [--png FILE] INPUT";
 
 const char* kOptions =
     "Feeds INPUT through the terminal as if the board had sent it and prints the screen text\n"
@@ -41,16 +47,120 @@ const char* kOptions =
     "  --font FAMILY             screen font (default Monospace)\n"
     "  --pixel-size N            font size in pixels (default 16)\n"
     "  --offline                 replay as if not connected, so nothing is answered\n"
+    "  --bytewise                feed one byte at a time instead of through the receive pump\n"
+    "  --attrs FILE              write each row's text beside its cells' colours and attributes\n"
+    "                            (- for standard output, after the screen)\n"
     "  --sent FILE               write the bytes the terminal would have sent back\n"
     "  --png FILE                save a picture of the screen, graphics included\n"
     "  --help, --version         show this text or the version and exit\n";
+
+// The input goes into the receive ring this many bytes at a time, and the ring is drained
+// through the receive pump between pieces, as the window's tick does. A piece is far below the
+// fill at which the window stops drawing cells, so every cell is drawn.
+constexpr int32_t kPiece = 4096;
+static_assert(kPiece * 100 < plotwyn::RxRingSize * 95, "a piece must not reach the backlog mark");
+
+/// Moves everything queued for sending into `sent`, as the serial thread would.
+void TakeSent(plotwyn::Link& link, std::string& sent) {
+    uint8_t chunk[256];
+    int32_t n;
+    while ((n = link.TxRing.Peek(chunk, sizeof chunk)) > 0) {
+        sent.append(reinterpret_cast<const char*>(chunk), size_t(n));
+        link.TxRing.Advance(n);
+    }
+}
+
+/// Feeds `input` through the window's receive pump in pieces; runs of text go to the screen
+/// whole, everything else a byte at a time.
+void FeedThroughPump(plotwyn::Terminal& term, const std::vector<char>& input, std::string& sent) {
+    plotwyn::XmodemWatch watch;
+    plotwyn::Link& link = term.link;
+    const auto* data = reinterpret_cast<const uint8_t*>(input.data());
+    size_t at = 0;
+    while (at < input.size()) {
+        const int32_t n = int32_t(std::min(input.size() - at, size_t(kPiece)));
+        at += size_t(link.RxRing.PushSome(data + at, n));
+        // No time limit: the pump returns when the ring is empty.
+        while (!link.RxRing.Empty())
+            plotwyn::PumpReceive(term, watch, plotwyn::TickCount(), 1 << 30);
+        TakeSent(link, sent);
+    }
+}
+
+/// Feeds `input` to the terminal one byte at a time, without the pump.
+void FeedBytewise(plotwyn::Terminal& term, const std::vector<char>& input, std::string& sent) {
+    for (char c : input) {
+        term.FeedByte(uint8_t(c));
+        TakeSent(term.link, sent);
+    }
+}
+
+std::string Hex(QRgb c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%06x", unsigned(c & 0xFFFFFF));
+    return buf;
+}
+
+/// How a cell looks, in words: the legend entry of its symbol.
+std::string Describe(const plotwyn::TextLayer::CellLook& look) {
+    using Look = plotwyn::TextLayer::CellLook;
+    if (look.What == Look::Picture) return "picture";
+    if (look.What == Look::Fill) return "fill " + Hex(look.Fg);
+    std::string s = "fg " + Hex(look.Fg) + " bg " + Hex(look.Bg);
+    static const std::pair<uint8_t, const char*> kStyles[] = {
+        {plotwyn::StyleBold, "bold"},
+        {plotwyn::StyleItalic, "italic"},
+        {plotwyn::StyleUnderline, "underline"},
+        {plotwyn::StyleStrikeOut, "strike-out"}};
+    for (const auto& [bit, name] : kStyles)
+        if (look.Style & bit) s += std::string(" ") + name;
+    return s;
+}
+
+/// The attribute plane: every row's text, then a symbol per cell for how the text layer holds
+/// it, then a legend of the symbols in the order they first appear. Symbols are printable
+/// characters, one per cell while there are few enough looks, more when there are not.
+std::string AttributePlane(const plotwyn::Screen& screen) {
+    const plotwyn::TextLayer& layer = screen.Layer;
+    std::map<std::string, size_t> index;
+    std::vector<std::string> looks;
+    std::vector<size_t> cells;
+    for (int r = 0; r < screen.Rows; ++r)
+        for (int c = 0; c < screen.Columns; ++c) {
+            const std::string look = Describe(layer.CellAt(c, r));
+            auto [it, added] = index.emplace(look, looks.size());
+            if (added) looks.push_back(look);
+            cells.push_back(it->second);
+        }
+    // Letters first, then digits, then the other printable characters but space.
+    static const std::string kSymbols =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+        "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
+    const size_t base = kSymbols.size();
+    size_t width = 1;
+    for (size_t room = base; room < looks.size(); room *= base) ++width;
+    const auto symbol = [&](size_t i) {
+        std::string s(width, ' ');
+        for (size_t k = width; k-- > 0; i /= base) s[k] = kSymbols[i % base];
+        return s;
+    };
+    std::string out;
+    size_t at = 0;
+    for (int r = 1; r <= screen.Rows; ++r) {
+        out += screen.ScreenTextRow(r) + " | ";
+        for (int c = 0; c < screen.Columns; ++c) out += symbol(cells[at++]);
+        out += '\n';
+    }
+    for (size_t i = 0; i < looks.size(); ++i) out += symbol(i) + " " + looks[i] + "\n";
+    return out;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int cols = 80, rows = 24, pixelSize = 16;
-    std::string family = "Monospace", sentPath, pngPath, inputPath;
-    bool offline = false;
+    std::string family = "Monospace", sentPath, pngPath, attrsPath, inputPath;
+    bool offline = false, bytewise = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -75,6 +185,10 @@ int main(int argc, char** argv) {
             const char* v = value("--sent");
             if (!v || !*v) return Fail("--sent needs a file name");
             sentPath = v;
+        } else if (a == "--attrs") {
+            const char* v = value("--attrs");
+            if (!v || !*v) return Fail("--attrs needs a file name");
+            attrsPath = v;
         } else if (a == "--png") {
             const char* v = value("--png");
             if (!v || !*v) return Fail("--png needs a file name");
@@ -87,6 +201,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--offline") {
             offline = true;
+        } else if (a == "--bytewise") {
+            bytewise = true;
         } else if (a.size() > 1 && a[0] == '-') {
             return Fail("unknown option " + a + "; " + kUsage);
         } else if (inputPath.empty()) {
@@ -118,16 +234,13 @@ int main(int argc, char** argv) {
     link.LinkState.store(offline ? plotwyn::LinkOffline : plotwyn::LinkOnline);
 
     std::string sent;
-    uint8_t chunk[256];
-    for (char c : input) {
-        term.FeedByte(uint8_t(c));
-        // Take queued bytes out as the serial thread would, so nothing is held back.
-        int32_t n;
-        while ((n = link.TxRing.Peek(chunk, sizeof chunk)) > 0) {
-            sent.append(reinterpret_cast<const char*>(chunk), size_t(n));
-            link.TxRing.Advance(n);
-        }
-    }
+    // A reply that finds no room waits for the serial thread; here the wait takes the bytes
+    // out itself, so nothing is held back or dropped.
+    link.Sleep = [&](int64_t) { TakeSent(link, sent); };
+    if (bytewise)
+        FeedBytewise(term, input, sent);
+    else
+        FeedThroughPump(term, input, sent);
 
     std::string out;
     for (int r = 1; r <= term.screen.Rows; ++r) {
@@ -136,7 +249,15 @@ int main(int argc, char** argv) {
     }
     out += "cursor " + std::to_string(term.screen.CursorRow) + " " +
            std::to_string(term.screen.CursorCol) + "\n";
+    if (attrsPath == "-") out += AttributePlane(term.screen);
     std::fwrite(out.data(), 1, out.size(), stdout);
+
+    if (!attrsPath.empty() && attrsPath != "-") {
+        const std::string plane = AttributePlane(term.screen);
+        std::ofstream s(attrsPath, std::ios::binary | std::ios::trunc);
+        s.write(plane.data(), std::streamsize(plane.size()));
+        if (!s) return Fail("cannot write " + attrsPath);
+    }
 
     if (!sentPath.empty()) {
         std::ofstream s(sentPath, std::ios::binary | std::ios::trunc);

@@ -24,20 +24,15 @@
 #include "link/Link.h"
 #include "settings/Config.h"
 #include "transfer/TextPrep.h"
+#include "tests/FileText.h"
 
 using namespace plotwyn;
+using plotwyn::test::ReadFile;
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int Deadline = 15000;
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 /// The simulated board, started with `options`, reachable through a link in `dir`.
 class FakeBoard {

@@ -1,1 +1,1 @@
-plotwyn_core_test(test_session session/SessionTest.cpp)
+plotwyn_core_test(test_session session/SessionTest.cpp session/ReceivePumpTest.cpp)

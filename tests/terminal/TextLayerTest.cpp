@@ -85,11 +85,30 @@ void PaintOn(QImage& device, TextLayer& layer, const QRegion& clip) {
     layer.Paint(p, kOrigin, clip);
 }
 
+// Whether every cell says it holds what the model holds; a description of the first that
+// does not, or nothing.
+std::string CompareLooks(const TextLayer& layer, LayerModel& model) {
+    for (int r = 0; r < layer.Rows(); ++r) {
+        for (int c = 0; c < layer.Columns(); ++c) {
+            const TextLayer::CellLook got = layer.CellAt(c, r);
+            const CellModel& m = model.At(c, r);
+            const bool same = m.glyph ? got.What == TextLayer::CellLook::Glyph && got.Byte == m.b &&
+                                            got.Style == m.style && got.Fg == m.fg && got.Bg == m.bg
+                                      : got.What == TextLayer::CellLook::Fill && got.Fg == m.bg;
+            if (!same) return "look of cell " + std::to_string(c) + "," + std::to_string(r);
+        }
+    }
+    return {};
+}
+
 // Compares every cell, and the device the layer was painted on; returns a description of the
-// first mismatch, or nothing.
+// first mismatch, or nothing. What the cells hold is compared while some wait to be drawn and
+// again once all are drawn.
 std::string Compare(TextLayer& layer, LayerModel& model, TextLayer& one, QImage& device) {
+    if (std::string diff = CompareLooks(layer, model); !diff.empty()) return diff;
     PaintOn(device, layer, layer.TakeDirty());
     const QImage img = layer.ToImage();
+    if (std::string diff = CompareLooks(layer, model); !diff.empty()) return diff + " once drawn";
     const int w = layer.CellWidth(), h = layer.CellHeight();
     for (int r = 0; r < layer.Rows(); ++r) {
         for (int c = 0; c < layer.Columns(); ++c) {
@@ -205,6 +224,18 @@ INSTANTIATE_TEST_SUITE_P(Grids, TextLayerModelTest,
                              return std::to_string(info.param.cols) + "x" +
                                     std::to_string(info.param.rows);
                          });
+
+TEST(TextLayerTest, CellsOutsideTheGridAndUnderAPictureSaySo) {
+    TextLayer layer;
+    layer.Resize(4, 2, 10, 19);
+    layer.DrawCell(1, 1, 'x', StyleBold, qRgb(255, 0, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(layer.CellAt(4, 0).What, TextLayer::CellLook::Fill);
+    EXPECT_EQ(layer.CellAt(-1, 1).Fg, qRgb(0, 0, 0));
+    EXPECT_EQ(layer.CellAt(1, 1).What, TextLayer::CellLook::Glyph);
+    layer.DrawText(0, 0, "hint", 0, qRgb(255, 255, 255), qRgb(0, 0, 0));
+    EXPECT_EQ(layer.CellAt(1, 1).What, TextLayer::CellLook::Picture);
+    EXPECT_EQ(layer.CellAt(3, 0).What, TextLayer::CellLook::Picture);
+}
 
 TEST(TextLayerTest, ResizeBlanksAndOutOfGridCellsAreIgnored) {
     TextLayer layer;

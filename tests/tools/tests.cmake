@@ -1,10 +1,20 @@
-# Golden screens: each tests/golden/NAME.bin is replayed and its dump compared with NAME.txt.
+# Golden screens: each tests/golden/NAME.bin is replayed, through the receive pump and a byte
+# at a time, and its dumps compared with NAME.txt and NAME.attrs.
 file(GLOB goldenInputs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/golden/*.bin)
 foreach(input ${goldenInputs})
   get_filename_component(name ${input} NAME_WE)
-  add_test(NAME golden.${name}
-           COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:plotwyn64-replay> -DINPUT=${input}
-                   -DOUT_DIR=${CMAKE_CURRENT_BINARY_DIR}/golden-out
-                   -P ${CMAKE_CURRENT_SOURCE_DIR}/tools/GoldenScreen.cmake)
-  set_tests_properties(golden.${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  foreach(feed pump bytewise)
+    set(test golden.${name})
+    if(feed STREQUAL "bytewise")
+      set(test golden.${name}.bytewise)
+    endif()
+    add_test(NAME ${test}
+             COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:plotwyn64-replay> -DINPUT=${input}
+                     -DOUT_DIR=${CMAKE_CURRENT_BINARY_DIR}/golden-out -DFEED=${feed}
+                     -P ${CMAKE_CURRENT_SOURCE_DIR}/tools/GoldenScreen.cmake)
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endforeach()
 endforeach()
+
+# Every include within the folder rules of scripts/layers.txt, and the README showing them.
+add_test(NAME layers COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-layers.sh)

@@ -21,24 +21,16 @@
 #include "tests/transfer/LrzszPeer.h"
 #include "transfer/TextPrep.h"
 #include "transfer/Xmodem.h"
+#include "tests/FileText.h"
 
 using namespace plotwyn;
 using plotwyn::test::LrzszPeer;
 using plotwyn::test::PtyBoard;
+using plotwyn::test::ReadFile;
+using plotwyn::test::WriteFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& data) {
-    std::ofstream(p, std::ios::binary) << data;
-}
 
 /// A text of `n` bytes in lines of up to 40 with LF ends (what a user keeps on disk).
 std::string ProgramText(size_t n) {

@@ -13,18 +13,13 @@
 #include "link/Link.h"
 #include "terminal/Terminal.h"
 #include "transfer/LogWriter.h"
+#include "tests/FileText.h"
 
 using namespace plotwyn;
+using plotwyn::test::ReadFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 /// The terminal's hooks wired to a real log writer.
 class LogHooks : public TerminalHooks {

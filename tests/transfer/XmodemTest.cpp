@@ -17,23 +17,15 @@
 #include "tests/transfer/FakeLine.h"
 #include "transfer/TextPrep.h"
 #include "transfer/Xmodem.h"
+#include "tests/FileText.h"
 
 using namespace plotwyn;
 using plotwyn::test::FakeLine;
+using plotwyn::test::ReadFile;
+using plotwyn::test::WriteFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& data) {
-    std::ofstream(p, std::ios::binary) << data;
-}
 
 std::string Block(uint8_t number, std::string_view data128, int checksumDelta = 0) {
     std::string b;
