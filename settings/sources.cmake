@@ -7,6 +7,8 @@ target_sources(plotwyn-core PRIVATE
   settings/Options.cpp
   settings/Options.h
   settings/PaletteRules.h
+  settings/SafeSave.cpp
+  settings/SafeSave.h
   settings/ScreenFit.cpp
   settings/ScreenFit.h
 )
