@@ -16,10 +16,10 @@ using plotwyn::test::Rig;
 
 #define ESC "\x1b"
 
-TEST(ReceivePumpTest, ARepliesWaitEndsTheSlice) {
-    // A board that stops reading leaves TxRing full, so every reply waits about 200 ms for
-    // room before it is dropped. The pump must look at the clock after such a byte instead of
-    // finishing its batch: 32 waiting replies would hold the window for 6.4 s.
+TEST(ReceivePumpTest, OneReplyWaitsAndTheRestAreDroppedAtOnce) {
+    // A board that stops reading leaves TxRing full, so a reply waits about 200 ms for room
+    // before it is dropped. Only one reply of a tick may wait: 40 waiting replies would hold
+    // the window for 8 s. The wait does not use up the slice, so the rest is taken in.
     const struct {
         const char* name;
         std::string request;
@@ -40,7 +40,7 @@ TEST(ReceivePumpTest, ARepliesWaitEndsTheSlice) {
         XmodemWatch watch;
         const int64_t t0 = TickCount();
         const int64_t taken = PumpReceive(rig.term, watch, t0, 30);
-        EXPECT_EQ(taken, int64_t(c.request.size()));
+        EXPECT_EQ(taken, int64_t(flood.size()));
         EXPECT_LT(ElapsedMs(t0), 1000);
     }
     // Replies that find room cost nothing and do not cut the slice short.
