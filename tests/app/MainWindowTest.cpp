@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
