@@ -208,7 +208,7 @@ TEST_F(TransferEndToEndTest, CtrlCCancelsBothWays) {
     FakeBoard board(dir, {});
     Connect(board);
     std::string big;
-    for (int i = 0; i < 40; ++i) big += std::to_string(i) + " REM " + std::string(120, 'x') + "\n";
+    for (int i = 0; i < 200; ++i) big += std::to_string(i) + " REM " + std::string(120, 'x') + "\n";
     std::ofstream(dir / "big.bas") << big;
     files[Kind::XmodemLoad] = (dir / "big.bas").string();
     files[Kind::XmodemSave] = (dir / "never.bas").string();
