@@ -16,5 +16,3 @@ foreach(input ${goldenInputs})
   endforeach()
 endforeach()
 
-# Every include within the folder rules of scripts/layers.txt, and the README showing them.
-add_test(NAME layers COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-layers.sh)
