@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "bell/BellCounter.h"
+#include "link/BellCounter.h"
 
 namespace plotwyn {
 

@@ -1,5 +1,4 @@
 target_sources(plotwyn-core PRIVATE
-  bell/BellCounter.h
   bell/TCheckThread.cpp
   bell/TCheckThread.h
   bell/Tone.cpp

@@ -1,4 +1,5 @@
 target_sources(plotwyn-core PRIVATE
+  link/BellCounter.h
   link/ByteNames.cpp
   link/ByteNames.h
   link/ByteRing.h

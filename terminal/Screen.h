@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "bell/BellCounter.h"
+#include "link/BellCounter.h"
 #include "terminal/CharMap.h"
 #include "terminal/TextLayer.h"
 #include "terminal/TerminalHooks.h"
