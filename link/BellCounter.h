@@ -52,9 +52,11 @@ class BellCounter {
 
     /// Wakes whoever waits in WaitUntil, so it looks at its condition again.
     void Wake() {
-        // Pairs with the waiter's count-then-test: either it sees the change or we see it.
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (waiters_.load(std::memory_order_relaxed) == 0) return;
+        // Pairs with the waiter's count-then-test: either it sees the change or we see it. The
+        // count is read with a read-modify-write, which follows the change and reads the latest
+        // count (a fence before a plain load would do too, but ThreadSanitizer cannot follow
+        // fences).
+        if (waiters_.fetch_add(0) == 0) return;
         { std::lock_guard<std::mutex> lock(lock_); }
         wake_.notify_all();
     }

@@ -32,10 +32,9 @@ void Signal(int fd) {
 }  // namespace
 
 void Link::ArmRxNotice() {
-    rxNoticeArmed_.store(true);
-    // Pairs with RxArrived's fence: either the serial thread sees the request or we see its
-    // bytes.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // Pairs with RxArrived: both sides write the flag with a read-modify-write, so whichever
+    // comes second sees the other's work: the serial thread our request, or we its bytes.
+    rxNoticeArmed_.exchange(true);
     if (!RxRing.Empty() && rxNoticeArmed_.exchange(false)) Signal(rxNoticeFd_);
 }
 
@@ -148,12 +147,11 @@ int Link::RxFillPercent() const {
 }
 
 void Link::RxArrived() {
-    // Pairs with the waiters' count-then-test: either they see the new bytes or we see them.
-    // The count is read with a read-modify-write, which follows the bytes' publication and
-    // reads the latest count (the fence alone would do, but ThreadSanitizer cannot follow it).
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (rxNoticeArmed_.load(std::memory_order_relaxed) && rxNoticeArmed_.exchange(false))
-        Signal(rxNoticeFd_);
+    // Pairs with ArmRxNotice and with the waiters' count-then-test: either they see the new
+    // bytes or we see them. The flag and the count are read with read-modify-writes, which
+    // follow the bytes' publication and read the latest value (a fence before plain loads
+    // would do too, but ThreadSanitizer cannot follow fences).
+    if (rxNoticeArmed_.exchange(false)) Signal(rxNoticeFd_);
     if (rxWaiters_.fetch_add(0, std::memory_order_seq_cst) == 0) return;
     { std::lock_guard<std::mutex> lock(rxWaitLock_); }
     rxWake_.notify_all();
