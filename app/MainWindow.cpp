@@ -338,10 +338,16 @@ void TForm1::ApplicationIdle() {
     // and counted at the tick's own pace, not the idle one. Received bytes have their notice.
     if (!tickIdle_) return;
     const Screen& scr = Sess->Term.screen;
-    if (scr.Layer.HasDirty() || Sess->Term.gfxLayer.HasDirty() || scr.CursorMoved || TickBusy()) {
-        tickIdle_ = false;
-        Timer1->start(Timer1Interval);
-    }
+    if (scr.Layer.HasDirty() || Sess->Term.gfxLayer.HasDirty() || scr.CursorMoved || TickBusy())
+        LeaveIdlePace();
+}
+
+void TForm1::LeaveIdlePace() {
+    // The tick idled only while nothing counted down (TickBusy), so a countdown that starts now
+    // goes from here: the quiet spell before it is not charged to it.
+    Tick.LastRunAt = TickClock();
+    tickIdle_ = false;
+    Timer1->start(Timer1Interval);
 }
 
 void TForm1::RxNoticed() {
@@ -357,8 +363,7 @@ void TForm1::RxNoticed() {
     if (Panel1->FrameDue()) Status->Refresh(*Sess, stalled, rxFill, Sess->LampTest);
     if (Panel1->TickUpdate()) PlaceCursorBlock();
     // Output has begun: the tick takes up its pace, and a flood its usual frames.
-    tickIdle_ = false;
-    Timer1->start(Timer1Interval);
+    LeaveIdlePace();
 }
 
 bool TForm1::TickBusy() const {

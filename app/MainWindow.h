@@ -344,6 +344,8 @@ class TForm1 : public QWidget, public HotKeyHost {
     /// The tick keeps its 15 ms pace for this: the fade, the volume box, a paste, scroll-off,
     /// the XMODEM watch or a transfer about to start. Bytes in RxRing are looked at apart.
     bool TickBusy() const;
+    /// Back to the 15 ms pace from the idle one.
+    void LeaveIdlePace();
 
     /// Closes the serial port after the quiesce handshake.
     void CloseSerialPort();

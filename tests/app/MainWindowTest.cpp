@@ -502,6 +502,34 @@ TEST_F(MainWindowTest, IdleTickSlowsDownAndArrivingBytesRunItsReceiveAtOnce) {
     EXPECT_EQ(form.Sess->Watch.XmodemWindow, 160);
 }
 
+TEST_F(MainWindowTest, ACountdownStartedWhileTheTickIdlesGoesFromItsStart) {
+    // The board is quiet and the tick idles. F12 opens the watch for the board's start line;
+    // the tick takes up its pace, woken by the event loop or by a byte from the board. The
+    // quiet spell before the key must not close the watch before the echo is looked at.
+    for (const bool byNotice : {false, true}) {
+        SCOPED_TRACE(byNotice ? "woken by received bytes" : "woken by the event loop");
+        form.ApplicationActivate();
+        form.Tick.FadeIn = false;
+        for (int i = 0; i < 4; ++i) RunTick();
+        ASSERT_TRUE(form.TickIdle());
+        tickNow += 300;
+        form.Sess->Watch.XmodemWindow = 250;  // as F12 does
+        if (byNotice) {
+            Receive(">");
+            form.RxNoticed();
+        } else {
+            form.ApplicationIdle();
+        }
+        ASSERT_FALSE(form.TickIdle());
+        Receive("XMODEM SEND\r\n");
+        RunTick();
+        EXPECT_EQ(form.Sess->Watch.XmodemWindow, 235);
+        EXPECT_TRUE(form.Sess->Watch.XmodemSendReq);
+        form.Sess->Watch = XmodemWatch{};
+        RxLeft();
+    }
+}
+
 TEST_F(MainWindowTest, IdleTickKeepsItsPaceWhileAnythingMoves) {
     form.ApplicationActivate();
     form.Tick.FadeIn = false;
