@@ -109,9 +109,18 @@ class TransferEndToEndTest : public ::testing::Test {
         link.LastPortLine = "8-N-1";
         QTest::keyClick(form.get(), Qt::Key_Space, Qt::ControlModifier);
         ASSERT_EQ(link.LinkState.load(), LinkOnline);
-        // Opening the port discarded the board's greeting: ask it for its commands.
+        // Opening the port discarded the board's greeting: ask it for its commands. The test
+        // goes on once the whole list and the prompt after it are in, with the board quiet: a
+        // key that opens the XMODEM watch would otherwise have the list's tail to get through
+        // first, which a slow run (a sanitizer, a busy machine) cannot always do in time.
         Type("HELP\r");
         ASSERT_TRUE(ScreenShows("COMMANDS:"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return AtPromptAfterTheList(); }, Deadline));
+    }
+    bool AtPromptAfterTheList() {
+        const Screen& s = form->Sess->Term.screen;
+        return s.CursorRow > 1 && s.ScreenTextRow(s.CursorRow).rfind("> ", 0) == 0 &&
+               s.ScreenTextRow(s.CursorRow - 1).find("(OR PRESS F12)") != std::string::npos;
     }
     std::string ScreenText() {
         const Screen& s = form->Sess->Term.screen;
