@@ -8,3 +8,7 @@ foreach(input ${goldenInputs})
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/tools/GoldenScreen.cmake)
   set_tests_properties(golden.${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endforeach()
+
+# A bad speed or line setting on the terminal's command line: one line, status 2, no window.
+add_test(NAME command_line.bad_arguments
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tools/BadArguments.sh $<TARGET_FILE:plotwyn64>)
