@@ -1,6 +1,7 @@
 #include "settings/SafeSave.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +79,13 @@ bool WriteInPlace(const std::string& target, const std::string& text) {
     if (fd < 0) return false;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // A file-size limit stops a write at its offset even inside the old text: ask first.
+    rlimit limit{};
+    if (ok && ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        text.size() > limit.rlim_cur) {
+        errno = EFBIG;
+        ok = false;
+    }
     if (ok && off_t(text.size()) > st.st_size) {
         // Claim the room first; a file system that cannot say ahead is simply written.
         const int r = ::fallocate(fd, 0, 0, off_t(text.size()));

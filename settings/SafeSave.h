@@ -20,8 +20,9 @@ bool WriteAll(int fd, std::string_view s);
 bool WriteReplacing(const std::string& target, const std::string& text, mode_t mode);
 
 /// Rewrites an existing file in place: for a writable file in a folder we may not write,
-/// where no temporary file can be made. Room for the new text is claimed before the old text
-/// is touched, so a full disk or a file-size limit fails with the file as it was; the new text
+/// where no temporary file can be made. The file-size limit is looked at and room for the new
+/// text claimed before the old text is touched, so a full disk or a file-size limit fails with
+/// the file as it was; the new text
 /// goes over the old before the file is cut to length, so it is never empty. False with errno
 /// set.
 bool WriteInPlace(const std::string& target, const std::string& text);

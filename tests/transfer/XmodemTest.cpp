@@ -651,6 +651,18 @@ TEST_F(XmodemTest, SavingOverAFileNeverDestroysIt) {
              ::chmod(dir.c_str(), 0755);
              EXPECT_TRUE(ReadFile(dir / "keep.bas") == theirs);
          }},
+        {"a folder we may not write, under a file-size limit",
+         [&] {
+             WriteFile(dir / "keep.bas", old);
+             ::chmod((dir / "keep.bas").c_str(), 0666);
+             ::chmod(dir.c_str(), ::geteuid() == 0 ? 0755 : 0555);
+             return dir / "keep.bas";
+         },
+         true, true, XmodemResult::WriteFailed, WriteError,
+         [&] {
+             ::chmod(dir.c_str(), 0755);
+             EXPECT_TRUE(ReadFile(dir / "keep.bas") == old);
+         }},
         {"a FIFO is not written into, and nothing hangs",
          [&] {
              ::mkfifo((dir / "fifo").c_str(), 0666);
