@@ -18,7 +18,6 @@
 #include "app/MainWindow.h"
 #include "app/TerminalPanel.h"
 #include "input/CommandMenu.h"
-#include "serial/Port.h"
 
 namespace plotwyn {
 
@@ -142,10 +141,10 @@ void TForm1::BuildMenu() {
 
 void TForm1::PopupMenu1Popup() {
     MenuState state;
-    state.LinkState = Sess->SerialLink.LinkState.load(std::memory_order_acquire);
+    state.LinkState = Station->LinkState();
     state.LogActive = Sess->Log.LogActive;
     state.PasteRunning = Sess->Paste.PastePos != 0;
-    state.DiagMode = int32_t(Sess->SerialLink.DiagMode.load());
+    state.DiagMode = int32_t(Station->DiagMode());
     const MenuRules r = PopupMenuRules(state);
     MenuItem1A->setVisible(r.ConnectVisible);
     MenuItem1B->setVisible(r.DisconnectVisible);
@@ -252,7 +251,7 @@ void TForm1::MenuItem9MultiClick(const QObject* sender) {
             break;
         case 2:
             // Every received byte not yet shown is dropped; the main tick is the only reader.
-            Sess->SerialLink.RxFlush();
+            Station->FlushReceived();
             break;
         case 3:
             term.ResetTerminal();
@@ -267,7 +266,7 @@ void TForm1::MenuItem10MultiClick(const QObject* sender) {
     const int i = IndexOf(MenuItem10Items, sender);
     if (i < 0) return;
     MenuItem10Items[i]->setChecked(true);
-    Sess->SerialLink.DiagMode.store(Diagnostics(i));
+    Station->SetDiagMode(Diagnostics(i));
 }
 
 void TForm1::MenuItem11Click() {
@@ -336,15 +335,15 @@ void TForm1::ShowText(const std::string& text) {
 }
 
 void TForm1::SetDtr(bool on) {
-    plotwyn::SetDtr(Sess->SerialLink, on);
+    Station->SetDtr(on);
 }
 
 void TForm1::SetRts(bool on) {
-    plotwyn::SetRts(Sess->SerialLink, on);
+    Station->SetRts(on);
 }
 
 void TForm1::SendBreak() {
-    plotwyn::SendBreak(Sess->SerialLink);
+    Station->SendBreak();
 }
 
 void TForm1::FillInfo(InfoFacts& facts) {

@@ -20,20 +20,15 @@
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
-#include <mutex>
 
 #include "app/ConnectDialog.h"
-#include "app/ErrorReports.h"
+#include "app/ErrorBox.h"
 #include "app/HostState.h"
 #include "app/StatusRow.h"
 #include "app/StatusText.h"
 #include "app/TerminalPanel.h"
-#include "transfer/TextPrep.h"
-#include "bell/AlsaTone.h"
-#include "link/Clock.h"
-#include "link/Link.h"
-#include "serial/SerialThread.h"
 #include "settings/FontPreview.h"
+#include "transfer/TextPrep.h"
 
 namespace plotwyn {
 
@@ -93,7 +88,10 @@ QPixmap InactivePicture() {
 TForm1::TForm1(QWidget* parent) : TForm1(MessageFn{}, parent) {}
 
 TForm1::TForm1(MessageFn showMessage, QWidget* parent)
-    : QWidget(parent), Sess(std::make_unique<Session>()), ShowMessage(std::move(showMessage)) {
+    : QWidget(parent),
+      Station(std::make_unique<plotwyn::Station>()),
+      Sess(&Station->Sess()),
+      ShowMessage(std::move(showMessage)) {
     FormCreate();
 }
 
@@ -255,7 +253,7 @@ void TForm1::FormCreate() {
     WireKeyboard();
     WireTransfers();
     BuildMenu();
-    StartThreads();
+    WireStation();
 }
 
 void TForm1::PlaceFrameAndLayers() {
@@ -331,7 +329,7 @@ void TForm1::Timer1Timer() {
     // so the window is painted once per shown frame rather than on every tick. A tick with
     // nothing waiting is no reason to refresh it sooner: the serial thread's passes leave such
     // ticks in the middle of a flood.
-    if (Panel1->FrameDue()) Status->Refresh(*Sess, stalled, rxFill, Sess->LampTest);
+    if (Panel1->FrameDue()) Status->Refresh(Station->Status(stalled, rxFill));
     BellBoxStep(interval);
     InactivePictureStep();
     Sess->XmodemWatchStep(interval);
@@ -391,18 +389,11 @@ void TForm1::CursorStep(bool stalled) {
 }
 
 void TForm1::CaptionStep() {
-    Link& link = Sess->SerialLink;
-    const int32_t state = link.LinkState.load(std::memory_order_acquire);
+    const int32_t state = Station->LinkState();
     if (state == Tick.LastShownLinkState) return;
-    std::string portName;
-    int32_t baudRate = 0;
-    {
-        std::lock_guard<std::mutex> lock(link.LinkLock);
-        portName = link.PortName;
-        baudRate = link.BaudRate;
-    }
-    setWindowTitle(WindowCaption(state, portName, baudRate));
-    ApplicationTitle = ApplicationTitleFor(state, portName, baudRate);
+    const PortFacts port = Station->OpenPortFacts();
+    setWindowTitle(WindowCaption(state, port.Name, port.Baud));
+    ApplicationTitle = ApplicationTitleFor(state, port.Name, port.Baud);
     Tick.LastShownLinkState = state;
     ++widgetUpdates_;
 }
@@ -523,7 +514,7 @@ void TForm1::FormDestroy() {
     Sess->BeginShutdown();
     Sess->SaveSettings(ConfigFile(), [this](const std::string& text) { Message(text); });
     Sess->CloseLogFile();
-    CloseSerialPort();
+    Station->ClosePort();
 
     if (OpacitySupported() && isVisible()) {
         AlphaBlend = true;
@@ -539,45 +530,31 @@ void TForm1::FormDestroy() {
     SleepMs(100);
 }
 
-void TForm1::StartThreads() {
-    reports_ = std::make_unique<ErrorReports>(Sess->SerialLink);
-    reports_->LogFileName = [this] { return Sess->Log.LogFileName; };
-    reports_->Show = [this](const std::string& text, const std::string& advice) {
+void TForm1::WireStation() {
+    Station->Reports.Show = [this](const std::string& text, const std::string& advice) {
         if (ShowReport)
             ShowReport(text);
         else
             ShowErrorBox(this, text, advice);
     };
-    serialThread_ = std::make_unique<TSerialThread>(Sess->SerialLink);
-    serialThread_->Start();
-    Sess->Bell.Player = &PlayTone;
-    Sess->Bell.Start();
-}
-
-void TForm1::StopSerialThread() {
-    if (serialThread_) serialThread_->Stop();
-}
-
-void TForm1::CloseSerialPort() {
-    ClosePort(Sess->SerialLink);
+    Station->StartBell();
 }
 
 void TForm1::Timer3Timer() {
-    if (Sess->Watch.XmodemReq) {
+    if (Station->TransferDue()) {
         // The whole transfer runs inside this event; no other Timer3 event may start meanwhile.
         Timer3->stop();
-        Sess->TransferStep(Timer3->interval());
+        Station->TransferStep(Timer3->interval());
         Timer3->start();
         return;
     }
-    const int interval = Sess->TransferStep(Timer3->interval());
+    const int interval = Station->TransferStep(Timer3->interval());
     if (interval != Timer3->interval()) Timer3->setInterval(interval);
 }
 
 void TForm1::WireTransfers() {
-    Link& link = Sess->SerialLink;
     // Waits for the board keep the window alive.
-    link.ProcessMessages = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
+    Station->SetWaitPump([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
     XmodemEngine& x = Sess->Xmodem;
     x.AskLoadFile = [this] { return AskFile(FileDialogKind::XmodemLoad); };
     x.AskSaveFile = [this] { return AskFile(FileDialogKind::XmodemSave); };
@@ -659,18 +636,17 @@ void TForm1::ResumeLogging() {
 }
 
 void TForm1::Timer4Timer() {
-    reports_->Timer4Timer();
+    Station->Reports.Timer4Timer();
 }
 
 void TForm1::ConnectPort(bool fromMenu) {
-    const bool opened = Connect(Sess->SerialLink, Dialog, fromMenu, [this](DialogSelection& sel) {
-        TForm3 form(sel, Ports);
+    Station->Connect(fromMenu, [this](DialogSelection& sel) {
+        TForm3 form(sel, Station->Ports);
         Shell.ModalOpen = true;
         const int result = form.exec();
         Shell.ModalOpen = false;
         return result == 1;
     });
-    if (opened) Sess->Connected();
 }
 
 void TForm1::MenuItem1AClick() {
@@ -678,12 +654,12 @@ void TForm1::MenuItem1AClick() {
 }
 
 void TForm1::MenuItem1BClick() {
-    Disconnect(Sess->SerialLink);
+    Station->Disconnect();
 }
 
 void TForm1::ConnectHotKey() {
-    if (Sess->SerialLink.LinkState.load(std::memory_order_acquire) == LinkOnline)
-        ClosePort(Sess->SerialLink);
+    if (Station->Online())
+        Station->ClosePort();
     else
         ConnectPort(false);
 }

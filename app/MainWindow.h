@@ -11,10 +11,8 @@
 #include "app/FontChoice.h"
 #include "app/SizeChoice.h"
 #include "app/StatusRow.h"
-#include "serial/Port.h"
-#include "serial/PortDiscovery.h"
-#include "session/Session.h"
 #include "settings/GridLimits.h"
+#include "station/Station.h"
 
 class QAction;
 class QActionGroup;
@@ -28,8 +26,6 @@ class QTimer;
 
 namespace plotwyn {
 
-class ErrorReports;
-class TSerialThread;
 class PictureImage;
 class TerminalPanel;
 
@@ -71,8 +67,11 @@ class TForm1 : public QWidget, public HotKeyHost {
     explicit TForm1(MessageFn showMessage, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    /// The running terminal: link, screen, keyboard, settings and the engines.
-    std::unique_ptr<Session> Sess;
+    /// What the window talks to: the terminal session, the line and its threads, the reports.
+    /// No serial thread runs until asked for (the program asks; tests ask when they need one).
+    std::unique_ptr<plotwyn::Station> Station;
+    /// The station's terminal session: screen, keyboard, settings and the engines.
+    Session* Sess = nullptr;
 
     ShellState Shell;
     TickState Tick;
@@ -230,13 +229,7 @@ class TForm1 : public QWidget, public HotKeyHost {
     void ConnectHotKey();
     /// Alt+S: saves the terminal's picture and names the file in the picture box.
     void SaveScreenPicture();
-    /// Ends the serial thread; for tests that fake a connection without a device.
-    void StopSerialThread();
 
-    /// The selection exchanged with the connect dialog.
-    DialogSelection Dialog;
-    /// Where the connect dialog looks for ports.
-    PortDiscovery Ports;
     /// Shows a report box; replaceable so tests never block on one.
     std::function<void(const std::string& text)> ShowReport;
 
@@ -306,10 +299,8 @@ class TForm1 : public QWidget, public HotKeyHost {
     void InactivePictureStep();
     void PlaceCursorBlock();
 
-    /// Closes the serial port after the quiesce handshake.
-    void CloseSerialPort();
-    /// Starts the serial thread and the bell thread.
-    void StartThreads();
+    /// Gives the station's reports their box and starts the bell.
+    void WireStation();
     /// Error reports and the missing-device check (Timer4).
     void Timer4Timer();
     /// Opens the port through Connect; `fromMenu` asks with the dialog even when a port is known.
@@ -320,10 +311,6 @@ class TForm1 : public QWidget, public HotKeyHost {
     bool firstActivation_ = true;
     bool destroyed_ = false;
     int64_t widgetUpdates_ = 0;
-
-    // Declared last so they go first: the thread must not outlive the link it serves.
-    std::unique_ptr<ErrorReports> reports_;
-    std::unique_ptr<TSerialThread> serialThread_;
 };
 
 }  // namespace plotwyn

@@ -8,7 +8,7 @@ class QLabel;
 
 namespace plotwyn {
 
-class Session;
+struct StationStatus;
 
 /// The row of eight small status labels over their bevel, above the terminal panel. It lies
 /// at the window's top left corner, so its labels keep their window positions.
@@ -39,10 +39,9 @@ class StatusRow : public QWidget {
     /// Height of one label's text.
     int32_t RowHeight() const { return rowHeight_; }
 
-    /// The label half of the main tick: texts, colours and which labels show. `stalled`: the
-    /// serial thread has not come round; `rxFill`: RxRing fill in percent; `lampTest`: show
-    /// every label.
-    void Refresh(Session& session, bool stalled, int rxFill, bool lampTest);
+    /// The label half of the main tick: texts, colours and which labels show, from the
+    /// station's status facts alone.
+    void Refresh(const StationStatus& status);
     /// The online lamp on each blink phase: green, or blinking yellow while `rxHold`.
     void BlinkHold(bool rxHold, int phase);
 

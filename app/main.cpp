@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
         icon.addFile(QString(":/icons/plotwyn64-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
     plotwyn::TForm1 form;
+    form.Station->StartSerialThread();
     plotwyn::SignalEnd signalEnd(&form);
     form.show();
     return QApplication::exec();

@@ -3,8 +3,8 @@ target_sources(plotwyn-app PRIVATE
   app/Commands.cpp
   app/ConnectDialog.cpp
   app/ConnectDialog.h
-  app/ErrorReports.cpp
-  app/ErrorReports.h
+  app/ErrorBox.cpp
+  app/ErrorBox.h
   app/FontChoice.h
   app/FontDialog.cpp
   app/FontDialog.h

@@ -22,8 +22,7 @@ namespace {
 class CommandsTest : public ::testing::Test {
   protected:
     CommandsTest() {
-        // A faked connection without a device: no serial thread may serve it.
-        form.StopSerialThread();
+        // A faked connection without a device: no serial thread serves it.
         form.Sess->SerialLink.Sleep = [](int64_t) {};
         form.ApplicationActivate();
     }

@@ -23,8 +23,7 @@ namespace {
 class WindowKeysTest : public ::testing::Test {
   protected:
     WindowKeysTest() {
-        // These tests fake a connection without a device: no serial thread may serve it.
-        form.StopSerialThread();
+        // These tests fake a connection without a device: no serial thread serves it.
         form.Sess->SerialLink.Sleep = [](int64_t) {};
         form.ApplicationActivate();
     }

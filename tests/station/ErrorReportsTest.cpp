@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ErrorReports.h"
+#include "station/ErrorReports.h"
 #include "link/Link.h"
 #include "serial/Port.h"
 
