@@ -24,6 +24,8 @@ class CommandsTest : public ::testing::Test {
     CommandsTest() {
         // A faked connection without a device: no serial thread serves it.
         form.Sess->SerialLink.Sleep = [](int64_t) {};
+        // Nor is there a device file to vanish: Timer4 must not close the faked port.
+        form.Station->Reports.DeviceExists = [](const std::string&) { return true; };
         form.ApplicationActivate();
     }
 

@@ -25,6 +25,8 @@ class WindowKeysTest : public ::testing::Test {
     WindowKeysTest() {
         // These tests fake a connection without a device: no serial thread serves it.
         form.Sess->SerialLink.Sleep = [](int64_t) {};
+        // Nor is there a device file to vanish: Timer4 must not close the faked port.
+        form.Station->Reports.DeviceExists = [](const std::string&) { return true; };
         form.ApplicationActivate();
     }
 
