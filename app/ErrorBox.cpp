@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include "app/MessageText.h"
+
 namespace plotwyn {
 
 void ShowErrorBox(QWidget* parent, const std::string& text, const std::string& advice) {
@@ -12,6 +14,7 @@ void ShowErrorBox(QWidget* parent, const std::string& text, const std::string& a
     QMessageBox box(QMessageBox::Warning, "Plotwyn - Error", shown, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     if (!advice.empty()) box.setInformativeText(QString::fromStdString(advice).trimmed());
+    MakeTextSelectable(box);
     box.exec();
 }
 
