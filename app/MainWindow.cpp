@@ -1,22 +1,15 @@
-#include "app/MainWindow.h"
-
-#include <unistd.h>
-
+// The main window: builds the widgets, routes events to the station and its session, and
+// runs start-up and shutdown. The tick, the commands, the appearance dialogs and the file
+// side live in the MainWindow*.cpp files beside this one.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
@@ -24,13 +17,12 @@
 
 #include "app/ConnectDialog.h"
 #include "app/ErrorBox.h"
+#include "app/InactivePicture.h"
+#include "app/MainWindow.h"
 #include "app/MessageText.h"
-#include "app/HostState.h"
 #include "app/StatusRow.h"
 #include "app/StatusText.h"
 #include "app/TerminalPanel.h"
-#include "settings/FontPreview.h"
-#include "transfer/TextPrep.h"
 
 namespace plotwyn {
 
@@ -50,39 +42,6 @@ void Fill(QWidget* w, const QColor& colour) {
     pal.setColor(QPalette::Window, colour);
     w->setPalette(pal);
     w->setAutoFillBackground(true);
-}
-
-// The inactive-window picture: a keyboard crossed out, on black, which is see-through.
-QPixmap InactivePicture() {
-    QImage img(150, 150, QImage::Format_ARGB32);
-    img.fill(Qt::black);
-    {
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF body(14, 48, 122, 56);
-        p.setPen(QPen(QColor(200, 200, 200), 2));
-        p.setBrush(QColor(72, 72, 80));
-        p.drawRoundedRect(body, 6, 6);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(225, 225, 225));
-        const double key = 9, gap = 2.5;
-        for (int row = 0; row < 3; ++row) {
-            const double indent = 6 + row * 4;
-            for (double x = body.left() + indent; x + key <= body.right() - 5; x += key + gap)
-                p.drawRect(QRectF(x, body.top() + 6 + row * (key + gap), key, key));
-        }
-        p.drawRect(QRectF(body.left() + 30, body.top() + 6 + 3 * (key + gap), 62, key));
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(QColor(255, 40, 40), 9, Qt::SolidLine, Qt::RoundCap));
-        p.drawEllipse(QPointF(75, 75), 62, 62);
-        p.drawLine(QPointF(31, 31), QPointF(119, 119));
-    }
-    for (int y = 0; y < img.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x)
-            if ((line[x] & 0xFFFFFF) == 0) line[x] = 0;
-    }
-    return QPixmap::fromImage(img);
 }
 
 }  // namespace
@@ -191,12 +150,6 @@ void TForm1::FormCreate() {
     PictureBoxTimer->setSingleShot(true);
     PictureBoxTimer->setInterval(3000);
     connect(PictureBoxTimer, &QTimer::timeout, PictureBox, &QWidget::hide);
-
-    // A build runs from a folder of its own and keeps its files there; an installed program's
-    // folder is not the user's, so the dialogs start at home instead.
-    FileDialogDir = QCoreApplication::applicationDirPath();
-    StartInProgramFolder = ::access(FileDialogDir.toLocal8Bit().constData(), W_OK) == 0;
-    if (!StartInProgramFolder) FileDialogDir = QDir::homePath();
 
     Memo1->hide();
     Memo1->setEnabled(false);
@@ -320,197 +273,6 @@ void TForm1::ApplicationIdle() {
     Shell.LastIdleTime = TickCount();
 }
 
-void TForm1::Timer1Timer() {
-    if (SkipThisTick()) return;
-    const int64_t runStart = TickCount();
-    const int interval = Timer1->interval();
-    FadeInStep(interval);
-    const bool stalled = Sess->SerialStalled();
-    CursorStep(stalled);
-    CaptionStep();
-    const int rxFill = Sess->BacklogStep();
-    // While output keeps coming, the status row keeps pace with the picture (see TickUpdate),
-    // so the window is painted once per shown frame rather than on every tick. A tick with
-    // nothing waiting is no reason to refresh it sooner: the serial thread's passes leave such
-    // ticks in the middle of a flood.
-    if (Panel1->FrameDue()) Status->Refresh(Station->Status(stalled, rxFill));
-    BellBoxStep(interval);
-    InactivePictureStep();
-    Sess->XmodemWatchStep(interval);
-    Sess->ScrollOffStep();
-    Sess->ReceiveStep(runStart);
-    // The cursor block moves with the picture, so it waits when the picture waits.
-    if (Panel1->TickUpdate()) PlaceCursorBlock();
-}
-
-bool TForm1::SkipThisTick() {
-    Tick.SkipToggle = !Tick.SkipToggle;
-    return ElapsedMs(Shell.LastIdleTime) > 100 && Tick.SkipToggle;
-}
-
-void TForm1::FadeInStep(int interval) {
-    if (!Tick.FadeIn) return;
-    if (Tick.FadeDelay < 0)
-        Tick.FadeDelay += interval;
-    else
-        SetAlpha(std::min(255, AlphaBlendValue + 17));
-    if (AlphaBlendValue == 255) {
-        AlphaBlend = false;
-        Tick.FadeIn = false;
-    }
-}
-
-void TForm1::CursorStep(bool stalled) {
-    Screen& scr = Sess->Term.screen;
-    // The cursor shows the letter case that typing gives.
-    const QColor cursorColour = (CapsLockOn() != ShiftDown()) ? ClLime : ClRed;
-    if (VTcursor->palette().color(QPalette::Window) != cursorColour) {
-        QPalette pal = VTcursor->palette();
-        pal.setColor(QPalette::Window, cursorColour);
-        pal.setColor(QPalette::WindowText, cursorColour);
-        VTcursor->setPalette(pal);
-        ++widgetUpdates_;
-    }
-
-    const int phase = int((TickCount() / 250) % 4);
-    if (phase == Tick.LastBlinkPhase && !scr.CursorMoved) return;
-    if (StatusRow::SetShown(VTcursor, (phase < 2 || scr.CursorMoved) && scr.CursorEnabled &&
-                                          Sess->Paste.PastePos == 0))
-        ++widgetUpdates_;
-    scr.CursorMoved = false;
-    if (phase != Tick.LastBlinkPhase) FlushStdin();
-    Tick.LastBlinkPhase = phase;
-    const bool busy = stalled || Sess->TransferRequested();
-    const Qt::CursorShape shape = busy ? Qt::WaitCursor : Qt::ArrowCursor;
-    if (Panel1->cursor().shape() != shape) {
-        if (busy)
-            Panel1->setCursor(shape);
-        else
-            Panel1->unsetCursor();
-        ++widgetUpdates_;
-    }
-    Status->BlinkHold(Sess->RxHold, phase);
-}
-
-void TForm1::CaptionStep() {
-    const int32_t state = Station->LinkState();
-    if (state == Tick.LastShownLinkState) return;
-    const PortFacts port = Station->OpenPortFacts();
-    setWindowTitle(WindowCaption(state, port.Name, port.Baud));
-    ApplicationTitle = ApplicationTitleFor(state, port.Name, port.Baud);
-    Tick.LastShownLinkState = state;
-    ++widgetUpdates_;
-}
-
-void TForm1::BellBoxStep(int interval) {
-    if (Panel2->Tag == 0) return;
-    Panel2->Tag = std::max(0, Panel2->Tag - interval);
-    if (Panel2->Tag == 0) {
-        Panel2->hide();
-        Panel2->move(0, 0);
-        ++widgetUpdates_;
-    }
-}
-
-void TForm1::InactivePictureStep() {
-    // Keys reach the terminal only while the window is active and no dialog is open.
-    if (Shell.AppActive && !Shell.ModalOpen) {
-        if (!Image3->isHidden()) {
-            Image3->hide();
-            Image3->move(0, Image3->y());
-            ++widgetUpdates_;
-        }
-    } else if (Image3->isHidden()) {
-        Image3->move(Image1->width() - Image3->width(), Image3->y());
-        Image3->show();
-        ++widgetUpdates_;
-    }
-}
-
-void TForm1::PlaceCursorBlock() {
-    const Screen& scr = Sess->Term.screen;
-    // A cursor waiting to wrap past the last column shows on the last column.
-    const QPoint cursorPos((std::clamp(scr.CursorCol, 1, scr.Columns) - 1) * scr.CellWidth,
-                           (std::clamp(scr.CursorRow, 1, scr.Rows) - 1) * scr.CellHeight);
-    if (VTcursor->pos() != cursorPos) {
-        VTcursor->move(cursorPos);
-        ++widgetUpdates_;
-    }
-}
-
-void TForm1::FillLayoutChoices() {
-    const Screen& scr = Sess->Term.screen;
-    const ScreenFont& font = Sess->CurrentFont;
-    const FontUnits units = UnitsOf(font.Font);
-    FontChoice.FontName = font.Font.family();
-    FontChoice.FontHeight = units.Height;
-    FontChoice.FontSize = units.Size;
-    static_cast<CellPlacement&>(FontChoice) = font;
-    FontChoice.SlashedZero = Sess->SlashedZero;
-    const GridMax grid = GridMaxForWindow();
-    FontChoice.MaxCellWidth = grid.Width / std::max(1, scr.Columns);
-    FontChoice.MaxCellHeight = grid.Height / std::max(1, scr.Rows);
-    SizeChoice = plotwyn::SizeChoice{};
-    SizeChoice.CellWidth = scr.CellWidth;
-    SizeChoice.CellHeight = scr.CellHeight;
-    SizeChoice.MaxWidth = grid.Width;
-    SizeChoice.MaxHeight = grid.Height;
-    SizeChoice.Columns = scr.Columns;
-    SizeChoice.Rows = scr.Rows;
-}
-
-void TForm1::RelayoutScreen() {
-    Terminal& term = Sess->Term;
-    Screen& scr = term.screen;
-    ScreenFont& font = Sess->CurrentFont;
-    const int32_t columns = std::clamp(SizeChoice.Columns, 1, MaxColumns);
-    const int32_t rows = std::clamp(SizeChoice.Rows, 1, MaxRows);
-
-    font.Font.setFamily(FontChoice.FontName);
-    if (FontChoice.FontHeight >= FontChoice.FontSize)
-        font.Font.setPixelSize(std::max(1, FontChoice.FontHeight));
-    else
-        font.Font.setPointSize(std::max(1, FontChoice.FontSize));
-    static_cast<CellPlacement&>(font) = FontChoice;
-    Sess->SlashedZero = FontChoice.SlashedZero;
-    term.SetSlashedZero(Sess->SlashedZero);
-
-    const QSize cell = MeasureCell(font);
-    VTcursor->setFont(font.Font);
-    VTcursor->resize(cell);
-
-    const int newWidth = width() - scr.Layer.Width() + cell.width() * columns;
-    const int newHeight = height() - scr.Layer.Height() + cell.height() * rows;
-
-    Timer1->stop();
-    Timer3->stop();
-    Timer4->stop();
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-
-    // The layer draws plain glyphs; styles come from the cell attributes.
-    ScreenFont layerFont = font;
-    layerFont.Font.setBold(false);
-    layerFont.Font.setItalic(false);
-    layerFont.Font.setUnderline(false);
-    layerFont.Font.setStrikeOut(false);
-    term.ApplyLayout(layerFont, columns, rows);
-    const int w = scr.Layer.Width();
-    const int h = scr.Layer.Height();
-    Shape1->resize(w + 8, h + 8);
-    Panel1->FitToLayers();
-    Image3->move(w - Image3->width(), Image3->y());
-
-    setFixedSize(newWidth, newHeight);
-
-    Timer1->start();
-    Timer3->start();
-    Timer4->start();
-
-    term.ResetTerminal();
-    Panel1->UpdateChanged();
-}
-
 void TForm1::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
@@ -542,101 +304,6 @@ void TForm1::WireStation() {
             ShowErrorBox(this, text, advice);
     };
     Station->StartBell();
-}
-
-void TForm1::Timer3Timer() {
-    if (Station->TransferDue()) {
-        // The whole transfer runs inside this event; no other Timer3 event may start meanwhile.
-        Timer3->stop();
-        Station->TransferStep(Timer3->interval());
-        Timer3->start();
-        return;
-    }
-    const int interval = Station->TransferStep(Timer3->interval());
-    if (interval != Timer3->interval()) Timer3->setInterval(interval);
-}
-
-void TForm1::WireTransfers() {
-    // Waits for the board keep the window alive.
-    Station->SetWaitPump([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
-    XmodemEngine& x = Sess->Xmodem;
-    x.AskLoadFile = [this] { return AskFile(FileDialogKind::XmodemLoad); };
-    x.AskSaveFile = [this] { return AskFile(FileDialogKind::XmodemSave); };
-    x.ShowMessage = [this](const std::string& text) { Message(text); };
-    AskFile = [this](FileDialogKind kind) { return ShowFileDialog(kind); };
-}
-
-std::optional<std::string> TForm1::ShowFileDialog(FileDialogKind kind) {
-    static const QStringList programFilters = {
-        QStringLiteral("Basic Files (*.BAS) (*.bas *.BAS *.[bB][aA][sS])"),
-        QStringLiteral("Text Files (*.TXT) (*.txt *.TXT *.[tT][xX][tT])"),
-        QStringLiteral("All Files (*.*) (*)")};
-    QFileDialog dialog(this);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setViewMode(QFileDialog::Detail);
-    const int slot = int(kind);
-    dialog.setDirectory(StartInProgramFolder || lastDialogDir_[slot].isEmpty()
-                            ? FileDialogDir
-                            : lastDialogDir_[slot]);
-    switch (kind) {
-        case FileDialogKind::XmodemLoad:
-        case FileDialogKind::PasteOpen:
-            dialog.setWindowTitle(kind == FileDialogKind::XmodemLoad ? "XModem LOAD"
-                                                                     : "Open Existing File");
-            dialog.setAcceptMode(QFileDialog::AcceptOpen);
-            dialog.setFileMode(QFileDialog::ExistingFile);
-            dialog.setOption(QFileDialog::ReadOnly, true);
-            dialog.setNameFilters(programFilters);
-            dialog.setDefaultSuffix("bas");
-            break;
-        case FileDialogKind::XmodemSave:
-            dialog.setWindowTitle("XModem SAVE");
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.setDefaultSuffix("bas");
-            break;
-        case FileDialogKind::LogSave:
-            dialog.setWindowTitle("Save File As");
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.setDefaultSuffix("txt");
-            break;
-    }
-    const bool wasModal = Shell.ModalOpen;
-    Shell.ModalOpen = true;
-    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    Shell.ModalOpen = wasModal;
-    if (!accepted) return std::nullopt;
-    const QString file = dialog.selectedFiles().first();
-    lastDialogDir_[slot] = QFileInfo(file).absolutePath();
-    return file.toStdString();
-}
-
-void TForm1::StartPaste(bool fromFile) {
-    if (Sess->Paste.Running()) return;
-    std::string text;
-    if (fromFile) {
-        if (const auto file = AskFile(FileDialogKind::PasteOpen))
-            (void)ReadTextLines(*file, text);  // a failed read pastes nothing
-    } else if (const QClipboard* clip = QGuiApplication::clipboard()) {
-        // The board takes bytes: Latin-1, anything beyond it as "?".
-        text = clip->text().toLatin1().toStdString();
-    }
-    Sess->Paste.StartPaste(std::move(text));
-}
-
-void TForm1::CancelPaste() {
-    Sess->Paste.CancelPaste();
-}
-
-void TForm1::StartLogging() {
-    if (const auto file = AskFile(FileDialogKind::LogSave)) Sess->Log.StartLogging(*file);
-}
-
-void TForm1::StopLogging() {
-    Sess->Log.StopLogging();
-}
-
-void TForm1::ResumeLogging() {
-    Sess->Log.ResumeLogging();
 }
 
 void TForm1::Timer4Timer() {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/FileDialogs.h"
 #include "app/FontChoice.h"
 #include "app/SizeChoice.h"
 #include "app/StatusRow.h"
@@ -91,11 +92,8 @@ class TForm1 : public QWidget, public HotKeyHost {
     int AlphaBlendValue = 255;
     /// The application title: what the task bar shows for the window.
     QString ApplicationTitle = "Plotwyn64";
-    /// Where the file dialogs start: the program's folder when it is writable (a build
-    /// folder), otherwise the user's home, and then each dialog's folder last used.
-    QString FileDialogDir;
-    /// The program runs from a folder it may write to (a build): the dialogs always start there.
-    bool StartInProgramFolder = false;
+    /// The four file dialogs and where each starts.
+    FileDialogs FileDialog;
 
     // Components, under their form names.
     /// The status row with Bevel1 and Label1 to Label8.
@@ -249,8 +247,7 @@ class TForm1 : public QWidget, public HotKeyHost {
     /// Shows a report box; replaceable so tests never block on one.
     std::function<void(const std::string& text)> ShowReport;
 
-    /// The four file dialogs of transfers, paste and logging.
-    enum class FileDialogKind { XmodemLoad, XmodemSave, PasteOpen, LogSave };
+    using FileDialogKind = plotwyn::FileDialogKind;
     /// Asks for a file name; nothing when cancelled. Replaceable so tests never block.
     std::function<std::optional<std::string>(FileDialogKind)> AskFile;
     /// Shows the dialog of `kind` ("XModem LOAD", "XModem SAVE", "Open Existing File",
@@ -326,8 +323,6 @@ class TForm1 : public QWidget, public HotKeyHost {
     /// Opens the port through Connect; `fromMenu` asks with the dialog even when a port is known.
     void ConnectPort(bool fromMenu);
 
-    /// Each file dialog's folder last used (an installed program starts there).
-    QString lastDialogDir_[4];
     bool firstActivation_ = true;
     bool destroyed_ = false;
     int64_t widgetUpdates_ = 0;

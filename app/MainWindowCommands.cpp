@@ -16,7 +16,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "app/HostState.h"
+#include "app/X11Keyboard.h"
 #include "app/MainWindow.h"
 #include "app/TerminalPanel.h"
 #include "input/CommandMenu.h"
