@@ -121,7 +121,7 @@ void TForm1::FormCreate() {
                        [this](const std::string& text) { Message(text); });
 
     // Cell, layers and glyph placement from the screen font.
-    term.ApplyLayout(Sess->CurrentFont, scr.Columns, scr.Rows);
+    term.ApplyLayout(Sess->CurrentFont, scr.Columns(), scr.Rows());
     if (Sess->SlashedZero) term.SetSlashedZero(true);
 
     Status = new StatusRow(this);
@@ -141,7 +141,7 @@ void TForm1::FormCreate() {
     VTcursor = new QLabel(QStringLiteral("_"), Panel1);
     VTcursor->setObjectName("VTcursor");
     VTcursor->setFont(Sess->CurrentFont.Font);
-    VTcursor->setGeometry(0, 0, scr.CellWidth, scr.CellHeight);
+    VTcursor->setGeometry(0, 0, scr.CellWidth(), scr.CellHeight());
     {
         QPalette pal = VTcursor->palette();
         pal.setColor(QPalette::Window, ClRed);
@@ -215,7 +215,7 @@ void TForm1::FormCreate() {
     CentreOnWorkArea();
 
     // Blank screen, red ink, hidden graphics layer, cursor home.
-    scr.ClearArea(1, 1, scr.Columns, scr.Rows);
+    scr.ClearArea(1, 1, scr.Columns(), scr.Rows());
     term.gfxLayer.GfxInk(255, 0, 0, 1);
     term.gfxLayer.ClearLayer();
     scr.SetCursor(1, 1);
@@ -260,10 +260,10 @@ void TForm1::FormCreate() {
 
 void TForm1::PlaceFrameAndLayers() {
     const Screen& scr = Sess->Term.screen;
-    const int w = scr.Layer.Width();
-    const int h = scr.Layer.Height();
+    const int w = scr.Layer().Width();
+    const int h = scr.Layer().Height();
     Shape1->setGeometry(0, StatusRowHeight + 4, w + 8, h + 8);
-    Fill(Shape1, PaletteColour(scr.Palette, 0));
+    Fill(Shape1, PaletteColour(scr.Palette(), 0));
     Panel1->move(Shape1->x() + 4, Shape1->y() + 4);
     Panel1->FitToLayers();
 }
@@ -292,10 +292,10 @@ void TForm1::ApplicationActivate() {
         Screen& scr = Sess->Term.screen;
         Panel2->hide();
         Memo1->stackUnder(Panel2);
-        scr.Layer.DrawText(0, scr.CellHeight,
-                           QStringLiteral("  press Alt-M to view command menu..."), StyleItalic,
-                           PaletteToRgb(scr.Palette[size_t(scr.TextFg & 15)]),
-                           PaletteToRgb(scr.Palette[size_t(scr.TextBg & 15)]));
+        scr.Layer().DrawText(0, scr.CellHeight(),
+                             QStringLiteral("  press Alt-M to view command menu..."), StyleItalic,
+                             PaletteToRgb(scr.Palette()[size_t(scr.TextFg() & 15)]),
+                             PaletteToRgb(scr.Palette()[size_t(scr.TextBg() & 15)]));
         scr.SetCursor(1, 4);
 
         const int64_t now = TickCount();
@@ -371,11 +371,11 @@ void TForm1::CursorStep(bool stalled) {
     }
 
     const int phase = int((TickCount() / 250) % 4);
-    if (phase == Tick.LastBlinkPhase && !scr.CursorMoved) return;
-    if (StatusRow::SetShown(VTcursor, (phase < 2 || scr.CursorMoved) && scr.CursorEnabled &&
+    if (phase == Tick.LastBlinkPhase && !scr.CursorMoved()) return;
+    if (StatusRow::SetShown(VTcursor, (phase < 2 || scr.CursorMoved()) && scr.CursorEnabled() &&
                                           Sess->Paste.PastePos == 0))
         ++widgetUpdates_;
-    scr.CursorMoved = false;
+    scr.ClearCursorMoved();
     if (phase != Tick.LastBlinkPhase) FlushStdin();
     Tick.LastBlinkPhase = phase;
     const bool busy = stalled || Sess->TransferRequested();
@@ -435,8 +435,8 @@ void TForm1::InactivePictureStep() {
 void TForm1::PlaceCursorBlock() {
     const Screen& scr = Sess->Term.screen;
     // A cursor waiting to wrap past the last column shows on the last column.
-    const QPoint cursorPos((std::clamp(scr.CursorCol, 1, scr.Columns) - 1) * scr.CellWidth,
-                           (std::clamp(scr.CursorRow, 1, scr.Rows) - 1) * scr.CellHeight);
+    const QPoint cursorPos((std::clamp(scr.CursorCol(), 1, scr.Columns()) - 1) * scr.CellWidth(),
+                           (std::clamp(scr.CursorRow(), 1, scr.Rows()) - 1) * scr.CellHeight());
     if (VTcursor->pos() != cursorPos) {
         VTcursor->move(cursorPos);
         ++widgetUpdates_;
@@ -453,15 +453,15 @@ void TForm1::FillLayoutChoices() {
     static_cast<CellPlacement&>(FontChoice) = font;
     FontChoice.SlashedZero = Sess->SlashedZero;
     const GridMax grid = GridMaxForWindow();
-    FontChoice.MaxCellWidth = grid.Width / std::max(1, scr.Columns);
-    FontChoice.MaxCellHeight = grid.Height / std::max(1, scr.Rows);
+    FontChoice.MaxCellWidth = grid.Width / std::max(1, scr.Columns());
+    FontChoice.MaxCellHeight = grid.Height / std::max(1, scr.Rows());
     SizeChoice = plotwyn::SizeChoice{};
-    SizeChoice.CellWidth = scr.CellWidth;
-    SizeChoice.CellHeight = scr.CellHeight;
+    SizeChoice.CellWidth = scr.CellWidth();
+    SizeChoice.CellHeight = scr.CellHeight();
     SizeChoice.MaxWidth = grid.Width;
     SizeChoice.MaxHeight = grid.Height;
-    SizeChoice.Columns = scr.Columns;
-    SizeChoice.Rows = scr.Rows;
+    SizeChoice.Columns = scr.Columns();
+    SizeChoice.Rows = scr.Rows();
 }
 
 void TForm1::RelayoutScreen() {
@@ -484,8 +484,8 @@ void TForm1::RelayoutScreen() {
     VTcursor->setFont(font.Font);
     VTcursor->resize(cell);
 
-    const int newWidth = width() - scr.Layer.Width() + cell.width() * columns;
-    const int newHeight = height() - scr.Layer.Height() + cell.height() * rows;
+    const int newWidth = width() - scr.Layer().Width() + cell.width() * columns;
+    const int newHeight = height() - scr.Layer().Height() + cell.height() * rows;
 
     Timer1->stop();
     Timer3->stop();
@@ -500,8 +500,8 @@ void TForm1::RelayoutScreen() {
     layerFont.Font.setUnderline(false);
     layerFont.Font.setStrikeOut(false);
     term.ApplyLayout(layerFont, columns, rows);
-    const int w = scr.Layer.Width();
-    const int h = scr.Layer.Height();
+    const int w = scr.Layer().Width();
+    const int h = scr.Layer().Height();
     Shape1->resize(w + 8, h + 8);
     Panel1->FitToLayers();
     Image3->move(w - Image3->width(), Image3->y());

@@ -115,11 +115,11 @@ void StatusRow::Refresh(Session& session, bool stalled, int rxFill, bool lampTes
     const PasteEngine& paste = session.Paste;
     const int32_t state = link.LinkState.load(std::memory_order_acquire);
 
-    if (Changed(label1Key_, int64_t(scr.LastChar) | int64_t(session.Keys.LastKey) << 8 |
-                                int64_t(uint16_t(scr.CursorRow)) << 16 |
-                                int64_t(uint16_t(scr.CursorCol)) << 32))
-        Count(SetText(
-            Label1, Label1Text(scr.LastChar, scr.CursorRow, scr.CursorCol, session.Keys.LastKey)));
+    if (Changed(label1Key_, int64_t(scr.LastChar()) | int64_t(session.Keys.LastKey) << 8 |
+                                int64_t(uint16_t(scr.CursorRow())) << 16 |
+                                int64_t(uint16_t(scr.CursorCol())) << 32))
+        Count(SetText(Label1, Label1Text(scr.LastChar(), scr.CursorRow(), scr.CursorCol(),
+                                         session.Keys.LastKey)));
 
     const int64_t passAge = ElapsedMs(link.ThreadPassTime.load());
     const int64_t rxAge = stalled ? passAge : ElapsedMs(link.LastRxTime.load());
@@ -139,7 +139,7 @@ void StatusRow::Refresh(Session& session, bool stalled, int rxFill, bool lampTes
         if (SetText(Label7, PasteCountText(paste.PastePos, paste.PasteLength))) {
             Count(true);
             Count(SetBackground(Label7,
-                                ElapsedMs(session.Term.esc.LastEscTime) > 500 ? ClLime : ClAqua));
+                                ElapsedMs(session.Term.esc.LastEscTime()) > 500 ? ClLime : ClAqua));
         }
     }
 

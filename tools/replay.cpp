@@ -130,12 +130,12 @@ int main(int argc, char** argv) {
     }
 
     std::string out;
-    for (int r = 1; r <= term.screen.Rows; ++r) {
+    for (int r = 1; r <= term.screen.Rows(); ++r) {
         out += term.screen.ScreenTextRow(r);
         out += '\n';
     }
-    out += "cursor " + std::to_string(term.screen.CursorRow) + " " +
-           std::to_string(term.screen.CursorCol) + "\n";
+    out += "cursor " + std::to_string(term.screen.CursorRow()) + " " +
+           std::to_string(term.screen.CursorCol()) + "\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
 
     if (!sentPath.empty()) {

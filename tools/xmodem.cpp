@@ -174,9 +174,9 @@ int main(int argc, char** argv) {
             number = link.PendingError.Number;
         }
         serial.Stop();
-        return Fail(std::string(number == 21   ? "cannot open the serial port "
-                                : number == 22 ? "cannot flush the serial port "
-                                               : "cannot configure the serial port ") +
+        return Fail(std::string(number == ErrorPortOpen    ? "cannot open the serial port "
+                                : number == ErrorPortFlush ? "cannot flush the serial port "
+                                                           : "cannot configure the serial port ") +
                     port);
     }
 

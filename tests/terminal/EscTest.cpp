@@ -42,23 +42,23 @@ struct Rig : TestTerminal {
     Snapshot Snap() {
         const Screen& s = term.screen;
         Snapshot snap;
-        for (int r = 1; r <= s.Rows; ++r) {
+        for (int r = 1; r <= s.Rows(); ++r) {
             std::string line = s.ScreenTextRow(r);
             line.erase(line.find_last_not_of(' ') + 1);
             snap.text += line + "\n";
         }
-        snap.row = s.CursorRow;
-        snap.col = s.CursorCol;
-        snap.fg = s.TextFg;
-        snap.bg = s.TextBg;
-        snap.style = s.TextStyle;
-        snap.dim = s.TextDim;
-        snap.rev = s.TextReverse;
-        snap.insert = s.InsertMode;
-        snap.cursorOn = s.CursorEnabled;
-        snap.mouse = term.esc.MouseMode;
-        snap.top = s.ScrollTop;
-        snap.bottom = s.ScrollBottom;
+        snap.row = s.CursorRow();
+        snap.col = s.CursorCol();
+        snap.fg = s.TextFg();
+        snap.bg = s.TextBg();
+        snap.style = s.TextStyle();
+        snap.dim = s.TextDim();
+        snap.rev = s.TextReverse();
+        snap.insert = s.InsertMode();
+        snap.cursorOn = s.CursorEnabled();
+        snap.mouse = term.esc.MouseMode();
+        snap.top = s.ScrollTop();
+        snap.bottom = s.ScrollBottom();
         snap.sent = Sent();
         return snap;
     }
@@ -496,14 +496,14 @@ TEST(EscFeed, HugeCountsAreBoundedAndSaturate) {
 
 TEST(EscFeed, AcceptStampsTimeAndAttributesReachTheCells) {
     Rig rig;
-    rig.term.esc.LastEscTime = 0;
+    rig.term.esc.SetLastEscTime(0);
     rig.Feed(ESC "[5G");
-    EXPECT_EQ(rig.term.esc.LastEscTime, 0);
+    EXPECT_EQ(rig.term.esc.LastEscTime(), 0);
     const int64_t before = TickCount();
     rig.Feed(ESC "[44mX");
-    EXPECT_GE(rig.term.esc.LastEscTime, before);
+    EXPECT_GE(rig.term.esc.LastEscTime(), before);
     // The background of the drawn cell is plain blue (no bright bit for backgrounds here).
-    EXPECT_EQ(rig.term.screen.Layer.PixelAt(3 * rig.term.screen.CellWidth, 0), qRgb(0, 0, 128));
+    EXPECT_EQ(rig.term.screen.Layer().PixelAt(3 * rig.term.screen.CellWidth(), 0), qRgb(0, 0, 128));
 }
 
 TEST(EscFeed, DiagnosticsLines) {
@@ -530,14 +530,14 @@ TEST(EscFeed, RandomBytesKeepTheStateSound) {
         const Screen& s = rig.term.screen;
         for (int i = 0; i < 100000; ++i) {
             rig.term.FeedByte(uint8_t(alphabet[pick(rng)]));
-            ASSERT_GE(s.CursorRow, 1);
-            ASSERT_LE(s.CursorRow, rows);
-            ASSERT_GE(s.CursorCol, 1);
-            ASSERT_LE(s.CursorCol, cols + 8);
-            ASSERT_GE(s.ScrollTop, 1);
-            ASSERT_LE(s.ScrollTop, s.ScrollBottom);
-            ASSERT_LE(s.ScrollBottom, rows);
-            ASSERT_LT(rig.term.esc.EscLength, EscInterpreter::RejectLength);
+            ASSERT_GE(s.CursorRow(), 1);
+            ASSERT_LE(s.CursorRow(), rows);
+            ASSERT_GE(s.CursorCol(), 1);
+            ASSERT_LE(s.CursorCol(), cols + 8);
+            ASSERT_GE(s.ScrollTop(), 1);
+            ASSERT_LE(s.ScrollTop(), s.ScrollBottom());
+            ASSERT_LE(s.ScrollBottom(), rows);
+            ASSERT_LT(rig.term.esc.EscLength(), EscInterpreter::RejectLength);
         }
     }
 }
@@ -554,7 +554,7 @@ TEST(EscFeed, InsertAndDeleteCellsByCountMatchSingleSteps) {
                 Rig once(14, 3), steps(14, 3);
                 for (Rig* r : {&once, &steps}) {
                     r->Feed(line + "\r\n" + line + ESC "[1;4H" ESC "[45m");
-                    if (drawnFirst) r->term.screen.Layer.Flush();
+                    if (drawnFirst) r->term.screen.Layer().Flush();
                 }
                 once.Feed(ESC "[" + std::to_string(n) + final);
                 for (int i = 0; i < n; ++i) steps.Feed(ESC "[" + std::string(1, final));
@@ -650,7 +650,7 @@ TEST(ReceivePumpTest, BurstsEndAsByteByByteFeeding) {
         Rig single(cols, rows), bursts(cols, rows);
         for (Rig* rig : {&single, &bursts}) {
             rig->hooks.logActive = logging;
-            rig->term.screen.RxBacklog = backlog;
+            rig->term.screen.SetRxBacklog(backlog);
         }
         // Both sides get the stream in the same pieces and send their replies out after each
         // (a reply waits while earlier ones are still queued).
@@ -667,9 +667,10 @@ TEST(ReceivePumpTest, BurstsEndAsByteByByteFeeding) {
             sentBursts += bursts.Sent();
             // What the main tick looks at after each slice, and clears.
             Screen &a = single.term.screen, &b = bursts.term.screen;
-            ASSERT_EQ(a.CursorMoved, b.CursorMoved) << at;
-            ASSERT_EQ(a.LastChar, b.LastChar) << at;
-            a.CursorMoved = b.CursorMoved = false;
+            ASSERT_EQ(a.CursorMoved(), b.CursorMoved()) << at;
+            ASSERT_EQ(a.LastChar(), b.LastChar()) << at;
+            a.ClearCursorMoved();
+            b.ClearCursorMoved();
         }
         EXPECT_EQ(sentSingle, sentBursts);
 
@@ -677,7 +678,7 @@ TEST(ReceivePumpTest, BurstsEndAsByteByByteFeeding) {
         EXPECT_EQ(a.HistoryCount(), b.HistoryCount());
         EXPECT_EQ(a.CopyText(), b.CopyText());
         EXPECT_EQ(single.hooks.logged, bursts.hooks.logged);
-        EXPECT_TRUE(a.Layer.ToImage() == b.Layer.ToImage());
+        EXPECT_TRUE(a.Layer().ToImage() == b.Layer().ToImage());
         ExpectSame(single.Snap(), bursts.Snap());
     }
 }
@@ -694,12 +695,13 @@ TEST(ReceivePumpTest, RunsThatWrapRoundMoveTheCursorAsSingleBytesDo) {
         for (char c : line) ASSERT_TRUE(bursts.link.RxRing.Push(uint8_t(c)));
         XmodemWatch watch;
         PumpReceive(bursts.term, watch, TickCount());
-        single.term.screen.CursorMoved = bursts.term.screen.CursorMoved = false;
+        single.term.screen.ClearCursorMoved();
+        bursts.term.screen.ClearCursorMoved();
         single.Feed(run);
         for (char c : run) ASSERT_TRUE(bursts.link.RxRing.Push(uint8_t(c)));
         PumpReceive(bursts.term, watch, TickCount());
-        EXPECT_EQ(single.term.screen.CursorMoved, cols > 1);
-        EXPECT_EQ(bursts.term.screen.CursorMoved, single.term.screen.CursorMoved);
-        EXPECT_EQ(bursts.term.screen.CursorCol, single.term.screen.CursorCol);
+        EXPECT_EQ(single.term.screen.CursorMoved(), cols > 1);
+        EXPECT_EQ(bursts.term.screen.CursorMoved(), single.term.screen.CursorMoved());
+        EXPECT_EQ(bursts.term.screen.CursorCol(), single.term.screen.CursorCol());
     }
 }
