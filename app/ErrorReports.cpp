@@ -6,6 +6,7 @@
 #include <QString>
 #include <mutex>
 
+#include "app/MessageText.h"
 #include "link/Link.h"
 #include "serial/Port.h"
 #include "serial/PortDoctor.h"
@@ -103,6 +104,7 @@ void ShowErrorBox(QWidget* parent, const std::string& text, const std::string& a
     QMessageBox box(QMessageBox::Warning, "Plotwyn - Error", shown, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     if (!advice.empty()) box.setInformativeText(QString::fromStdString(advice).trimmed());
+    MakeTextSelectable(box);
     box.exec();
 }
 

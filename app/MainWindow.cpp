@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
@@ -23,6 +24,7 @@
 #include <mutex>
 
 #include "app/ConnectDialog.h"
+#include "app/MessageText.h"
 #include "app/ErrorReports.h"
 #include "app/HostState.h"
 #include "app/StatusRow.h"
@@ -119,6 +121,7 @@ void TForm1::FormCreate() {
 
     Sess->LoadSettings(ConfigFile(), PaletteFile(),
                        [this](const std::string& text) { Message(text); });
+    Sess->LoadOptions(OptionsFileFor(ConfigFile()));
 
     // Cell, layers and glyph placement from the screen font.
     term.ApplyLayout(Sess->CurrentFont, scr.Columns(), scr.Rows());
@@ -160,6 +163,7 @@ void TForm1::FormCreate() {
                        " then press control-C to copy it to the clipboard. \n"
                        " When finished, press ENTER to exit this view. "));
     Memo1->setGeometry(0, 0, 94, 90);
+    BuildFindBar();
 
     Panel2 = new BellBox(Panel1);
     Panel2->setObjectName("Panel2");
@@ -698,14 +702,11 @@ void TForm1::Message(const std::string& text) {
         ShowMessage(text);
         return;
     }
-    // The texts use CR between lines and open and close with one; the box wants LF inside.
-    QString shown = QString::fromStdString(text);
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    while (shown.startsWith(QLatin1Char('\n'))) shown.remove(0, 1);
-    while (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
+    const QString shown = BoxText(QString::fromStdString(text));
     const bool wasModal = Shell.ModalOpen;
     Shell.ModalOpen = true;
     QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, shown, QMessageBox::Ok, this);
+    MakeTextSelectable(box);
     box.exec();
     Shell.ModalOpen = wasModal;
 }
@@ -766,6 +767,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (!target || target == this || target->window() != this)
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
+    if (!Memo1->isHidden() && CopyViewFindKey(target, key)) return true;
+    // The find bar takes its own typing.
+    if (target == FindBox) return QWidget::eventFilter(watched, event);
     const KeyData data =
         KeyData::FromQt(key->key(), key->modifiers(), key->text(), key->isAutoRepeat());
     if (type == QEvent::KeyPress)

@@ -23,6 +23,7 @@ class QKeyEvent;
 class QMenu;
 class QWheelEvent;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QTimer;
 
@@ -107,6 +108,10 @@ class TForm1 : public QWidget, public HotKeyHost {
     PictureImage* Image3 = nullptr;
     QLabel* VTcursor = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
+    /// The copy view's find bar: "find:", the text to find, and a note (not found, wrapped).
+    QWidget* FindBar = nullptr;
+    QLineEdit* FindBox = nullptr;
+    QLabel* FindNote = nullptr;
     BellBox* Panel2 = nullptr;
     QLabel* Label9 = nullptr;
     /// Names a saved picture for about 3 s (a box of its own: the bell box rings).
@@ -122,6 +127,8 @@ class TForm1 : public QWidget, public HotKeyHost {
     QAction* MenuItem1B = nullptr;
     QAction* MenuItem2A = nullptr;
     QAction* MenuItem2B = nullptr;
+    /// "time stamps in log": checked while each logged line starts with the time.
+    QAction* MenuLogTimeStamps = nullptr;
     QAction* MenuItem3 = nullptr;
     QMenu* MenuItem4A = nullptr;
     QAction* MenuItem4A1 = nullptr;
@@ -147,10 +154,19 @@ class TForm1 : public QWidget, public HotKeyHost {
     /// "LOG to file" and "STOP logging".
     void MenuItem2AClick();
     void MenuItem2BClick();
+    /// "time stamps in log": switches them and keeps the choice in the options file.
+    void MenuLogTimeStampsClick();
     /// "select/copy text": the copy view over the terminal, with the lines scrolled away above.
     void MenuItem3Click();
     /// Closes the copy view (Enter or Escape released while it is shown).
     void CloseCopyView();
+    /// Ctrl+F in the copy view: opens the find bar with its text selected.
+    void OpenFind();
+    /// Escape in the find bar: closes it; the copy view keeps the match selected.
+    void CloseFind();
+    /// Selects the next (`forward`) or previous match of the find bar's text in the copy view,
+    /// ignoring case and going round the ends; F3, Shift+F3 and Enter in the find bar.
+    void FindInCopyView(bool forward);
     /// "from clipboard" and "from text file".
     void MenuItem4A1and2Click(const QObject* sender);
     /// "CANCEL paste".
@@ -287,6 +303,10 @@ class TForm1 : public QWidget, public HotKeyHost {
     void FormHotKeys(const KeyData& key, std::string& s);
     /// Builds the command menu with its checks from the loaded settings.
     void BuildMenu();
+    /// Builds the copy view's find bar, hidden.
+    void BuildFindBar();
+    /// Find keys while the copy view is up (`target` has the focus); true when used up.
+    bool CopyViewFindKey(QWidget* target, QKeyEvent* key);
     /// Routes a mouse event of the terminal panel or the cursor block; true when it was used.
     bool RouteMouse(QWidget* target, QEvent* event);
     /// Shows a settings message through ShowMessage, else in a message box.

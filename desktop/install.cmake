@@ -3,7 +3,7 @@ include(GNUInstallDirs)
 
 set(PLOTWYN_APP_ID org.plotwyn64.Plotwyn64)
 
-install(TARGETS plotwyn64 plotwyn64-replay plotwyn64-fakeboard
+install(TARGETS plotwyn64 plotwyn64-replay plotwyn64-fakeboard plotwyn64-xmodem
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/desktop/${PLOTWYN_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -19,7 +19,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/desktop/icons/plotwyn64.svg
 
 # Manual pages, compressed as Debian installs them.
 find_program(GZIP_PROGRAM gzip)
-foreach(page plotwyn64 plotwyn64-replay plotwyn64-fakeboard)
+foreach(page plotwyn64 plotwyn64-replay plotwyn64-fakeboard plotwyn64-xmodem)
   set(source ${CMAKE_SOURCE_DIR}/desktop/man/${page}.1)
   if(GZIP_PROGRAM)
     set(packed ${CMAKE_BINARY_DIR}/man/${page}.1.gz)
@@ -44,7 +44,7 @@ set(CPACK_PACKAGE_DESCRIPTION
     "A serial terminal for working with small boards that run a BASIC interpreter over a\n"
     "USB-serial adapter at up to 4,000,000 baud: VT100 text with colours, a graphics layer the\n"
     "board draws on, XMODEM transfers, paced paste, logging and saved pictures. Comes with a\n"
-    "replay tool and a simulated board.")
+    "command-line transfer tool, a replay tool and a simulated board.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

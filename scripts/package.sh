@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build in build/ (scripts/test.sh makes it) and, with
 # --check, installs it with dpkg, tries the installed programs and removes it again:
-#   - every program answers --version;
+#   - every program answers --version and has its manual page;
 #   - the installed replay tool gives the golden screen for a capture;
+#   - the installed transfer tool saves the installed simulated board's program;
 #   - the terminal starts (offscreen) and keeps running;
 #   - desktop-file-validate and appstreamcli accept the menu entry and the metainfo.
 # The check needs root (or sudo).
@@ -27,8 +28,9 @@ if dpkg-query -W -f='${Status}' plotwyn64 2>/dev/null | grep -q 'install ok inst
 fi
 work=$(mktemp -d)
 app=""
+board=""
 cleanup() {
-    if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; fi
+    for pid in $app $board; do kill "$pid" 2>/dev/null || true; done
     "${SUDO[@]}" dpkg -r plotwyn64 >/dev/null 2>&1 || true
     rm -rf "$work"
 }
@@ -39,7 +41,7 @@ failed=0
 check() {
     if "$@"; then echo "ok: $*"; else echo "FAILED: $*"; failed=1; fi
 }
-for tool in plotwyn64 plotwyn64-replay plotwyn64-fakeboard; do
+for tool in plotwyn64 plotwyn64-replay plotwyn64-fakeboard plotwyn64-xmodem; do
     check test -x "/usr/bin/$tool"
     check sh -c "/usr/bin/$tool --version | grep -qx '$tool [0-9.]*'"
     check test -f "/usr/share/man/man1/$tool.1.gz"
@@ -50,6 +52,16 @@ check test -f /usr/share/icons/hicolor/scalable/apps/plotwyn64.svg
 QT_QPA_PLATFORM=offscreen /usr/bin/plotwyn64-replay tests/golden/basic_listing.bin \
     >"$work/replay.txt"
 check cmp -s "$work/replay.txt" tests/golden/basic_listing.txt
+
+# The installed transfer tool backs up the installed simulated board's program.
+/usr/bin/plotwyn64-fakeboard --link "$work/tty" >"$work/board.log" 2>&1 &
+board=$!
+for _ in $(seq 50); do [ -e "$work/tty" ] && break; sleep 0.1; done
+check timeout 30 /usr/bin/plotwyn64-xmodem receive "$work/tty" "$work/program.bas"
+check grep -q '^10 REM BOUNCING DOT' "$work/program.bas"
+kill "$board" 2>/dev/null || true
+wait "$board" 2>/dev/null || true
+board=""
 
 check desktop-file-validate /usr/share/applications/org.plotwyn64.Plotwyn64.desktop
 check appstreamcli validate --no-net /usr/share/metainfo/org.plotwyn64.Plotwyn64.metainfo.xml

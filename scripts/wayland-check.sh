@@ -3,7 +3,7 @@
 # natively (Qt's wayland platform, from qt6-wayland) and through XWayland (Qt's xcb platform,
 # which is what Debian's Wayland session gives while qt6-wayland is not installed). For each,
 # the window must come up and stay up; through XWayland, Ctrl+Space must open the connect
-# dialog. Screenshots land in $PLOTWYN_WAYLAND_SHOTS when that is set.
+# dialog.
 # Needs weston, xwayland, qt6-wayland, xdotool and x11-utils, and a build in build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +16,8 @@ socket=plotwyn-wayland
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    # A terminal saves its settings into $work as it closes: let every program end first.
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -47,6 +49,7 @@ else
 fi
 grep -v '^$' "$work/native.log" | sed 's/^/    native: /' | head -n 20 || true
 kill "$native" 2>/dev/null || true
+wait "$native" 2>/dev/null || true
 
 echo "--- XWayland (QT_QPA_PLATFORM=xcb)"
 # weston starts XWayland on the first free display and says which.

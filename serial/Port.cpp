@@ -1,6 +1,7 @@
 #include "serial/Port.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -107,6 +108,15 @@ bool OpenPort(Link& link, const std::string& name, int32_t baud, int32_t dataBit
     link.DeviceCall.store(DeviceCallNone);
     link.PortHandle.store(fd);
     if (fd < 0) {
+        ReportOpenFailure(link, name, ErrorPortOpen);
+        return false;
+    }
+
+    // The advisory lock other serial programs take and honour; held until the descriptor
+    // closes. A port another program holds is busy, as one held for exclusive use is. A
+    // device that cannot be locked at all is used without.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        errno = EBUSY;
         ReportOpenFailure(link, name, ErrorPortOpen);
         return false;
     }

@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -108,13 +110,13 @@ bool PortDoctor::GroupListsUser(gid_t gid) const {
 
 std::vector<std::string> PortDoctor::Holders(const std::string& device) const {
     std::vector<std::string> found;
+    std::vector<std::string> pids;
     const std::string wanted = RealPath(device);
     DIR* proc = ::opendir(ProcRoot.c_str());
-    if (!proc) return found;
-    while (const dirent* p = ::readdir(proc)) {
+    while (const dirent* p = proc ? ::readdir(proc) : nullptr) {
         if (!AllDigits(p->d_name)) continue;
         const std::string pidDir = ProcRoot + "/" + p->d_name;
-        // Other users' descriptors are hidden from us; those programs stay unnamed.
+        // Other users' descriptors are hidden from us; the lock table below may name them.
         DIR* fds = ::opendir((pidDir + "/fd").c_str());
         if (!fds) continue;
         bool holds = false;
@@ -131,12 +133,34 @@ std::vector<std::string> PortDoctor::Holders(const std::string& device) const {
             }
         }
         ::closedir(fds);
-        if (!holds) continue;
-        std::string name = FirstLine(pidDir + "/comm");
-        if (name.empty()) name = "a program";
-        found.push_back(name + " (process " + p->d_name + ")");
+        if (holds) pids.push_back(p->d_name);
     }
-    ::closedir(proc);
+    if (proc) ::closedir(proc);
+
+    // The lock table names the program that locked the device even when its descriptors are
+    // hidden from us (another user's program).
+    struct stat st {};
+    if (::stat(device.c_str(), &st) == 0) {
+        char id[64];
+        std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                      static_cast<unsigned long long>(st.st_ino));
+        std::ifstream locks(ProcRoot + "/locks");
+        std::string line;
+        while (std::getline(locks, line)) {
+            // "1: FLOCK  ADVISORY  WRITE 1234 00:05:123 0 EOF"; waiters ("->") hold nothing.
+            std::istringstream in(line);
+            std::string number, kind, mode, access, pid, file;
+            in >> number >> kind >> mode >> access >> pid >> file;
+            if (kind == "->" || file != id || !AllDigits(pid.c_str())) continue;
+            if (std::find(pids.begin(), pids.end(), pid) == pids.end()) pids.push_back(pid);
+        }
+    }
+
+    for (const auto& pid : pids) {
+        std::string name = FirstLine(ProcRoot + "/" + pid + "/comm");
+        if (name.empty()) name = "a program";
+        found.push_back(name + " (process " + pid + ")");
+    }
     std::sort(found.begin(), found.end());
     return found;
 }

@@ -89,6 +89,18 @@ bool Session::SaveSettings(const std::string& configPath, const MessageFn& show)
     return SaveConfig(Config, configPath, show);
 }
 
+void Session::LoadOptions(const std::string& path) {
+    OptionsPath = path;
+    plotwyn::LoadOptions(Opts, path);
+    Log.TimeStamps = Opts.LogTimeStamps;
+}
+
+bool Session::SetLogTimeStamps(bool on) {
+    Opts.LogTimeStamps = on;
+    Log.TimeStamps = on;
+    return OptionsPath.empty() || SaveOptions(Opts, OptionsPath);
+}
+
 int Session::BacklogStep() {
     const int fill = SerialLink.RxFillPercent();
     if (fill > 98)

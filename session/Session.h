@@ -9,6 +9,7 @@
 #include "input/Mouse.h"
 #include "link/Link.h"
 #include "settings/Config.h"
+#include "settings/Options.h"
 #include "session/ReceivePump.h"
 #include "terminal/SavedPicture.h"
 #include "terminal/Terminal.h"
@@ -93,6 +94,16 @@ class Session {
     void GatherSettings();
     /// Gathers the values in use and writes the configuration file; failures go to `show`.
     bool SaveSettings(const std::string& configPath, const MessageFn& show);
+
+    /// Choices kept in the options file beside the configuration file, as in use.
+    Options Opts;
+    /// Where the options file is; empty: the choices are not kept.
+    std::string OptionsPath;
+    /// Reads the options file at `path` (the defaults when it is missing) and applies it.
+    void LoadOptions(const std::string& path);
+    /// Switches the log's time stamps and keeps the choice; false when the options file could
+    /// not be written (the choice still holds for this run).
+    bool SetLogTimeStamps(bool on);
 
     // --- State the main tick reads and the keys, menu and transfers change.
 

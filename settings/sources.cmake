@@ -4,5 +4,7 @@ target_sources(plotwyn-core PRIVATE
   settings/FontPreview.cpp
   settings/FontPreview.h
   settings/GridLimits.h
+  settings/Options.cpp
+  settings/Options.h
   settings/PaletteRules.h
 )

@@ -8,4 +8,6 @@ target_sources(plotwyn-core PRIVATE
   terminal/EscInterpreter.cpp
   terminal/Terminal.cpp
   terminal/SavedPicture.cpp
+  terminal/TextFind.cpp
+  terminal/TextFind.h
 )

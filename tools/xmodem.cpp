@@ -37,6 +37,7 @@ const char* kUsage =
     "  send     upload FILE to the board (the board's XMODEM RECEIVE)\n"
     "  receive  save the board's program in FILE (the board's XMODEM SEND)\n"
     "  --baud N line speed (default 115200); line settings 8-N-1\n"
+    "  --help, --version  this text, the version\n"
     "Ctrl+C cancels a running transfer. Exit status 0 on success, 1 on failure, 2 on misuse.\n";
 
 int Fail(const std::string& message) {
@@ -129,6 +130,10 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::printf("plotwyn64-xmodem %s\n", PLOTWYN_VERSION);
             return 0;
         }
         if (a == "--baud" && i + 1 < argc) {

@@ -3,14 +3,38 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 
 #include "link/Link.h"
 
 namespace plotwyn {
 
-LogWriter::LogWriter(Link& link) : link_(link) {
+LogWriter::LogWriter(Link& link)
+    : WallClockMs([] {
+          using namespace std::chrono;
+          return int64_t(
+              duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+      }),
+      link_(link) {
     buffer_.reserve(BufferSize);
+}
+
+std::string LogWriter::TimeStampText(int64_t msSinceEpoch) {
+    const time_t seconds = time_t(msSinceEpoch / 1000);
+    tm local{};
+    localtime_r(&seconds, &local);
+    char text[64];
+    std::snprintf(text, sizeof text, "[%04d-%02d-%02d %02d:%02d:%02d.%03d] ", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  int(msSinceEpoch % 1000));
+    return text;
+}
+
+void LogWriter::PutTimeStamp() {
+    buffer_ += TimeStampText(WallClockMs ? WallClockMs() : 0);
 }
 
 LogWriter::~LogWriter() {
@@ -22,6 +46,7 @@ bool LogWriter::Open(int flags) {
     buffer_.clear();
     fd_ = ::open(LogFileName.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | flags, 0666);
     LogActive = fd_ >= 0;
+    lineStart_ = true;
     return LogActive;
 }
 

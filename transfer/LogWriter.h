@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace plotwyn {
@@ -22,6 +23,11 @@ class LogWriter {
     bool LogActive = false;
     /// The name last chosen for a new log; empty until one was. Resuming appends to it.
     std::string LogFileName;
+    /// Each logged line starts with the local time, "[2026-12-15 20:41:03.123] ": the first
+    /// line of a log and each line after an LF (a bare CR starts none). Off: the bytes alone.
+    bool TimeStamps = false;
+    /// Milliseconds since the epoch for the time stamps; replaceable for tests.
+    std::function<int64_t()> WallClockMs;
 
     /// Starts a new log in `name`, replacing an existing file. On failure logging stays off
     /// and error 13 is reported. Returns whether logging is on.
@@ -34,19 +40,27 @@ class LogWriter {
     /// Writes one byte; a CR also flushes.
     void LogChar(uint8_t c) {
         if (!LogActive) return;
+        if (lineStart_ && TimeStamps) PutTimeStamp();
+        lineStart_ = c == 10;
         buffer_.push_back(char(c));
         if (c == 13 || buffer_.size() >= BufferSize) Flush();
     }
+
+    /// The time stamp put before a line logged at `msSinceEpoch`, in local time.
+    static std::string TimeStampText(int64_t msSinceEpoch);
 
   private:
     static constexpr size_t BufferSize = 1 << 16;
     bool Open(int flags);
     void Flush();
     void Close();
+    void PutTimeStamp();
 
     Link& link_;
     int fd_ = -1;
     std::string buffer_;
+    /// The next byte logged begins a line.
+    bool lineStart_ = true;
 };
 
 }  // namespace plotwyn

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -170,6 +171,62 @@ TEST_F(CommandsTest, CopyViewShowsScrollbackAndTheScreenAndClosesOnEnterOrEscape
     EXPECT_EQ(scr().HistoryCount(), 0);
 
     form.MenuItem3Click();
+    QTest::keyClick(form.Memo1, Qt::Key_Return);
+    EXPECT_TRUE(form.Memo1->isHidden());
+}
+
+TEST_F(CommandsTest, FindInTheCopyView) {
+    for (int i = 1; i <= 30; ++i) Feed("line " + std::to_string(i) + "\r\n");
+    form.MenuItem3Click();
+    auto selected = [&] { return form.Memo1->textCursor().selectedText().toStdString(); };
+    auto selectedAt = [&] { return form.Memo1->textCursor().selectionStart(); };
+
+    QTest::keyClick(form.Memo1, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_FALSE(form.FindBar->isHidden());
+    QTest::keyClicks(form.FindBox, "LINE 2");  // finds as it is typed, in any case
+    EXPECT_EQ(selected(), "line 2");
+    const int first = selectedAt();
+    QTest::keyClick(form.FindBox, Qt::Key_Return);
+    EXPECT_EQ(selected(), "line 2");
+    EXPECT_EQ(form.Memo1->toPlainText().mid(selectedAt(), 7), "line 20");
+    QTest::keyClick(form.FindBox, Qt::Key_F3);
+    EXPECT_EQ(form.Memo1->toPlainText().mid(selectedAt(), 7), "line 21");
+    QTest::keyClick(form.FindBox, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(form.Memo1->toPlainText().mid(selectedAt(), 7), "line 20");
+    QTest::keyClick(form.FindBox, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(selectedAt(), first);
+    // Backwards from the first match goes round to the last one.
+    QTest::keyClick(form.FindBox, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(form.Memo1->toPlainText().mid(selectedAt(), 7), "line 29");
+    EXPECT_EQ(form.FindNote->text(), "from the bottom");
+    QTest::keyClick(form.FindBox, Qt::Key_Return);
+    EXPECT_EQ(selectedAt(), first);
+    EXPECT_EQ(form.FindNote->text(), "from the top");
+    EXPECT_FALSE(form.Memo1->isHidden()) << "Enter in the find bar leaves the view open";
+
+    // Not found: the selection stays where it was.
+    QTest::keyClicks(form.FindBox, "x");
+    EXPECT_EQ(form.FindNote->text(), "not found");
+    EXPECT_EQ(selectedAt(), first);
+
+    // Escape closes the find bar only, also when the view holds the focus; then F3 still finds.
+    QTest::keyClick(form.Memo1, Qt::Key_Escape);
+    EXPECT_TRUE(form.FindBar->isHidden());
+    ASSERT_FALSE(form.Memo1->isHidden());
+    form.FindBox->setText("line 2");
+    QTest::keyClick(form.Memo1, Qt::Key_F3);
+    EXPECT_EQ(selectedAt(), first);
+    QTest::keyClick(form.Memo1, Qt::Key_F3);
+    EXPECT_EQ(form.Memo1->toPlainText().mid(selectedAt(), 7), "line 20");
+    EXPECT_EQ(Sent(), "");
+    EXPECT_EQ(scr().ScreenTextRow(scr().Rows).substr(0, 4), "    ")
+        << "nothing typed reached the screen";
+
+    // With the find bar closed, Escape closes the view; it opens again without the bar.
+    QTest::keyClick(form.Memo1, Qt::Key_Escape);
+    EXPECT_TRUE(form.Memo1->isHidden());
+    form.MenuItem3Click();
+    EXPECT_TRUE(form.FindBar->isHidden());
     QTest::keyClick(form.Memo1, Qt::Key_Return);
     EXPECT_TRUE(form.Memo1->isHidden());
 }

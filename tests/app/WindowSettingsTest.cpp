@@ -11,6 +11,7 @@
 #include "app/MainWindow.h"
 #include "link/Link.h"
 #include "settings/Config.h"
+#include "settings/Options.h"
 
 using namespace plotwyn;
 namespace fs = std::filesystem;
@@ -20,8 +21,14 @@ namespace {
 class WindowSettingsTest : public ::testing::Test {
   protected:
     // Each test starts and ends without a configuration in the (test-only) config home.
-    WindowSettingsTest() { fs::remove(ConfigFile()); }
-    ~WindowSettingsTest() override { fs::remove(ConfigFile()); }
+    WindowSettingsTest() {
+        fs::remove(ConfigFile());
+        fs::remove(OptionsFileFor(ConfigFile()));
+    }
+    ~WindowSettingsTest() override {
+        fs::remove(ConfigFile());
+        fs::remove(OptionsFileFor(ConfigFile()));
+    }
 
     static QRgb Rgb(uint32_t paletteValue) { return PaletteToRgb(paletteValue); }
     static QSize WindowFor(const TForm1& form, int columns, int rows) {
@@ -118,6 +125,40 @@ TEST_F(WindowSettingsTest, ClosingSavesWhatTheNextStartShows) {
     EXPECT_EQ(scr.Layer().PixelAt(0, 0), Rgb(0x102030));
     EXPECT_EQ(scr.TextFg(), 6);
     EXPECT_EQ(second.Sess->BellVolume.load(), 80);
+    EXPECT_TRUE(messages.empty());
+}
+
+// The added choices live in a file of their own: the configuration file keeps its layout,
+// and a run that changes none of them leaves no options file behind.
+TEST_F(WindowSettingsTest, OptionsAreKeptBesideTheConfiguration) {
+    const std::string optionsFile = OptionsFileFor(ConfigFile());
+    {
+        TForm1 untouched(show);
+        EXPECT_FALSE(untouched.MenuLogTimeStamps->isChecked());
+        EXPECT_FALSE(untouched.Sess->Log.TimeStamps);
+        untouched.close();
+    }
+    EXPECT_TRUE(fs::exists(ConfigFile()));
+    EXPECT_FALSE(fs::exists(optionsFile));
+    {
+        TForm1 first(show);
+        first.MenuLogTimeStamps->trigger();
+        EXPECT_TRUE(first.Sess->Log.TimeStamps);
+        EXPECT_TRUE(fs::exists(optionsFile)) << "kept at once";
+        first.close();
+    }
+    Settings back;
+    EXPECT_TRUE(LoadConfig(back, ConfigFile())) << "the configuration file is as before";
+    {
+        TForm1 second(show);
+        EXPECT_TRUE(second.MenuLogTimeStamps->isChecked());
+        EXPECT_TRUE(second.Sess->Log.TimeStamps);
+        second.MenuLogTimeStamps->trigger();
+        EXPECT_FALSE(second.Sess->Log.TimeStamps);
+    }
+    Options o;
+    ASSERT_TRUE(LoadOptions(o, optionsFile));
+    EXPECT_FALSE(o.LogTimeStamps);
     EXPECT_TRUE(messages.empty());
 }
 

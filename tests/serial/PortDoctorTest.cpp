@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -150,6 +152,26 @@ TEST_F(PortDoctorTest, BusyNamesTheProgramHoldingThePort) {
     EXPECT_EQ(d.What, Finding::Busy);
     ExpectHas(d.Text, {"Another program is using /dev/null", "ModemManager is running",
                        "sudo systemctl disable --now ModemManager"});
+}
+
+TEST_F(PortDoctorTest, BusyNamesTheLockHolderFromTheLockTable) {
+    // A program whose descriptors are hidden from us but whose lock on the device is listed;
+    // a waiter for the same lock and a lock on another file are not holders.
+    struct stat st {};
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    char id[64];
+    std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    Process(812, "minicom");
+    Process(813, "waiter");
+    Process(814, "other");
+    FakeTtyTree::WriteFile(proc + "/locks", std::string("1: FLOCK  ADVISORY  WRITE 812 ") + id +
+                                                " 0 EOF\n" + "1: -> FLOCK  ADVISORY  WRITE 813 " +
+                                                id + " 0 EOF\n" +
+                                                "2: FLOCK  ADVISORY  WRITE 814 fe:01:42 0 EOF\n");
+    const auto d = doctor.Examine("/dev/null", EBUSY);
+    EXPECT_EQ(d.What, Finding::Busy);
+    ExpectHas(d.Text, {"/dev/null is in use by minicom (process 812)."});
 }
 
 TEST_F(PortDoctorTest, NotASerialDevice) {

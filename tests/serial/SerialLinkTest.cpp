@@ -1,7 +1,12 @@
 // End-to-end tests of the serial link: a pseudo-terminal pair plays the board.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <linux/capability.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <termios.h>
 
 #include <memory>
@@ -10,6 +15,7 @@
 
 #include "link/Link.h"
 #include "serial/Port.h"
+#include "serial/PortDoctor.h"
 #include "serial/SerialThread.h"
 #include "tests/serial/PtyBoard.h"
 
@@ -181,6 +187,65 @@ TEST_F(SerialLinkTest, OpenFailuresReportTwentyOneAndKeepTheLastPort) {
     EXPECT_EQ(e.Text, "/dev/plotwyn-no-such-port");
     EXPECT_EQ(link->LastPortName, board.path);
     EXPECT_EQ(link->LastBaudRate, 115200);
+}
+
+// Another program that opens the port and takes the advisory lock serial programs take, as a
+// terminal in another window would.
+class LockHolder {
+  public:
+    explicit LockHolder(const std::string& path) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_NAME, "lockholder");
+            const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            const char ok = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+            (void)!write(ready[1], &ok, 1);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char ok = 'n';
+        locked = read(ready[0], &ok, 1) == 1 && ok == 'y';
+        close(ready[0]);
+    }
+    ~LockHolder() {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    pid_t pid = -1;
+    bool locked = false;
+};
+
+TEST_F(SerialLinkTest, PortLockedByAnotherProgramIsBusyAndTheHolderNamed) {
+    PtyBoard board;
+    {
+        LockHolder other(board.path);
+        ASSERT_TRUE(other.locked);
+        EXPECT_FALSE(OpenPort(*link, board.path, 115200, 8, 0, 1));
+        EXPECT_EQ(link->LinkState.load(), LinkOffline);
+        EXPECT_EQ(link->PortHandle.load(), -1);
+        const PendingErrorRecord e = TakeError(*link);
+        EXPECT_EQ(e.Number, 21);
+        EXPECT_EQ(e.Text, board.path);
+        EXPECT_EQ(e.SystemError, EBUSY);
+        const auto d = PortDoctor().Examine(e.Text, e.SystemError);
+        EXPECT_EQ(d.What, PortDoctor::Finding::Busy);
+        EXPECT_NE(d.Text.find("in use by lockholder (process " + std::to_string(other.pid) + ")"),
+                  std::string::npos)
+            << d.Text;
+    }
+    // Once the other program has let go, the port opens and holds the lock itself.
+    ConnectTo(board);
+    {
+        // (A forked holder shares the test's descriptors, so it must be gone before the close.)
+        LockHolder late(board.path);
+        EXPECT_FALSE(late.locked);
+    }
+    ClosePort(*link);
+    LockHolder after(board.path);
+    EXPECT_TRUE(after.locked);
 }
 
 TEST(PortSettingsTest, UnsupportedRatesRunAt38400) {

@@ -1,2 +1,3 @@
 plotwyn_core_test(test_config settings/ConfigTest.cpp)
 plotwyn_core_test(test_appearance_rules settings/AppearanceRulesTest.cpp)
+plotwyn_core_test(test_options settings/OptionsTest.cpp)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -89,6 +91,62 @@ TEST_F(LogWriterTest, LogsWhatThePrinterPrints) {
         log.StopLogging();
         EXPECT_EQ(ReadFile(file), c.logged) << c.name;
     }
+}
+
+// With time stamps on, each line the printer starts carries the time its first byte was
+// logged; a CR alone (a transfer's progress count) stays on its line. Off, nothing is added.
+TEST_F(LogWriterTest, TimeStampsStartEachLine) {
+    int64_t now = 1797367263123;  // the clock moves on a second each time it is read
+    log.WallClockMs = [&] { return (now += 1000) - 1000; };
+    const std::string at0 = LogWriter::TimeStampText(1797367263123);
+    const std::string at1 = LogWriter::TimeStampText(1797367264123);
+    const struct {
+        const char* name;
+        std::string board;
+        std::string logged;
+    } cases[] = {
+        {"a line", "OK\r\n", at0 + "OK\r\n"},
+        {"two lines and a started one", "OK\r\nA", at0 + "OK\r\n" + at1 + "A"},
+        {"a TAB", "A\tB\r\n", at0 + "A\tB\r\n"},
+        {"a coloured prompt", "\x1b[1;32m> \x1b[0mRUN\r\n", at0 + "> RUN\r\n"},
+        {"progress with bare CRs", "12\r24\r36\r\nOK", at0 + "12\r24\r36\r\n" + at1 + "OK"},
+        {"an empty line", "\r\n\r\n", at0 + "\r\n" + at1 + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        now = 1797367263123;
+        log.TimeStamps = true;
+        ASSERT_TRUE(log.StartLogging(file));
+        Feed(c.board);
+        log.StopLogging();
+        EXPECT_EQ(ReadFile(file), c.logged) << c.name;
+
+        log.TimeStamps = false;
+        ASSERT_TRUE(log.StartLogging(file));
+        Feed(c.board);
+        log.StopLogging();
+        std::string plain = c.logged;
+        for (const auto& stamp : {at0, at1})
+            if (const size_t at = plain.find(stamp); at != std::string::npos)
+                plain.erase(at, stamp.size());
+        EXPECT_EQ(ReadFile(file), plain) << c.name << ", without stamps";
+    }
+}
+
+TEST(LogTimeStampTest, LocalTimeToTheMillisecond) {
+    const char* oldTz = std::getenv("TZ");
+    const std::string saved = oldTz ? oldTz : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(LogWriter::TimeStampText(1797367263123), "[2026-12-15 20:41:03.123] ");
+    EXPECT_EQ(LogWriter::TimeStampText(1797367263005), "[2026-12-15 20:41:03.005] ");
+    setenv("TZ", "CET-1", 1);
+    tzset();
+    EXPECT_EQ(LogWriter::TimeStampText(1797367263123), "[2026-12-15 21:41:03.123] ");
+    if (oldTz)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 TEST_F(LogWriterTest, OnDiskUpToTheLastCr) {

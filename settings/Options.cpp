@@ -1,0 +1,70 @@
+#include "settings/Options.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
+namespace plotwyn {
+
+namespace {
+
+struct Entry {
+    std::string_view Name;
+    bool Options::*Flag;
+};
+
+constexpr Entry kEntries[] = {
+    {"log-time-stamps", &Options::LogTimeStamps},
+    {"reconnect", &Options::Reconnect},
+};
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+std::string OptionsFileFor(const std::string& configPath) {
+    constexpr std::string_view ext = ".cfg";
+    std::string path = configPath;
+    if (path.size() >= ext.size() && path.compare(path.size() - ext.size(), ext.size(), ext) == 0)
+        path.resize(path.size() - ext.size());
+    return path + ".options";
+}
+
+bool LoadOptions(Options& options, const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return true;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::string_view l = line;
+        const size_t eq = l.find('=');
+        if (eq == std::string_view::npos) continue;
+        const std::string_view name = Trim(l.substr(0, eq));
+        const std::string_view value = Trim(l.substr(eq + 1));
+        for (const auto& e : kEntries) {
+            if (e.Name != name) continue;
+            if (value == "1") options.*e.Flag = true;
+            if (value == "0") options.*e.Flag = false;
+        }
+    }
+    return !in.bad();
+}
+
+bool SaveOptions(const Options& options, const std::string& path) {
+    std::error_code ec;
+    const auto dir = std::filesystem::path(path).parent_path();
+    if (!dir.empty()) std::filesystem::create_directories(dir, ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    for (const auto& e : kEntries) out << e.Name << '=' << (options.*e.Flag ? '1' : '0') << '\n';
+    out.close();
+    return !out.fail();
+}
+
+}  // namespace plotwyn

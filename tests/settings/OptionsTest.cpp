@@ -1,0 +1,82 @@
+// The options file beside the settings file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "settings/Options.h"
+
+using namespace plotwyn;
+namespace fs = std::filesystem;
+
+namespace {
+
+class OptionsTest : public ::testing::Test {
+  protected:
+    OptionsTest() {
+        dir = fs::temp_directory_path() / ("options-test-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        path = (dir / "conf" / "Plotwyn64.options").string();
+    }
+    ~OptionsTest() override { fs::remove_all(dir); }
+    void Write(const std::string& text) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    std::string Read() {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    fs::path dir;
+    std::string path;
+};
+
+TEST_F(OptionsTest, LivesBesideTheSettingsFile) {
+    EXPECT_EQ(OptionsFileFor("/home/a/.config/Plotwyn64.cfg"), "/home/a/.config/Plotwyn64.options");
+    EXPECT_EQ(OptionsFileFor("settings"), "settings.options");
+}
+
+TEST_F(OptionsTest, MissingFileKeepsTheDefaultsAndSavingMakesTheFolder) {
+    Options o;
+    EXPECT_TRUE(LoadOptions(o, path));
+    EXPECT_EQ(o, Options{});
+    EXPECT_FALSE(fs::exists(path)) << "loading makes nothing";
+
+    o.Reconnect = true;
+    ASSERT_TRUE(SaveOptions(o, path));
+    EXPECT_EQ(Read(), "log-time-stamps=0\nreconnect=1\n");
+    Options back;
+    ASSERT_TRUE(LoadOptions(back, path));
+    EXPECT_EQ(back, o);
+}
+
+TEST_F(OptionsTest, ReadsWhatItKnowsAndPassesOverTheRest) {
+    const struct {
+        const char* text;
+        bool stamps, reconnect;
+    } cases[] = {
+        {"log-time-stamps=1\r\nreconnect=1\r\n", true, true},
+        {" reconnect = 1 \n# a comment\nlog-time-stamps\ncolour=7\n", false, true},
+        {"reconnect=yes\nlog-time-stamps=2\n\n=1\n", false, false},
+        {"reconnect=1\nreconnect=0\n", false, false},
+        {"\x01\xff=\x80\nreconnect=1", false, true},
+    };
+    for (const auto& c : cases) {
+        Write(c.text);
+        Options o;
+        EXPECT_TRUE(LoadOptions(o, path)) << c.text;
+        EXPECT_EQ(o.LogTimeStamps, c.stamps) << c.text;
+        EXPECT_EQ(o.Reconnect, c.reconnect) << c.text;
+    }
+    // A folder where the file should be cannot be read or written.
+    fs::remove(path);
+    fs::create_directories(path);
+    Options o;
+    EXPECT_FALSE(SaveOptions(o, path));
+}
+
+}  // namespace
