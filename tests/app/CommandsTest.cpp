@@ -219,7 +219,7 @@ TEST_F(CommandsTest, FindInTheCopyView) {
     QTest::keyClick(form.Memo1, Qt::Key_F3);
     EXPECT_EQ(form.Memo1->toPlainText().mid(selectedAt(), 7), "line 20");
     EXPECT_EQ(Sent(), "");
-    EXPECT_EQ(scr().ScreenTextRow(scr().Rows).substr(0, 4), "    ")
+    EXPECT_EQ(scr().ScreenTextRow(scr().Rows()).substr(0, 4), "    ")
         << "nothing typed reached the screen";
 
     // With the find bar closed, Escape closes the view; it opens again without the bar.
