@@ -28,6 +28,10 @@ void OnSignal(int number) {
 }  // namespace
 
 SignalEnd::SignalEnd(QWidget* window) : QObject(window), window_(window) {
+    // Under a file-size limit a write past it fails with EFBIG, as on a full disk, and the log
+    // or a save takes its error path; the signal's default would end the program unsaved. It
+    // stays ignored after us: the settings are saved when the window goes, later.
+    signal(SIGXFSZ, SIG_IGN);
     if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     notifier_ = new QSocketNotifier(wakePipe[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { Drain(); });

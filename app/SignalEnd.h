@@ -9,7 +9,8 @@ namespace plotwyn {
 /// Turns SIGINT, SIGTERM and SIGHUP into an ordinary close of the main window, so a terminal
 /// stopped from its shell (Ctrl+C, kill, a closed session) saves its settings, closes the port
 /// and flushes the log as it does when the window is closed. A second signal while that runs
-/// ends the program at once.
+/// ends the program at once. SIGXFSZ is ignored, so a write past a file-size limit fails like
+/// one on a full disk.
 class SignalEnd : public QObject {
     Q_OBJECT
   public:

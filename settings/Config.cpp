@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "settings/SafeSave.h"
 #include "terminal/Screen.h"
 
 namespace plotwyn {
@@ -101,18 +102,6 @@ bool ReadFileBytes(const std::string& path, std::string& out) {
     return ok;
 }
 
-bool WriteAll(int fd, std::string_view s) {
-    while (!s.empty()) {
-        const ssize_t n = ::write(fd, s.data(), s.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        s.remove_prefix(size_t(n));
-    }
-    return true;
-}
-
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) {
     return std::clamp(v, lo, hi);
 }
@@ -154,52 +143,6 @@ uint32_t Inverted(uint32_t v) {
 std::string WithoutFinalSlash(std::string dir) {
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     return dir;
-}
-
-/// Where writing `path` really lands: symbolic links followed to the end, even when the last
-/// one dangles (a configuration kept elsewhere whose file is not made yet).
-std::string FinalTarget(const std::string& path) {
-    namespace fs = std::filesystem;
-    fs::path p = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code ec;
-        if (!fs::is_symlink(p, ec)) break;
-        const fs::path target = fs::read_symlink(p, ec);
-        if (ec) break;
-        p = target.is_absolute() ? target : p.parent_path() / target;
-    }
-    return p.lexically_normal().string();
-}
-
-/// Writes through a temporary file beside the target and a rename, so the target is never
-/// half-written. False with errno set when that cannot be done.
-bool WriteReplacing(const std::string& target, const std::string& text, mode_t mode) {
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, mode) == 0;
-    ok = ok && WriteAll(fd, text) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        errno = error;
-    }
-    return ok;
-}
-
-/// Rewrites an existing file in place: for a writable file in a folder we may not write,
-/// where no temporary file can be made. The new text goes over the old before the file is
-/// cut to length, so it is never empty; an interrupted write can leave a mix, though.
-bool WriteInPlace(const std::string& target, const std::string& text) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ok = ok && WriteAll(fd, text) && ::ftruncate(fd, off_t(text.size())) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    return ok;
 }
 
 }  // namespace

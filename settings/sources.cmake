@@ -7,4 +7,6 @@ target_sources(plotwyn-core PRIVATE
   settings/Options.cpp
   settings/Options.h
   settings/PaletteRules.h
+  settings/SafeSave.cpp
+  settings/SafeSave.h
 )

@@ -32,6 +32,78 @@ void OnInterrupt(int) {
     interrupted = 1;
 }
 
+/// Exit statuses, as the usage text gives them.
+enum ExitStatus : int { ExitDone = 0, ExitFailed = 1, ExitMisuse = 2 };
+
+/// Each way a transfer can fail, with a message of its own.
+enum class Trouble {
+    Cancelled,
+    NoSendLine,
+    NoAnswer,
+    PortLost,
+    BlockRefused,
+    EndRefused,
+    BadBlocks,
+    LineNeverQuiet,
+    TooLarge,
+    NothingToSend,
+    ReadFailed,
+    WriteFailed,
+    NoFile,
+};
+
+std::string TroubleText(Trouble t, const std::string& port, const std::string& file) {
+    switch (t) {
+        case Trouble::Cancelled:
+            return "cancelled";
+        case Trouble::NoSendLine:
+            return "no answer from the board on " + port;
+        case Trouble::NoAnswer:
+            return "no answer from the board (timed out)";
+        case Trouble::PortLost:
+            return "lost the serial port " + port;
+        case Trouble::BlockRefused:
+            return "the board refused a block (NAK)";
+        case Trouble::EndRefused:
+            return "the board did not accept the end of the file";
+        case Trouble::BadBlocks:
+            return "the board sent " + std::to_string(XmodemEngine::MaxBadTries) +
+                   " bad blocks in a row; cancelled, nothing saved";
+        case Trouble::LineNeverQuiet:
+            return "the line did not go quiet after a bad block; cancelled, nothing saved";
+        case Trouble::TooLarge:
+            return "the board's file is over " + std::to_string(MaxTextFileSize >> 20) +
+                   " MiB; cancelled, nothing saved";
+        case Trouble::NothingToSend:
+            return file + " holds nothing to send";
+        case Trouble::ReadFailed:
+            return "cannot read " + file;
+        case Trouble::WriteFailed:
+            return "cannot write " + file;
+        case Trouble::NoFile:
+            return "no file";
+    }
+    return "failed";
+}
+
+/// The trouble behind a failure the engine reports as timed out.
+Trouble TroubleOf(XmodemFailure failure) {
+    switch (failure) {
+        case XmodemFailure::BlockRefused:
+            return Trouble::BlockRefused;
+        case XmodemFailure::BadBlocks:
+            return Trouble::BadBlocks;
+        case XmodemFailure::LineNeverQuiet:
+            return Trouble::LineNeverQuiet;
+        case XmodemFailure::TooLarge:
+            return Trouble::TooLarge;
+        case XmodemFailure::None:
+        case XmodemFailure::NoAnswer:
+            break;
+    }
+    return Trouble::NoAnswer;
+}
+
 const char* kUsage =
     "usage: plotwyn64-xmodem send|receive PORT FILE [--baud N]\n"
     "  send     upload FILE to the board (the board's XMODEM RECEIVE)\n"
@@ -42,7 +114,7 @@ const char* kUsage =
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "plotwyn64-xmodem: %s\n", message.c_str());
-    return 1;
+    return ExitFailed;
 }
 
 /// Whether `path` can be read, and why not.
@@ -113,6 +185,20 @@ bool AwaitSendLine(Link& link, int64_t ms) {
     }
 }
 
+/// Waits up to `ms` for the board's answer to EOT: false when it refused it with NAK. Silence
+/// is not a refusal: the window does not wait for the answer at all, and a receiver may say
+/// nothing to an EOT that follows its last ACK at once.
+bool AwaitEndAccepted(Link& link, int64_t ms) {
+    const int64_t t0 = TickCount();
+    for (;;) {
+        const int64_t left = ms - ElapsedMs(t0);
+        uint8_t b = 0;
+        if (left < 0 || !link.ReadRxByte(b, left)) return true;
+        if (b == XAck) return true;
+        if (b == XNak) return false;
+    }
+}
+
 /// Gives the queued bytes up to `ms` to leave before the port is closed.
 void DrainTx(Link& link, int64_t ms) {
     const int64_t t0 = TickCount();
@@ -130,33 +216,36 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
-            return 0;
+            return ExitDone;
         }
         if (a == "--version") {
             std::printf("plotwyn64-xmodem %s\n", PLOTWYN_VERSION);
-            return 0;
+            return ExitDone;
         }
         if (a == "--baud" && i + 1 < argc) {
             char* end = nullptr;
             const long v = std::strtol(argv[++i], &end, 10);
             if (*end || v <= 0 || v > 4000000) {
                 std::fprintf(stderr, "plotwyn64-xmodem: --baud needs a rate of 1 to 4000000\n");
-                return 2;
+                return ExitMisuse;
             }
             baud = int32_t(v);
             continue;
         }
         if (!a.empty() && a[0] == '-' && a != "-") {
             std::fputs(kUsage, stderr);
-            return 2;
+            return ExitMisuse;
         }
         (positional == 0 ? mode : positional == 1 ? port : file) = a;
         ++positional;
     }
     if (positional != 3 || (mode != "send" && mode != "receive")) {
         std::fputs(kUsage, stderr);
-        return 2;
+        return ExitMisuse;
     }
+    // Past a file-size limit a write fails with EFBIG and the save reports it, keeping the
+    // old file; the signal's default would end the tool in the middle of the save.
+    std::signal(SIGXFSZ, SIG_IGN);
     const bool sending = mode == "send";
     if (SpeedCode(baud) == 0)
         return Fail("--baud " + std::to_string(baud) + " is not a rate the line can run at");
@@ -197,29 +286,41 @@ int main(int argc, char** argv) {
     engine.Progress = [&](const XmodemProgress& p) { progress.Show(p); };
     engine.AskLoadFile = [&] { return std::optional<std::string>(file); };
     engine.AskSaveFile = [&] { return std::optional<std::string>(file); };
-    std::string message;
-    engine.ShowMessage = [&](const std::string&) {
-        message = std::string("cannot ") + (sending ? "read " : "write ") + file;
+    std::string writeError;
+    engine.ShowMessage = [&](const std::string& text) {
+        const int err = errno;
+        if (text == InPlaceText(file)) {
+            std::fprintf(stderr,
+                         "plotwyn64-xmodem: the folder of %s cannot be written, so the file "
+                         "was overwritten in place\n",
+                         file.c_str());
+            return;
+        }
+        if (!sending && err != 0) writeError = std::strerror(err);
     };
 
-    int status = 0;
     XmodemResult result = XmodemResult::Done;
+    bool noSendLine = false;
+    bool endRefused = false;
     if (sending) {
         engine.BeginTransfer();
         if (interrupted) cancel = true;
         result = engine.SendFile();
         // The window does not wait for the answer to EOT; a script wants to know it went.
-        if (result == XmodemResult::Done || result == XmodemResult::Cancelled)
+        if (result == XmodemResult::Done)
+            endRefused = !AwaitEndAccepted(link, 3000);
+        else if (result == XmodemResult::Cancelled)
             (void)link.WaitRxByte(XAck, 3000);
     } else {
         link.RxFlush();
         link.QueueString("XMODEM SEND\r");
         if (!AwaitSendLine(link, 3000)) {
             result = interrupted ? XmodemResult::Cancelled : XmodemResult::TimedOut;
-            message = interrupted ? "" : "no answer from the board on " + port;
+            noSendLine = !interrupted;
         } else {
             engine.BeginTransfer();
             if (interrupted) cancel = true;
+            errno = 0;
             result = engine.ReceiveFile();
         }
     }
@@ -227,27 +328,41 @@ int main(int argc, char** argv) {
     const bool lost = link.LinkState.load() != LinkOnline;
     DrainTx(link, 1000);
 
+    std::optional<Trouble> trouble;
     switch (result) {
         case XmodemResult::Done:
+            if (endRefused) trouble = lost ? Trouble::PortLost : Trouble::EndRefused;
             break;
         case XmodemResult::Cancelled:
-            status = Fail("cancelled");
+            trouble = Trouble::Cancelled;
             break;
         case XmodemResult::TimedOut:
-            status = Fail(!message.empty() ? message
-                          : lost           ? "lost the serial port " + port
-                                           : "no answer from the board (timed out)");
+            trouble = noSendLine ? Trouble::NoSendLine
+                      : lost     ? Trouble::PortLost
+                                 : TroubleOf(engine.Failure);
+            break;
+        case XmodemResult::TooLarge:
+            trouble = Trouble::TooLarge;
             break;
         case XmodemResult::NothingToSend:
-            status = Fail(file + " holds nothing to send");
+            trouble = Trouble::NothingToSend;
             break;
         case XmodemResult::ReadFailed:
+            trouble = Trouble::ReadFailed;
+            break;
         case XmodemResult::WriteFailed:
-            status = Fail(message.empty() ? "file error on " + file : message);
+            trouble = Trouble::WriteFailed;
             break;
         case XmodemResult::DialogCancelled:
-            status = Fail("no file");
+            trouble = Trouble::NoFile;
             break;
+    }
+    int status = ExitDone;
+    if (trouble) {
+        std::string text = TroubleText(*trouble, port, file);
+        if (*trouble == Trouble::WriteFailed && !writeError.empty())
+            text += ": " + writeError + " (a file already there is kept as it was)";
+        status = Fail(text);
     }
     ClosePort(link);
     serial.Stop();

@@ -1,12 +1,9 @@
 #include "transfer/Xmodem.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <mutex>
 
 #include "link/Link.h"
+#include "settings/SafeSave.h"
 #include "transfer/XmodemWatch.h"
 #include "transfer/TextPrep.h"
 
@@ -21,20 +18,10 @@ constexpr int64_t AnswerTimeout = 3000;
 
 const std::string_view Blank16 = "                \r";
 
-bool WriteWhole(const std::string& path, const std::string& data) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            return false;
-        }
-        done += size_t(n);
-    }
-    return ::close(fd) == 0;
+std::string TooLargeText(int64_t limit) {
+    const std::string size = limit % (1 << 20) == 0 ? std::to_string(limit >> 20) + " MiB"
+                                                    : std::to_string(limit) + " bytes";
+    return "** too large: the file is over " + size + ", nothing saved **\r\n";
 }
 
 }  // namespace
@@ -54,6 +41,12 @@ XmodemBlockCheck CheckXmodemBlock(uint8_t number, uint8_t complement, const uint
     // The sender missed our ACK and sent the last block again.
     if (anyStored && number == uint8_t(expected - 1)) return XmodemBlockCheck::Repeat;
     return XmodemBlockCheck::Bad;
+}
+
+std::string InPlaceText(const std::string& file) {
+    return "\r      The folder cannot be written, so the file was      \r"
+           "      overwritten in place:      \r      " +
+           file + "      \r";
 }
 
 void StripXmodemPadding(std::string& data) {
@@ -99,7 +92,9 @@ XmodemResult XmodemEngine::RunRequested(XmodemWatch& watch) {
 }
 
 XmodemResult XmodemEngine::SendFile() {
-    const auto fail = [this] {
+    Failure = XmodemFailure::None;
+    const auto fail = [this](XmodemFailure why = XmodemFailure::NoAnswer) {
+        Failure = why;
         Put(Blank16);
         Put("** timeout error **");
         return XmodemResult::TimedOut;
@@ -148,8 +143,9 @@ XmodemResult XmodemEngine::SendFile() {
         pos += XmodemBlockSize;
         link_.QueueString(block);
 
-        // Anything but ACK, NAK included, is passed over: a block is never sent twice.
-        if (!link_.WaitRxByte(XAck, TransferTimeout)) return fail();
+        bool refused = false;
+        if (!AwaitBlockAck(refused))
+            return fail(refused ? XmodemFailure::BlockRefused : XmodemFailure::NoAnswer);
         progress.Bytes = pos;
         ++progress.Blocks;
         Report(progress);
@@ -159,6 +155,28 @@ XmodemResult XmodemEngine::SendFile() {
     const bool cancelled = cancel_;
     link_.QueueString(cancelled ? std::string_view("\x18", 1) : std::string_view("\x04", 1));
     return cancelled ? XmodemResult::Cancelled : XmodemResult::Done;
+}
+
+bool XmodemEngine::AwaitBlockAck(bool& refused) {
+    // Anything but ACK, NAK included, is passed over: a block is never sent twice. A NAK is
+    // remembered so a failure can say the board refused the block.
+    const int64_t t0 = link_.Now();
+    for (;;) {
+        const int64_t left = TransferTimeout - (link_.Now() - t0);
+        if (left < 0) return false;
+        uint8_t b = 0;
+        if (!link_.ReadRxByte(b, left)) return false;
+        if (b == XAck) return true;
+        if (b == XNak) refused = true;
+    }
+}
+
+bool XmodemEngine::DrainUntilQuiet() {
+    const int64_t t0 = link_.Now();
+    uint8_t b = 0;
+    while (link_.ReadRxByte(b, QuietBeforeNak))
+        if (link_.Now() - t0 > TransferTimeout) return false;
+    return true;
 }
 
 bool XmodemEngine::ReadBlockBody(uint8_t* block, int64_t& dataStart) {
@@ -174,6 +192,7 @@ bool XmodemEngine::ReadBlockBody(uint8_t* block, int64_t& dataStart) {
 }
 
 XmodemResult XmodemEngine::ReceiveFile() {
+    Failure = XmodemFailure::None;
     std::string& data = received_;
     data.clear();
     link_.RxFlush();
@@ -189,6 +208,7 @@ XmodemResult XmodemEngine::ReceiveFile() {
     while (!complete && !failed) {
         uint8_t b = 0;
         if (!link_.ReadRxByte(b, AnswerTimeout)) {
+            Failure = XmodemFailure::NoAnswer;
             failed = true;
             break;
         }
@@ -215,6 +235,16 @@ XmodemResult XmodemEngine::ReceiveFile() {
         if (check == XmodemBlockCheck::Bad) {
             if (++badTries >= MaxBadTries) {
                 link_.QueueString(std::string_view("\x18", 1));
+                Failure = XmodemFailure::BadBlocks;
+                failed = true;
+                break;
+            }
+            // The rest of a bad block may still be on its way; taken for a block start or
+            // the end of the file, it would cut the file short. The NAK waits until the line
+            // has been quiet; a line that never goes quiet ends the receive.
+            if (!DrainUntilQuiet()) {
+                link_.QueueString(std::string_view("\x18", 1));
+                Failure = XmodemFailure::LineNeverQuiet;
                 failed = true;
                 break;
             }
@@ -222,6 +252,16 @@ XmodemResult XmodemEngine::ReceiveFile() {
             continue;
         }
         badTries = 0;
+        if (check == XmodemBlockCheck::Good &&
+            int64_t(data.size()) + XmodemBlockSize > MaxReceiveBytes) {
+            // A board that never stops would fill the memory; nothing of it is saved.
+            link_.QueueString(std::string_view("\x18", 1));
+            Failure = XmodemFailure::TooLarge;
+            Put(Blank16);
+            Put(TooLargeText(MaxReceiveBytes));
+            data.clear();
+            return XmodemResult::TooLarge;
+        }
         link_.QueueString(std::string_view("\x06", 1));
         if (check == XmodemBlockCheck::Repeat) continue;
         data.append(reinterpret_cast<const char*>(block + 2), XmodemBlockSize);
@@ -248,10 +288,14 @@ XmodemResult XmodemEngine::SaveReceived(std::string& data) {
     if (data.size() < 2 || data.compare(data.size() - 2, 2, "\r\n") != 0) data += "\r\n";
     const std::optional<std::string> file = AskSaveFile ? AskSaveFile() : std::nullopt;
     if (!file) return XmodemResult::DialogCancelled;
-    if (!WriteWhole(*file, data)) {
+    // Through a temporary file and a rename: a full disk or a size limit leaves the file that
+    // was there as it was.
+    const SafeSaveResult saved = SaveFileSafely(*file, data);
+    if (saved == SafeSaveResult::Failed) {
         if (ShowMessage) ShowMessage("\r      Exception writing to file " + *file + "      \r");
         return XmodemResult::WriteFailed;
     }
+    if (saved == SafeSaveResult::InPlace && ShowMessage) ShowMessage(InPlaceText(*file));
     return XmodemResult::Done;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "transfer/TextPrep.h"
+
 namespace plotwyn {
 
 class Link;
@@ -32,6 +34,23 @@ enum class XmodemResult {
     ReadFailed,
     /// The received file could not be written (after the message box).
     WriteFailed,
+    /// The board sent more than the receiver takes: CAN was sent, nothing saved.
+    TooLarge,
+};
+
+/// Why a transfer failed, for callers that say more than the screen line.
+enum class XmodemFailure {
+    None,
+    /// The board did not answer in time (or stopped in the middle of the file).
+    NoAnswer,
+    /// Sending: the board answered a block with NAK and never with ACK.
+    BlockRefused,
+    /// Receiving: the same block failed its checks too many times in a row.
+    BadBlocks,
+    /// Receiving: after a bad block the line never went quiet within the transfer timeout.
+    LineNeverQuiet,
+    /// Receiving: the board sent more than MaxReceiveBytes.
+    TooLarge,
 };
 
 /// Progress of a running transfer, for callers that show more than the screen line.
@@ -55,6 +74,10 @@ enum class XmodemBlockCheck { Good, Repeat, Bad };
 /// of the last one stored, when one was), and the checksum.
 XmodemBlockCheck CheckXmodemBlock(uint8_t number, uint8_t complement, const uint8_t* data,
                                   uint8_t checksum, uint8_t expected, bool anyStored);
+
+/// The message shown after a save that had to overwrite the file in place, because no
+/// temporary file could be made in its folder.
+std::string InPlaceText(const std::string& file);
 
 /// Removes the padding a sender puts after the file: the trailing run of NUL and SUB bytes.
 void StripXmodemPadding(std::string& data);
@@ -85,6 +108,14 @@ class XmodemEngine {
     uint8_t BlockNumber = 0;
     /// Bad tries of one block, in a row, after which the receiver gives up.
     static constexpr int MaxBadTries = 10;
+    /// Before answering a bad or short block with NAK, the receiver waits until the line has
+    /// been quiet this long, so what is left of the block is not taken for the next one.
+    static constexpr int64_t QuietBeforeNak = 300;
+    /// The most a receive stores (the largest file a send takes); past it the receive is
+    /// cancelled and nothing is saved.
+    int64_t MaxReceiveBytes = MaxTextFileSize;
+    /// Why the last transfer failed; None after one that did not fail.
+    XmodemFailure Failure = XmodemFailure::None;
 
     /// Timer3's transfer branch, when the watch has a request: clears the request and the
     /// cancel flag, runs the send or the receive, then clears its request flag. Returns how
@@ -105,6 +136,8 @@ class XmodemEngine {
     void Put(std::string_view s);
     void Report(const XmodemProgress& p);
     bool ReadBlockBody(uint8_t* block, int64_t& dataStart);
+    bool AwaitBlockAck(bool& refused);
+    bool DrainUntilQuiet();
     XmodemResult SaveReceived(std::string& data);
 
     Link& link_;

@@ -3,11 +3,13 @@
 // command-line tool. Also the tool's failures.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -202,12 +204,18 @@ struct ToolRun {
     int status = -1;
     std::string err;
 
-    void Start(const std::vector<std::string>& args, const fs::path& errPath) {
+    /// Runs the tool; `fileSizeLimit` bytes, when given, as `ulimit -f` would set it.
+    void Start(const std::vector<std::string>& args, const fs::path& errPath,
+               rlim_t fileSizeLimit = RLIM_INFINITY) {
         errFile = errPath;
         pid = ::fork();
         if (pid == 0) {
             const int fd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd >= 0) ::dup2(fd, 2);
+            if (fileSizeLimit != RLIM_INFINITY) {
+                const rlimit limit{fileSizeLimit, fileSizeLimit};
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+            }
             std::vector<char*> argv;
             std::string tool = PLOTWYN_XMODEM_TOOL;
             argv.push_back(tool.data());
@@ -329,6 +337,95 @@ TEST(ToolFailures, ExitNonZeroWithAClearMessage) {
         (void)silent.Receive(size_t(-1), 10);  // forget what the tool said to the silent board
     }
     EXPECT_FALSE(fs::exists(dir / "x.bas"));
+    fs::remove_all(dir);
+}
+
+// The board refuses or garbles something: each failure exits 1 with a message of its own.
+TEST(ToolFailures, EachRefusalOfTheBoardHasItsOwnMessage) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("xmodem-tool-refused-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    WriteFile(dir / "p.bas", "10 PRINT 1\n");
+    std::string bad = {'\x01', '\x01', '\xfe'};
+    bad += std::string(128, 'A');
+    bad.push_back(char(uint8_t(128 * 'A' + 1)));  // a wrong checksum
+    // The board's loader up to the block: CAN answered, the start command answered.
+    const auto loaderUpToTheBlock = [](RawPty& b) {
+        EXPECT_EQ(b.Receive(1, 5000), "\x18");
+        b.Send("\x06");
+        EXPECT_EQ(b.Receive(15, 5000), "XMODEM RECEIVE\r");
+        b.Send("\x15");
+        EXPECT_EQ(b.Receive(132, 5000).size(), 132u);
+    };
+    const struct {
+        const char* name;
+        std::string mode;
+        std::function<void(RawPty&)> play;
+        std::string message;
+    } cases[] = {
+        {"a block answered with NAK", "send",
+         [&](RawPty& b) {
+             loaderUpToTheBlock(b);
+             b.Send("\x15");
+         },
+         "the board refused a block (NAK)"},
+        {"the end of the file answered with NAK", "send",
+         [&](RawPty& b) {
+             loaderUpToTheBlock(b);
+             b.Send("\x06");
+             EXPECT_EQ(b.Receive(1, 5000), "\x04");
+             b.Send("\x15");
+         },
+         "the board did not accept the end of the file"},
+        {"ten bad blocks", "receive",
+         [&](RawPty& b) {
+             EXPECT_EQ(b.Receive(12, 5000), "XMODEM SEND\r");
+             b.Send("XMODEM SEND\r\n");
+             for (int i = 0; i < 10; ++i) {
+                 EXPECT_EQ(b.Receive(1, 5000), "\x15") << i;
+                 b.Send(bad);
+             }
+             EXPECT_EQ(b.Receive(1, 5000), "\x18");
+         },
+         "the board sent 10 bad blocks in a row"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawPty board;
+        ToolRun tool;
+        tool.Start({c.mode, board.path, (dir / (c.mode == "send" ? "p.bas" : "x.bas")).string()},
+                   dir / "err");
+        c.play(board);
+        EXPECT_EQ(tool.Finish(), 1);
+        EXPECT_NE(tool.err.find("plotwyn64-xmodem: " + c.message), std::string::npos) << tool.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "x.bas"));
+    fs::remove_all(dir);
+}
+
+// Saving over a program under a file-size limit (ulimit -f 4): the save fails with a message,
+// the program that was there stays whole and nothing is left beside it.
+TEST(ToolFailures, ASaveBeyondAFileSizeLimitKeepsTheOldFile) {
+    if (!LrzszPeer::Available()) GTEST_SKIP() << "lrzsz is not installed";
+    RawPty board;
+    const fs::path dir =
+        fs::temp_directory_path() / ("xmodem-tool-fsize-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "ours");
+    fs::create_directories(dir / "theirs");
+    const std::string keep = ProgramText(38402);
+    WriteFile(dir / "ours" / "keep.bas", keep);
+    WriteFile(dir / "theirs" / "big.bas", BoardText(300 * 128));
+    LrzszPeer peer(board.master);
+    ToolRun tool;
+    tool.Start({"receive", board.path, (dir / "ours" / "keep.bas").string()}, dir / "err", 4096);
+    EXPECT_TRUE(peer.SendOnCommand((dir / "theirs" / "big.bas").string()));
+    EXPECT_EQ(tool.Finish(), 1) << tool.err;
+    EXPECT_NE(tool.err.find("cannot write " + (dir / "ours" / "keep.bas").string()),
+              std::string::npos)
+        << tool.err;
+    EXPECT_TRUE(ReadFile(dir / "ours" / "keep.bas") == keep);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "ours"), {}), 1);
+    peer.Wait();
     fs::remove_all(dir);
 }
 

@@ -1,6 +1,11 @@
 // The transfer engine against a board played inside the link's event handling, on a virtual
 // clock: every step of both directions, the failures and the receiver's checks.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -412,6 +417,108 @@ TEST_F(XmodemTest, TenBadTriesOfABlockEndTheReceiveWithCan) {
     EXPECT_FALSE(fs::exists(*saveFile));
 }
 
+// What is left of a bad block may still be arriving when the receiver decides to ask again:
+// it waits for the line to go quiet before its NAK, so none of it is taken for a block start
+// or for the end of the file. One case per hazard; each saves the whole file or nothing.
+TEST_F(XmodemTest, AfterABadBlockTheReceiverWaitsForQuietBeforeItsNak) {
+    saveFile = (dir / "got.bas").string();
+    const std::string one = Text128('1'), three = Text128('3');
+    // Block 2 with a byte inserted before data byte `at`: the block's last bytes are left over.
+    const auto inserted = [](size_t at) {
+        return [at](size_t i, int a, std::string b) {
+            if (i == 1 && a == 0) b.insert(3 + at, "x");
+            return b;
+        };
+    };
+    const struct {
+        const char* name;
+        std::string two;  // block 2's data
+        std::function<std::string(size_t, int, std::string)> shape;
+        bool noisy;  // after the bad block the board sends a byte every 5 ms, for ever
+        bool whole;  // the whole file saved; otherwise nothing
+    } cases[] = {
+        {"a byte inserted", Text128('2'), inserted(64), false, true},
+        // Its checksum, 0x04, is left over: once taken for the end of the file.
+        {"0x04 among the leftovers", Text128('B', 127) + "F", inserted(127), false, true},
+        {"SOH among the leftovers", Text128('2', 127) + "\x01", inserted(126), false, true},
+        {"a byte dropped", Text128('2'),
+         [](size_t i, int a, std::string b) {
+             if (i == 1 && a == 0) b.erase(60, 1);
+             return b;
+         },
+         false, true},
+        {"a line that never goes quiet", Text128('2'),
+         [](size_t i, int a, std::string b) {
+             if (i == 1 && a == 0) b[131] = char(b[131] + 1);
+             return b;
+         },
+         true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(*saveFile);
+        screen.clear();
+        dialogs = 0;
+        BoardSender board;
+        board.data = {one, c.two, three};
+        board.shape = c.shape;
+        int64_t lastNoise = line.clock;
+        line.Board = [&](FakeLine& l) {
+            board(l);
+            if (c.noisy && board.next == 1 && board.attempt > 0 && l.clock - lastNoise >= 5) {
+                l.Reply("x");
+                lastNoise = l.clock;
+            }
+        };
+        const XmodemResult r = Receive();
+        if (c.whole) {
+            EXPECT_EQ(r, XmodemResult::Done);
+            EXPECT_EQ(ReadFile(*saveFile), one + c.two + three + "\r\n");
+            EXPECT_EQ(board.naks, 2);  // the start, and block 2 once
+            EXPECT_EQ(board.cans, 0);
+        } else {
+            EXPECT_EQ(r, XmodemResult::TimedOut);
+            EXPECT_EQ(engine.Failure, XmodemFailure::LineNeverQuiet);
+            EXPECT_EQ(board.cans, 1);
+            EXPECT_EQ(dialogs, 0);
+            EXPECT_FALSE(fs::exists(*saveFile));
+            EXPECT_TRUE(screen.ends_with(TimeoutRecvLine));
+        }
+    }
+}
+
+// A board that keeps sending: past the largest file a send takes, the receive is cancelled
+// with CAN, the screen says why, and nothing is saved. A file of just that size is taken.
+TEST_F(XmodemTest, ReceiveStopsPastTheLargestFile) {
+    saveFile = (dir / "got.bas").string();
+    engine.MaxReceiveBytes = 1 << 20;
+    for (const size_t blocks : {size_t(8192), size_t(8193)}) {
+        SCOPED_TRACE(blocks);
+        fs::remove(*saveFile);
+        screen.clear();
+        dialogs = 0;
+        BoardSender board;
+        board.data.assign(blocks, Text128('Z', 126) + "\r\n");
+        line.Board = std::ref(board);
+        const XmodemResult r = Receive();
+        if (blocks == 8192) {
+            EXPECT_EQ(r, XmodemResult::Done);
+            EXPECT_EQ(fs::file_size(*saveFile), 1u << 20);
+            continue;
+        }
+        EXPECT_EQ(r, XmodemResult::TooLarge);
+        EXPECT_EQ(engine.Failure, XmodemFailure::TooLarge);
+        EXPECT_EQ(board.acks, 8192);
+        EXPECT_EQ(board.cans, 1);
+        EXPECT_EQ(dialogs, 0);
+        EXPECT_FALSE(fs::exists(*saveFile));
+        EXPECT_TRUE(screen.ends_with(
+            std::string(16, ' ') + "\r** too large: the file is over 1 MiB, nothing saved **\r\n"))
+            << screen.substr(screen.size() - 80);
+    }
+    EXPECT_EQ(XmodemEngine(line.link, cancel).MaxReceiveBytes, MaxTextFileSize);
+}
+
 TEST_F(XmodemTest, ReceiveTimeoutsAndCancelSaveNothing) {
     saveFile = (dir / "got.bas").string();
     {
@@ -467,6 +574,151 @@ TEST_F(XmodemTest, SaveDialogCancelledOrUnwritablePlace) {
     EXPECT_EQ(Receive(), XmodemResult::WriteFailed);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "\r      Exception writing to file " + *saveFile + "      \r");
+}
+
+mode_t ModeOf(const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+// A save goes through a temporary file beside the target and a rename: whatever fails, the
+// file that was there stays whole and nothing is left beside it. Each case runs the receive
+// and the save in a child process, which may lack rights or live under a file-size limit.
+TEST_F(XmodemTest, SavingOverAFileNeverDestroysIt) {
+    std::string theirs;  // 300 blocks, each a line ending in CR LF: saved as it came
+    for (int i = 0; i < 300; ++i) theirs += Text128(char('A' + i % 26), 126) + "\r\n";
+    const std::string old = std::string(38400, 'k') + "\r\n";
+    enum Said { Nothing, WriteError, InPlace };
+    const struct {
+        const char* name;
+        std::function<fs::path()> setUp;  // makes the files; returns the name to save as
+        bool sizeLimit;                   // ulimit -f 4, SIGXFSZ ignored
+        bool asNobody;                    // without the right to write the folder
+        XmodemResult result;
+        Said said;
+        std::function<void()> check;
+    } cases[] = {
+        {"a file-size limit",
+         [&] {
+             WriteFile(dir / "keep.bas", old);
+             return dir / "keep.bas";
+         },
+         true, false, XmodemResult::WriteFailed, WriteError,
+         [&] { EXPECT_TRUE(ReadFile(dir / "keep.bas") == old); }},
+        {"a new file under a file-size limit is not left half-made",
+         [&] { return dir / "new.bas"; }, true, false, XmodemResult::WriteFailed, WriteError,
+         [&] { EXPECT_FALSE(fs::exists(dir / "new.bas")); }},
+        {"permissions are kept",
+         [&] {
+             WriteFile(dir / "keep.bas", old);
+             ::chmod((dir / "keep.bas").c_str(), 0640);
+             return dir / "keep.bas";
+         },
+         false, false, XmodemResult::Done, Nothing,
+         [&] {
+             EXPECT_TRUE(ReadFile(dir / "keep.bas") == theirs);
+             EXPECT_EQ(ModeOf(dir / "keep.bas"), 0640u);
+         }},
+        {"a new file gets the usual permissions", [&] { return dir / "new.bas"; }, false, false,
+         XmodemResult::Done, Nothing,
+         [&] {
+             EXPECT_TRUE(ReadFile(dir / "new.bas") == theirs);
+             EXPECT_EQ(ModeOf(dir / "new.bas"), 0644u);  // umask 022
+         }},
+        {"through a link to its target",
+         [&] {
+             fs::create_directories(dir / "real");
+             WriteFile(dir / "real" / "keep.bas", old);
+             fs::create_symlink("real/keep.bas", dir / "link.bas");
+             return dir / "link.bas";
+         },
+         false, false, XmodemResult::Done, Nothing,
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(dir / "link.bas"));
+             EXPECT_TRUE(ReadFile(dir / "real" / "keep.bas") == theirs);
+             EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), {}), 1);
+         }},
+        {"a folder we may not write: in place, and said so",
+         [&] {
+             WriteFile(dir / "keep.bas", old);
+             ::chmod((dir / "keep.bas").c_str(), 0666);
+             ::chmod(dir.c_str(), ::geteuid() == 0 ? 0755 : 0555);
+             return dir / "keep.bas";
+         },
+         false, true, XmodemResult::Done, InPlace,
+         [&] {
+             ::chmod(dir.c_str(), 0755);
+             EXPECT_TRUE(ReadFile(dir / "keep.bas") == theirs);
+         }},
+        {"a folder we may not write, under a file-size limit",
+         [&] {
+             WriteFile(dir / "keep.bas", old);
+             ::chmod((dir / "keep.bas").c_str(), 0666);
+             ::chmod(dir.c_str(), ::geteuid() == 0 ? 0755 : 0555);
+             return dir / "keep.bas";
+         },
+         true, true, XmodemResult::WriteFailed, WriteError,
+         [&] {
+             ::chmod(dir.c_str(), 0755);
+             EXPECT_TRUE(ReadFile(dir / "keep.bas") == old);
+         }},
+        {"a FIFO is not written into, and nothing hangs",
+         [&] {
+             ::mkfifo((dir / "fifo").c_str(), 0666);
+             return dir / "fifo";
+         },
+         false, false, XmodemResult::WriteFailed, WriteError,
+         [&] { EXPECT_EQ(fs::status(dir / "fifo").type(), fs::file_type::fifo); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const fs::path target = c.setUp();
+        // Everything in the folder but the file saved to.
+        const auto others = [&] {
+            std::set<fs::path> names;
+            for (const auto& e : fs::directory_iterator(dir))
+                if (e.path() != target) names.insert(e.path());
+            return names;
+        };
+        const std::set<fs::path> before = others();
+        saveFile = target.string();
+        const std::string inPlace = InPlaceText(*saveFile);
+        const std::string writeError =
+            "\r      Exception writing to file " + *saveFile + "      \r";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::umask(022);
+            if (c.sizeLimit) {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{4096, 4096};
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(90);
+            }
+            if (c.asNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(91);
+            if (c.asNobody && ::access(dir.c_str(), W_OK) == 0) ::_exit(92);
+            BoardSender board;
+            for (size_t i = 0; i < theirs.size(); i += 128)
+                board.data.push_back(theirs.substr(i, 128));
+            line.Board = std::ref(board);
+            const XmodemResult r = Receive();
+            const Said said = messages.empty()                                    ? Nothing
+                              : messages.size() == 1 && messages[0] == inPlace    ? InPlace
+                              : messages.size() == 1 && messages[0] == writeError ? WriteError
+                                                                                  : Said(9);
+            ::_exit(int(r) * 10 + int(said));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), int(c.result) * 10 + int(c.said));
+        c.check();
+        // No temporary file is left beside the target, whatever happened.
+        EXPECT_EQ(others(), before);
+    }
 }
 
 TEST_F(XmodemTest, RequestFromTheWatchRunsOnceAndClearsItsFlags) {
