@@ -3,7 +3,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCursor>
-#include <QFontInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QHBoxLayout>
@@ -21,6 +20,7 @@
 #include "app/TerminalPanel.h"
 #include "input/CommandMenu.h"
 #include "serial/Port.h"
+#include "settings/FontPreview.h"
 #include "terminal/TextFind.h"
 
 namespace plotwyn {
@@ -464,10 +464,11 @@ void TForm1::SendBreak() {
 }
 
 void TForm1::FillInfo(InfoFacts& facts) {
-    const QFontInfo info(VTcursor->font());
+    // In the unit the font is set in, the other one negated, as the settings hold it.
+    const FontUnits units = UnitsOf(VTcursor->font());
     facts.FontName = VTcursor->font().family().toStdString();
-    facts.FontHeight = info.pixelSize();
-    facts.FontSize = info.pointSize();
+    facts.FontHeight = units.Height;
+    facts.FontSize = units.Size;
     facts.PasteStartTime = Sess->Paste.PasteStartTime;
     facts.PasteLastTime = Sess->Paste.PasteLastTime;
 }
@@ -501,8 +502,9 @@ bool TForm1::RouteMouse(QWidget* target, QEvent* event) {
 }
 
 void TForm1::wheelEvent(QWheelEvent* event) {
+    // Alt turns the wheel's delta sideways; a sideways swipe without it sends nothing.
     int delta = event->angleDelta().y();
-    if (delta == 0) delta = event->angleDelta().x();
+    if (delta == 0 && event->modifiers().testFlag(Qt::AltModifier)) delta = event->angleDelta().x();
     event->setAccepted(Sess->Mouse.FormMouseWheel(event->modifiers(), delta));
 }
 

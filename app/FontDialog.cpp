@@ -8,15 +8,20 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/DialogKeys.h"
 #include "app/MessageText.h"
 #include "settings/FontPreview.h"
 #include "terminal/Terminal.h"
@@ -67,8 +72,13 @@ TForm4::TForm4(FontChoice& choice, QWidget* parent) : QDialog(parent), choice_(c
     LabelT = new QLabel(QStringLiteral("--------  test  --------"), this);
     Button3 = new QPushButton(QStringLiteral("u.line"), this);
     Button4 = new QPushButton(QStringLiteral("bold"), this);
-    Panel1 = new QWidget(this);
+    PreviewView = new QScrollArea(this);
+    PreviewView->setFrameShape(QFrame::NoFrame);
+    PreviewView->setWidgetResizable(false);
+    Panel1 = new QWidget;
     Image1 = new QLabel(Panel1);
+    PreviewView->setWidget(Panel1);
+    PreviewView->hide();
     Panel1->hide();
     Image1->installEventFilter(this);
     Button1 = new QPushButton(QStringLiteral("Cancel"), this);
@@ -103,25 +113,26 @@ TForm4::TForm4(FontChoice& choice, QWidget* parent) : QDialog(parent), choice_(c
     controls->addWidget(Label3, 7, 0, 1, 3, Qt::AlignHCenter);
     controls->addWidget(Label4, 8, 0, 1, 3, Qt::AlignHCenter);
     controls->setRowStretch(9, 1);
+    // OK and Cancel sit above the preview and left of anything that widens with it, so they
+    // stay under the pointer whatever the preview does.
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    controls->addLayout(buttons, 10, 0, 1, 3);
 
     auto* left = new QVBoxLayout;
     left->addWidget(ListBox1, 1);
     left->addWidget(CheckBox5);
     auto* top = new QHBoxLayout;
-    top->addLayout(left, 1);
+    top->addLayout(left);
     top->addLayout(controls);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    top->addStretch(1);
 
     auto* main = new QVBoxLayout(this);
-    main->addLayout(top, 1);
+    main->addLayout(top);
     main->addWidget(Label1);
     main->addWidget(Label2);
-    main->addWidget(Panel1, 0, Qt::AlignHCenter);
-    main->addLayout(buttons);
+    main->addWidget(PreviewView, 0, Qt::AlignLeft);
     main->setSizeConstraint(QLayout::SetFixedSize);
     ListBox1->setFixedHeight(240);
 
@@ -150,6 +161,11 @@ TForm4::TForm4(FontChoice& choice, QWidget* parent) : QDialog(parent), choice_(c
     connect(Button5, &QPushButton::clicked, this, &TForm4::Button5Click);
     connect(Timer1, &QTimer::timeout, this, &TForm4::Timer1Timer);
     Timer1->start();
+    NoDefaultButtons(*this);
+}
+
+void TForm4::keyPressEvent(QKeyEvent* event) {
+    if (!EnterPressesOk(*this, event, Button2)) QDialog::keyPressEvent(event);
 }
 
 void TForm4::showEvent(QShowEvent* event) {
@@ -232,6 +248,7 @@ void TForm4::FormActivate() {
 void TForm4::RenderPreview() {
     QListWidgetItem* item = ListBox1->currentItem();
     if (!item) return;
+    PreviewView->show();
     Panel1->show();
     Label3->show();
     Label4->show();
@@ -271,6 +288,7 @@ void TForm4::RenderPreview() {
     Image1->resize(preview_.size());
     Image1->move(0, 0);
     Panel1->setFixedSize(preview_.size());
+    FitPreviewView();
 
     Label1->setText(FontDescription(item->text(), UnitsOf(previewFont_)));
     QFont bold = Label1->font();
@@ -278,6 +296,43 @@ void TForm4::RenderPreview() {
     Label1->setFont(bold);
     Label2->setText(QStringLiteral("  width = %1    x    height = %2  ").arg(cellW_).arg(cellH_));
     SetEnabledControls();
+}
+
+void TForm4::FitPreviewView() {
+    QScreen* s = screen();
+    if (!s) s = QGuiApplication::primaryScreen();
+    if (!s) return;
+    const QRect area = s->availableGeometry();
+    const QMargins margins = layout()->contentsMargins();
+    layout()->activate();
+    // The window frame right of and below the client area (none before the dialog is shown).
+    const int frameRight = frameGeometry().right() - geometry().right();
+    const int frameBottom = frameGeometry().bottom() - geometry().bottom();
+    const QPoint origin = mapToGlobal(QPoint(margins.left(), PreviewView->y()));
+    const int roomW = area.right() + 1 - frameRight - margins.right() - origin.x();
+    const int roomH = area.bottom() + 1 - frameBottom - margins.bottom() - origin.y();
+
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, PreviewView);
+    QSize view = Panel1->size();
+    const bool wide = view.width() > roomW;
+    if (wide) view.rheight() += bar;
+    if (view.height() > roomH) {
+        view.rwidth() += bar;
+        if (!wide && view.width() > roomW) view.rheight() += bar;
+    }
+    const QSize least(8 * bar, 4 * bar);
+    PreviewView->setFixedSize(view.boundedTo(QSize(roomW, roomH)).expandedTo(least));
+    layout()->activate();
+
+    // Only a dialog standing too near the edge for even the least view is moved.
+    if (!isVisible()) return;
+    QRect frame = frameGeometry();
+    if (area.contains(frame)) return;
+    frame.moveRight(std::min(frame.right(), area.right()));
+    frame.moveBottom(std::min(frame.bottom(), area.bottom()));
+    frame.moveLeft(std::max(frame.left(), area.left()));
+    frame.moveTop(std::max(frame.top(), area.top()));
+    move(frame.topLeft());
 }
 
 void TForm4::SetEnabledControls() {

@@ -11,6 +11,7 @@ class QCheckBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QTimer;
 
@@ -61,6 +62,8 @@ class TForm4 : public QDialog {
     QLabel* LabelT = nullptr;
     QPushButton* Button3 = nullptr;
     QPushButton* Button4 = nullptr;
+    /// The preview, in a view that scrolls it when it does not fit the screen.
+    QScrollArea* PreviewView = nullptr;
     QWidget* Panel1 = nullptr;
     QLabel* Image1 = nullptr;
     QPushButton* Button1 = nullptr;
@@ -89,6 +92,9 @@ class TForm4 : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    /// Enter presses OK, except in a spin box, where it takes the typed value (and so renders
+    /// the preview).
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -96,6 +102,9 @@ class TForm4 : public QDialog {
     void ShowCount();
     void SetBackground(QWidget* w, const QColor& colour);
     void SetEnabledControls();
+    /// Sizes the preview's view: the whole preview where the screen's work area has room for
+    /// it below and right of where the dialog stands, else as much as fits, with scroll bars.
+    void FitPreviewView();
     void Refuse(const char* text);
 
     FontChoice& choice_;

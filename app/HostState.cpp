@@ -132,7 +132,19 @@ bool AskCapsLock() {
 
 }  // namespace
 
+namespace {
+std::function<bool()>& EnterKeyProbe() {
+    static std::function<bool()> probe;
+    return probe;
+}
+}  // namespace
+
+void SetEnterKeyProbe(std::function<bool()> probe) {
+    EnterKeyProbe() = std::move(probe);
+}
+
 bool EnterKeyDown() {
+    if (const auto& probe = EnterKeyProbe()) return probe();
 #if QT_CONFIG(xcb)
     Display* display = X11Display();
     if (!display) return false;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 
 namespace plotwyn {
 
@@ -9,6 +10,9 @@ bool CapsLockOn();
 bool ShiftDown();
 /// Enter (either one) is held down right now; false where that cannot be asked.
 bool EnterKeyDown();
+/// Replaces the question EnterKeyDown asks the platform (tests hold Enter down with it);
+/// null asks the platform again.
+void SetEnterKeyProbe(std::function<bool()> probe);
 /// Processes window events, once at least, until Enter is no longer held, so the key that
 /// chose a menu item does not reach the dialog it opens. Gives up after a few seconds.
 void WaitEnterUp();

@@ -26,6 +26,7 @@
 #include "app/ConnectDialog.h"
 #include "app/MessageText.h"
 #include "app/ErrorReports.h"
+#include "app/FileDialogs.h"
 #include "app/HostState.h"
 #include "app/StatusRow.h"
 #include "app/StatusText.h"
@@ -259,6 +260,9 @@ void TForm1::FormCreate() {
     WireKeyboard();
     WireTransfers();
     BuildMenu();
+    // The lamps are for a connection, a log or a paste: none of them shows before the first
+    // tick, which may be long in coming where windows are mapped without the focus.
+    Status->ShowWhatApplies(*Sess, false, Sess->LampTest);
     StartThreads();
 }
 
@@ -590,39 +594,12 @@ void TForm1::WireTransfers() {
 }
 
 std::optional<std::string> TForm1::ShowFileDialog(FileDialogKind kind) {
-    static const QStringList programFilters = {
-        QStringLiteral("Basic Files (*.BAS) (*.bas *.BAS *.[bB][aA][sS])"),
-        QStringLiteral("Text Files (*.TXT) (*.txt *.TXT *.[tT][xX][tT])"),
-        QStringLiteral("All Files (*.*) (*)")};
     QFileDialog dialog(this);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setViewMode(QFileDialog::Detail);
+    PrepareFileDialog(dialog, kind);
     const int slot = int(kind);
     dialog.setDirectory(StartInProgramFolder || lastDialogDir_[slot].isEmpty()
                             ? FileDialogDir
                             : lastDialogDir_[slot]);
-    switch (kind) {
-        case FileDialogKind::XmodemLoad:
-        case FileDialogKind::PasteOpen:
-            dialog.setWindowTitle(kind == FileDialogKind::XmodemLoad ? "XModem LOAD"
-                                                                     : "Open Existing File");
-            dialog.setAcceptMode(QFileDialog::AcceptOpen);
-            dialog.setFileMode(QFileDialog::ExistingFile);
-            dialog.setOption(QFileDialog::ReadOnly, true);
-            dialog.setNameFilters(programFilters);
-            dialog.setDefaultSuffix("bas");
-            break;
-        case FileDialogKind::XmodemSave:
-            dialog.setWindowTitle("XModem SAVE");
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.setDefaultSuffix("bas");
-            break;
-        case FileDialogKind::LogSave:
-            dialog.setWindowTitle("Save File As");
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.setDefaultSuffix("txt");
-            break;
-    }
     const bool wasModal = Shell.ModalOpen;
     Shell.ModalOpen = true;
     const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
@@ -667,10 +644,13 @@ void TForm1::Timer4Timer() {
 }
 
 void TForm1::ConnectPort(bool fromMenu) {
+    // The Enter that chose this must not reach the dialog: its repeat would accept it and open
+    // the port.
+    WaitEnterUp();
     const bool opened = Connect(Sess->SerialLink, Dialog, fromMenu, [this](DialogSelection& sel) {
         TForm3 form(sel, Ports);
         Shell.ModalOpen = true;
-        const int result = form.exec();
+        const int result = ExecDialog ? ExecDialog(form) : form.exec();
         Shell.ModalOpen = false;
         return result == 1;
     });

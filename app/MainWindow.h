@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/FileDialogs.h"
 #include "app/FontChoice.h"
 #include "app/SizeChoice.h"
 #include "app/StatusRow.h"
@@ -256,8 +257,7 @@ class TForm1 : public QWidget, public HotKeyHost {
     /// Shows a report box; replaceable so tests never block on one.
     std::function<void(const std::string& text)> ShowReport;
 
-    /// The four file dialogs of transfers, paste and logging.
-    enum class FileDialogKind { XmodemLoad, XmodemSave, PasteOpen, LogSave };
+    using FileDialogKind = plotwyn::FileDialogKind;
     /// Asks for a file name; nothing when cancelled. Replaceable so tests never block.
     std::function<std::optional<std::string>(FileDialogKind)> AskFile;
     /// Shows the dialog of `kind` ("XModem LOAD", "XModem SAVE", "Open Existing File",

@@ -4,11 +4,13 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <random>
 
+#include "app/DialogKeys.h"
 #include "settings/PaletteRules.h"
 
 namespace plotwyn {
@@ -85,6 +87,7 @@ TForm2::TForm2(PaletteTable& editColours, const PaletteTable& resetColours, QWid
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
+    NoDefaultButtons(*this);
 
     // FormCreate: swatches from the colours handed in, swatch 0 selected.
     for (int i = 0; i < 16; ++i) SetSwatch(i, editColours_[size_t(i)] & 0xFFFFFFu);
@@ -92,6 +95,10 @@ TForm2::TForm2(PaletteTable& editColours, const PaletteTable& resetColours, QWid
     LoadSpinEdits(colours_[0]);
     SetCaptionStyles(0);
     SelectedSwatch = 0;
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event) {
+    if (!EnterPressesOk(*this, event, Button3)) QDialog::keyPressEvent(event);
 }
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event) {

@@ -48,6 +48,8 @@ class TForm2 : public QDialog {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    /// Enter saves, except in a spin box, where it takes the typed value.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void SetSwatch(int index, uint32_t colour);

@@ -2,14 +2,48 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <algorithm>
 
+#include "app/DialogKeys.h"
 #include "app/MessageText.h"
 #include "settings/GridLimits.h"
 
 namespace plotwyn {
+
+namespace {
+
+/// A spin box that lets a number beyond its range be typed (up to the length of its ends) and
+/// then takes the nearer end of the range: 200 columns gives the most, not the fewest.
+class ClampingSpinBox : public QSpinBox {
+  public:
+    using QSpinBox::QSpinBox;
+
+  protected:
+    QValidator::State validate(QString& text, int& pos) const override {
+        const QValidator::State state = QSpinBox::validate(text, pos);
+        if (state != QValidator::Invalid) return state;
+        const qsizetype longest =
+            std::max(QString::number(minimum()).size(), QString::number(maximum()).size());
+        bool number = false;
+        (void)locale().toInt(text.trimmed(), &number);
+        return number && text.trimmed().size() <= longest ? QValidator::Intermediate
+                                                          : QValidator::Invalid;
+    }
+    void fixup(QString& text) const override {
+        bool number = false;
+        const int value = locale().toInt(text.trimmed(), &number);
+        if (number)
+            text = textFromValue(ClampCount(value, minimum(), maximum()));
+        else
+            QSpinBox::fixup(text);
+    }
+};
+
+}  // namespace
 
 TForm5::TForm5(SizeChoice& choice, QWidget* parent) : QDialog(parent), choice_(choice) {
     setWindowTitle(QStringLiteral("Select Screen Size"));
@@ -19,12 +53,12 @@ TForm5::TForm5(SizeChoice& choice, QWidget* parent) : QDialog(parent), choice_(c
     Label2 = new QLabel(QStringLiteral("rows"), this);
     Label3 = new QLabel(QStringLiteral("x"), this);
     Label3->setFont(big);
-    SpinEdit1 = new QSpinBox(this);
-    SpinEdit2 = new QSpinBox(this);
+    SpinEdit1 = new ClampingSpinBox(this);
+    SpinEdit2 = new ClampingSpinBox(this);
     for (QSpinBox* s : {SpinEdit1, SpinEdit2}) {
         s->setFont(big);
         s->setMaximum(9999);
-        // Typed text that is no number, or lies outside the range, is corrected on leaving.
+        // Typed text that is no number is corrected on leaving; a number is clamped.
         s->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
         s->setKeyboardTracking(false);
     }
@@ -33,7 +67,6 @@ TForm5::TForm5(SizeChoice& choice, QWidget* parent) : QDialog(parent), choice_(c
     Button3 = new QPushButton(QStringLiteral("reset"), this);
     Button1 = new QPushButton(QStringLiteral("cancel"), this);
     Button2 = new QPushButton(QStringLiteral("OK"), this);
-    Button2->setDefault(true);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(16, 16, 16, 16);
@@ -53,6 +86,11 @@ TForm5::TForm5(SizeChoice& choice, QWidget* parent) : QDialog(parent), choice_(c
     connect(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm5::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm5::Button3Click);
+    NoDefaultButtons(*this);
+}
+
+void TForm5::keyPressEvent(QKeyEvent* event) {
+    if (!EnterPressesOk(*this, event, Button2)) QDialog::keyPressEvent(event);
 }
 
 void TForm5::showEvent(QShowEvent* event) {

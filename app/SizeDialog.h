@@ -44,6 +44,8 @@ class TForm5 : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    /// Enter presses OK, except in a spin box, where it takes the typed value.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     SizeChoice& choice_;

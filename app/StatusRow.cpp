@@ -153,7 +153,11 @@ void StatusRow::Refresh(Session& session, bool stalled, int rxFill, bool lampTes
         Count(SetText(Label8, QString::fromLatin1(LampTestText)));
     }
 
-    const bool online = state != LinkOffline;
+    ShowWhatApplies(session, stalled, lampTest);
+}
+
+void StatusRow::ShowWhatApplies(const Session& session, bool stalled, bool lampTest) {
+    const bool online = session.SerialLink.LinkState.load(std::memory_order_acquire) != LinkOffline;
     Count(SetShown(Label1, true));
     Count(SetShown(Label2, online || stalled || lampTest));
     Count(SetShown(Label3, online || stalled || lampTest));
@@ -161,7 +165,7 @@ void StatusRow::Refresh(Session& session, bool stalled, int rxFill, bool lampTes
     Count(SetShown(Label5, online || lampTest));
     Count(SetShown(Label8, online || lampTest));
     Count(SetShown(Label6, session.Log.LogActive || lampTest));
-    Count(SetShown(Label7, paste.PastePos != 0 || lampTest));
+    Count(SetShown(Label7, session.Paste.PastePos != 0 || lampTest));
 }
 
 }  // namespace plotwyn

@@ -43,6 +43,10 @@ class StatusRow : public QWidget {
     /// serial thread has not come round; `rxFill`: RxRing fill in percent; `lampTest`: show
     /// every label.
     void Refresh(Session& session, bool stalled, int rxFill, bool lampTest);
+    /// Shows the labels that apply: the link's times, fill and lamps only while connected (or
+    /// stalled), the logging lamp while logging, the paste count while pasting; all of them
+    /// under `lampTest`. The last step of Refresh.
+    void ShowWhatApplies(const Session& session, bool stalled, bool lampTest);
     /// The online lamp on each blink phase: green, or blinking yellow while `rxHold`.
     void BlinkHold(bool rxHold, int phase);
 

@@ -3,8 +3,12 @@ target_sources(plotwyn-app PRIVATE
   app/Commands.cpp
   app/ConnectDialog.cpp
   app/ConnectDialog.h
+  app/DialogKeys.cpp
+  app/DialogKeys.h
   app/ErrorReports.cpp
   app/ErrorReports.h
+  app/FileDialogs.cpp
+  app/FileDialogs.h
   app/FontChoice.h
   app/FontDialog.cpp
   app/FontDialog.h

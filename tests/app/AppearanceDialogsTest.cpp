@@ -27,15 +27,34 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Types into a spin edit as a user would and leaves the field.
-void Type(QSpinBox* spin, const QString& text) {
+// Types into a spin edit as a user would, over what it held, and stays in the field.
+void TypeOver(QSpinBox* spin, const QString& text) {
     QLineEdit* edit = spin->findChild<QLineEdit*>();
     edit->selectAll();
     QTest::keyClicks(edit, text);
+}
+
+// Types into a spin edit as a user would and leaves the field.
+void Type(QSpinBox* spin, const QString& text) {
+    TypeOver(spin, text);
     spin->interpretText();
     // What a field corrects on leaving it.
     QEvent leave(QEvent::FocusOut);
     QCoreApplication::sendEvent(spin, &leave);
+}
+
+// Enter pressed with the focus on `w`, as a user would.
+void PressEnter(QWidget* w) {
+    w->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(w, Qt::Key_Return);
+}
+
+// No button of a dialog presses itself on Enter by being the default.
+void ExpectNoDefaultButton(const QDialog& dialog) {
+    for (const QPushButton* b : dialog.findChildren<QPushButton*>()) {
+        EXPECT_FALSE(b->isDefault()) << b->text().toStdString();
+        EXPECT_FALSE(b->autoDefault()) << b->text().toStdString();
+    }
 }
 
 SizeChoice SizeOf(int columns, int rows) {
@@ -127,23 +146,62 @@ TEST(SizeDialogTest, AGridTooLargeForTheMonitorIsRefusedAndKeptForCorrection) {
     EXPECT_EQ(choice.Columns, 120);
 }
 
-TEST(SizeDialogTest, TypedNonsenseIsClampedAndTheDialogStaysUsable) {
+TEST(SizeDialogTest, TypedValuesClampToTheNearerEndOfTheRange) {
+    struct Case {
+        bool columns;
+        const char* typed;
+        int value;
+    } cases[] = {
+        {true, "200", 160}, {true, "999", 160}, {true, "9999", 160}, {true, "20", 40},
+        {true, "-5", 40},   {true, "120", 120}, {false, "99", 60},   {false, "999", 60},
+        {false, "5", 16},   {false, "-5", 16},  {false, "33", 33},
+    };
+    for (const Case& c : cases) {
+        SizeChoice choice = SizeOf(80, 24);
+        choice.MaxHeight = 60 * choice.CellHeight;  // the largest grid fits
+        TForm5 form(choice);
+        form.ShowMessage = [](const QString& m) { ADD_FAILURE() << m.toStdString(); };
+        form.FormActivate();
+        form.show();
+        QSpinBox* spin = c.columns ? form.SpinEdit1 : form.SpinEdit2;
+        Type(spin, c.typed);
+        EXPECT_EQ(spin->value(), c.value) << (c.columns ? "columns " : "rows ") << c.typed;
+        form.Button2Click();
+        EXPECT_EQ(c.columns ? choice.Columns : choice.Rows, c.value);
+    }
+}
+
+TEST(SizeDialogTest, EnterTakesASpinBoxValueAndElsewherePressesOk) {
+    SizeChoice choice = SizeOf(100, 30);
+    TForm5 form(choice);
+    form.FormActivate();
+    form.show();
+    ExpectNoDefaultButton(form);
+    TypeOver(form.SpinEdit1, "200");
+    PressEnter(form.SpinEdit1);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.SpinEdit1->value(), 160);
+    // After "reset" the focus may sit on that button: Enter is OK, not another reset.
+    QTest::mouseClick(form.Button3, Qt::LeftButton);
+    form.SpinEdit1->setValue(90);
+    PressEnter(form.Button3);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), ResultOk);
+    EXPECT_EQ(choice.Columns, 90);
+    EXPECT_EQ(choice.Rows, 24);
+}
+
+TEST(SizeDialogTest, TypedNonsenseLeavesTheDialogUsable) {
     SizeChoice choice = SizeOf(80, 24);
     TForm5 form(choice);
     form.FormActivate();
     form.show();
-    // A keystroke that would leave the range is refused; a value short of it is raised.
-    Type(form.SpinEdit1, "999");
-    Type(form.SpinEdit2, "-5");
-    EXPECT_EQ(form.SpinEdit1->value(), 99);
-    EXPECT_EQ(form.SpinEdit2->value(), 16);
     Type(form.SpinEdit1, "abc");
     EXPECT_GE(form.SpinEdit1->value(), 40);
     EXPECT_LE(form.SpinEdit1->value(), 160);
     form.Button2Click();
     EXPECT_GE(choice.Columns, 40);
     EXPECT_LE(choice.Columns, 160);
-    EXPECT_EQ(choice.Rows, 16);
 }
 
 // --- screen font -------------------------------------------------------------------------
@@ -356,6 +414,55 @@ TEST_F(FontDialogTest, CancelAndTypedNonsenseLeaveTheChoiceAlone) {
     EXPECT_EQ(choice.CellOffsetX, before.CellOffsetX);
 }
 
+TEST_F(FontDialogTest, EnterInASpinBoxRendersThePreviewAndElsewherePressesOk) {
+    auto form = Open();
+    form->show();
+    ExpectNoDefaultButton(*form);
+    const QString unit = form->Button5->text();
+    const int width = form->CellWidth();
+    for (QWidget* w : {static_cast<QWidget*>(form->Button5), static_cast<QWidget*>(form->Button3)})
+        w->setFocus(Qt::OtherFocusReason);  // buttons that had the focus once
+    TypeOver(form->SpinEditW, "3");
+    PressEnter(form->SpinEditW);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->result(), 0);
+    EXPECT_EQ(form->CellWidth(), width + 3);
+    EXPECT_EQ(form->Button5->text(), unit);
+    PressEnter(form->ListBox1);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), ResultOk);
+    EXPECT_EQ(choice.CellWidthAdjust, 3);
+}
+
+TEST_F(FontDialogTest, TheDialogStaysOnTheScreenAndItsButtonsStayPut) {
+    choice.MaxCellWidth = 1000;
+    choice.MaxCellHeight = 1000;
+    auto form = Open();
+    form->show();
+    QCoreApplication::processEvents();
+    const QRect area = form->screen()->availableGeometry();
+    const QPoint ok = form->Button2->mapToGlobal(QPoint(0, 0));
+    const QPoint cancel = form->Button1->mapToGlobal(QPoint(0, 0));
+    struct Case {
+        int size, widthAdjust, heightAdjust;
+    } cases[] = {{16, 6, 0}, {40, 0, 0}, {99, 0, 0}, {99, 39, 39}, {12, 0, 0}};
+    for (const Case& c : cases) {
+        form->SpinEditS->setValue(c.size);
+        form->SpinEditW->setValue(c.widthAdjust);
+        form->SpinEditH->setValue(c.heightAdjust);
+        QCoreApplication::processEvents();
+        const std::string at = std::to_string(c.size) + "/" + std::to_string(c.widthAdjust);
+        EXPECT_TRUE(area.contains(form->frameGeometry())) << at;
+        // The preview keeps the size its cells give it, shown in part when it does not fit.
+        EXPECT_EQ(form->Panel1->size(), form->Preview().size()) << at;
+        EXPECT_EQ(form->Preview().size(),
+                  QSize(32 * form->CellWidth() + 33, 7 * form->CellHeight() + 8))
+            << at;
+        EXPECT_EQ(form->Button2->mapToGlobal(QPoint(0, 0)), ok) << at;
+        EXPECT_EQ(form->Button1->mapToGlobal(QPoint(0, 0)), cancel) << at;
+    }
+}
+
 TEST_F(FontDialogTest, ClickingThePreviewZoomsItAndClickingAgainRestoresIt) {
     auto form = Open();
     form->show();
@@ -471,6 +578,21 @@ TEST_F(PaletteDialogTest, TypedNonsenseIsClamped) {
     EXPECT_EQ(form.SpinEdit1->value(), 30);
     EXPECT_EQ(form.SpinEdit2->value(), 1);
     EXPECT_EQ(form.SwatchColour(0), PaletteColour(30, 1, BlueOf(DefaultPalette[0])));
+}
+
+TEST_F(PaletteDialogTest, EnterTakesASpinBoxValueAndElsewhereSaves) {
+    form.show();
+    ExpectNoDefaultButton(form);
+    form.PALnClick(8);
+    TypeOver(form.SpinEdit1, "7");
+    PressEnter(form.SpinEdit1);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.SwatchColour(8), PaletteColour(7, 128, 128));
+    // Enter on "Reset ONE" saves; it does not undo the edit.
+    PressEnter(form.Button1);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(edit[8], PaletteColour(7, 128, 128));
 }
 
 // --- the window's commands ---------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "app/HostState.h"
 #include "app/MainWindow.h"
 #include "app/TerminalPanel.h"
 #include "link/Clock.h"
@@ -295,4 +296,75 @@ TEST_F(CommandsTest, MouseReportsFromThePanelAndTheCursorBlock) {
     QApplication::sendEvent(&form, &wheel);
     EXPECT_EQ(Sent(), "\x1b[B");
     link().LinkState.store(LinkOffline);
+}
+
+TEST_F(CommandsTest, WheelTakesTheSidewaysDeltaOnlyWithAlt) {
+    // Qt turns Alt+wheel into a sideways delta; a touchpad's sideways swipe comes without Alt.
+    struct Case {
+        QPoint delta;
+        Qt::KeyboardModifiers modifiers;
+        const char* sent;
+    } cases[] = {
+        {{0, 120}, Qt::NoModifier, "\x1b[A"},
+        {{0, -120}, Qt::ShiftModifier, "\x1b[C"},
+        {{0, -120}, Qt::ControlModifier, "\x1b[B"},
+        {{120, 0}, Qt::AltModifier, "\x1b[A"},
+        {{-120, 0}, Qt::AltModifier | Qt::ShiftModifier, "\x1b[C"},
+        {{120, 0}, Qt::NoModifier, ""},
+        {{-120, 0}, Qt::ShiftModifier, ""},
+        {{120, 0}, Qt::ControlModifier, ""},
+    };
+    link().LinkState.store(LinkOnline);
+    for (const Case& c : cases) {
+        QWheelEvent wheel(QPointF(10, 10), form.mapToGlobal(QPointF(10, 10)), QPoint(), c.delta,
+                          Qt::NoButton, c.modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&form, &wheel);
+        EXPECT_EQ(Sent(), c.sent) << c.delta.x() << "," << c.delta.y() << " " << c.modifiers;
+    }
+    link().LinkState.store(LinkOffline);
+}
+
+TEST_F(CommandsTest, InfoNamesTheFontSizeInTheUnitsOfTheSetting) {
+    struct Case {
+        int value;
+        bool inPoints;
+        const char* shown;
+    } cases[] = {
+        {14, true, "\r      14 points   ("},
+        {16, false, "\r      16 pixels   ("},
+    };
+    for (const Case& c : cases) {
+        QFont font = form.VTcursor->font();
+        if (c.inPoints)
+            font.setPointSize(c.value);
+        else
+            font.setPixelSize(c.value);
+        form.VTcursor->setFont(font);
+        QTest::keyClick(&form, Qt::Key_8, Qt::ControlModifier);
+        ASSERT_FALSE(messages.empty());
+        EXPECT_NE(messages.back().find(c.shown), std::string::npos) << messages.back();
+    }
+}
+
+TEST_F(CommandsTest, ConnectWaitsForEnterToBeReleasedWhoeverAsks) {
+    // The Enter that chose CONNECT must not reach the connect dialog and open a port.
+    int heldPolls = 0;
+    SetEnterKeyProbe([&] { return heldPolls > 0 && heldPolls-- > 0; });
+    const std::function<void()> callers[] = {[&] { form.MenuItem1AClick(); },
+                                             [&] { form.ConnectHotKey(); }};
+    for (const auto& connect : callers) {
+        heldPolls = 3;
+        int opened = 0, heldAtOpen = -1;
+        form.ExecDialog = [&](QDialog&) {
+            ++opened;
+            heldAtOpen = heldPolls;
+            return 0;
+        };
+        link().ThreadPassTime.store(TickCount());
+        connect();
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(heldAtOpen, 0);
+        EXPECT_EQ(link().LinkState.load(), LinkOffline);
+    }
+    SetEnterKeyProbe(nullptr);
 }

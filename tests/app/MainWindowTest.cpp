@@ -99,6 +99,12 @@ TEST_F(MainWindowTest, StartUpGeometryFollowsTheCellAndGrid) {
     EXPECT_FALSE(form.Memo1->isEnabled());
     EXPECT_TRUE(form.Memo1->isReadOnly());
     EXPECT_TRUE(form.Panel2->isHidden());
+    // Offline, not logging, no paste: only the first status label shows, before any tick.
+    for (QLabel* l :
+         {form.Status->Label2, form.Status->Label3, form.Status->Label4, form.Status->Label5,
+          form.Status->Label6, form.Status->Label7, form.Status->Label8})
+        EXPECT_TRUE(l->isHidden()) << l->objectName().toStdString();
+    EXPECT_FALSE(form.Status->Label1->isHidden());
     EXPECT_EQ(form.Sess->Term.gfxLayer.Ink, 0x0000FFu);
     EXPECT_EQ(scr().CursorCol(), 1);
     EXPECT_EQ(scr().CursorRow(), 1);

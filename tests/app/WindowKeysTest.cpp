@@ -162,6 +162,9 @@ TEST_F(WindowKeysTest, AltSSavesThePictureAndNamesItBriefly) {
     EXPECT_TRUE(form.Panel2->isHidden());  // not the bell box
     EXPECT_TRUE(form.PictureBoxTimer->isActive());
     EXPECT_EQ(form.PictureBoxTimer->interval(), 3000);
+    // The faked connection has no device: over a slow wait the missing-device check would
+    // raise its box.
+    link().LinkState.store(LinkOffline);
     form.PictureBoxTimer->start(1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.PictureBox->isHidden(); }, 2000));
     std::filesystem::remove_all(dir);

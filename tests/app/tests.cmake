@@ -10,3 +10,4 @@ plotwyn_app_test(test_transfer_e2e app/TransferEndToEndTest.cpp)
 add_dependencies(test_transfer_e2e plotwyn64-fakeboard)
 target_compile_definitions(test_transfer_e2e PRIVATE
                            PLOTWYN_FAKEBOARD="$<TARGET_FILE:plotwyn64-fakeboard>")
+plotwyn_app_test(test_file_dialogs app/FileDialogsTest.cpp)

@@ -1,0 +1,61 @@
+#include "app/FileDialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeDatabase>
+
+namespace plotwyn {
+
+NameOnlyIconProvider::NameOnlyIconProvider() {
+    setOptions(DontUseCustomDirectoryIcons);
+}
+
+QIcon NameOnlyIconProvider::icon(const QFileInfo& info) const {
+    return icon(info.isDir() ? Folder : File);
+}
+
+QString NameOnlyIconProvider::type(const QFileInfo& info) const {
+    if (info.isDir()) return QStringLiteral("Folder");
+    const QMimeType mime =
+        QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    return mime.comment().isEmpty() ? mime.name() : mime.comment();
+}
+
+void PrepareFileDialog(QFileDialog& dialog, FileDialogKind kind) {
+    static const QStringList programFilters = {
+        QStringLiteral("Basic Files (*.BAS) (*.bas *.BAS *.[bB][aA][sS])"),
+        QStringLiteral("Text Files (*.TXT) (*.txt *.TXT *.[tT][xX][tT])"),
+        QStringLiteral("All Files (*.*) (*)")};
+    // One for every dialog, as long as the program runs.
+    static NameOnlyIconProvider* const icons = new NameOnlyIconProvider;
+
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setIconProvider(icons);
+    // A filter shows its caption; its patterns still choose the files.
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog.setViewMode(QFileDialog::Detail);
+    switch (kind) {
+        case FileDialogKind::XmodemLoad:
+        case FileDialogKind::PasteOpen:
+            dialog.setWindowTitle(kind == FileDialogKind::XmodemLoad ? "XModem LOAD"
+                                                                     : "Open Existing File");
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            dialog.setOption(QFileDialog::ReadOnly, true);
+            dialog.setNameFilters(programFilters);
+            dialog.setDefaultSuffix("bas");
+            break;
+        case FileDialogKind::XmodemSave:
+            dialog.setWindowTitle("XModem SAVE");
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setDefaultSuffix("bas");
+            break;
+        case FileDialogKind::LogSave:
+            dialog.setWindowTitle("Save File As");
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setDefaultSuffix("txt");
+            break;
+    }
+}
+
+}  // namespace plotwyn
