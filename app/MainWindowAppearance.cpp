@@ -36,7 +36,7 @@ GridMax TForm1::GridMaxForWindow() const {
     // The window manager's frame: how far the outer corner lies above and left of the client.
     const QPoint outer = mapFromGlobal(frameGeometry().topLeft());
     return GridMaxFor(work, -outer.x(), -outer.y(), size(),
-                      QSize(Sess->Term.screen.Layer.Width(), Sess->Term.screen.Layer.Height()));
+                      QSize(Sess->Term.screen.Layer().Width(), Sess->Term.screen.Layer().Height()));
 }
 
 void TForm1::MenuItem5ABClick(const QObject* sender) {
@@ -76,7 +76,7 @@ void TForm1::MenuItem5ABClick(const QObject* sender) {
 void TForm1::MenuItem8Click() {
     WaitEnterUp();
     const PaletteTable ResetColours = DefaultPalette;
-    PaletteTable EditColours = Sess->Term.screen.Palette;
+    PaletteTable EditColours = Sess->Term.screen.Palette();
     // The editor shows the colours as the files hold them, without the black/white swap.
     if (Sess->Config.SwapBlackWhite) InvertBlackWhite(EditColours);
     int result;
@@ -86,7 +86,7 @@ void TForm1::MenuItem8Click() {
     }
     if (result != QDialog::Accepted) return;
     if (Sess->Config.SwapBlackWhite) InvertBlackWhite(EditColours);
-    Sess->Term.screen.Palette = EditColours;
+    Sess->Term.screen.SetPalette(EditColours);
     // The frame takes the new colour 0; text already on the screen keeps its colours.
     QPalette pal = Shape1->palette();
     pal.setColor(QPalette::Window, QColor::fromRgb(PaletteToRgb(EditColours[0])));

@@ -72,7 +72,7 @@ class Session {
     /// XMODEM transfers; the window supplies the file dialogs and the message box.
     XmodemEngine Xmodem{SerialLink, Keys.XmodemCancel};
     /// The paste and its pump.
-    PasteEngine Paste{SerialLink, Term.esc.LastEscTime};
+    PasteEngine Paste{SerialLink, Term.esc.LastEscTimeStamp()};
     /// The log file.
     LogWriter Log{SerialLink};
 
@@ -179,7 +179,7 @@ class Session {
     /// The hot keys; the window hands them its widgets through SetHost.
     HotKeys Hot{Term, {RxHold, ScrollOff, LampTest, BellVolume}};
     /// The bell thread; the window gives it a player and starts it.
-    TCheckThread Bell{Term.screen.BellQueue, BellVolume};
+    TCheckThread Bell{Term.screen.BellQueue(), BellVolume};
 };
 
 }  // namespace plotwyn

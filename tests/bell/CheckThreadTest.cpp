@@ -69,7 +69,7 @@ TEST(BellThread, ABurstOfBelsRingsFourTimes) {
     test::TestTerminal t;
     std::atomic<uint8_t> volume{50};
     int played = 0;
-    TCheckThread bell(t.term.screen.BellQueue, volume, [&](int32_t, int32_t, int32_t, bool) {
+    TCheckThread bell(t.term.screen.BellQueue(), volume, [&](int32_t, int32_t, int32_t, bool) {
         ++played;
         return true;
     });
@@ -79,7 +79,7 @@ TEST(BellThread, ABurstOfBelsRingsFourTimes) {
     bell.Idle = [&] { now += 10; };
 
     t.Feed(std::string(20, '\a'));
-    EXPECT_EQ(t.term.screen.BellQueue, 16);
+    EXPECT_EQ(t.term.screen.BellQueue(), 16);
     while (now < 3000) bell.Execute();
     EXPECT_EQ(played, 4);
 
