@@ -104,15 +104,15 @@ void TForm1::FillLayoutChoices() {
     static_cast<CellPlacement&>(FontChoice) = font;
     FontChoice.SlashedZero = Sess->SlashedZero;
     const GridMax grid = GridMaxForWindow();
-    FontChoice.MaxCellWidth = grid.Width / std::max(1, scr.Columns);
-    FontChoice.MaxCellHeight = grid.Height / std::max(1, scr.Rows);
+    FontChoice.MaxCellWidth = grid.Width / std::max(1, scr.Columns());
+    FontChoice.MaxCellHeight = grid.Height / std::max(1, scr.Rows());
     SizeChoice = plotwyn::SizeChoice{};
-    SizeChoice.CellWidth = scr.CellWidth;
-    SizeChoice.CellHeight = scr.CellHeight;
+    SizeChoice.CellWidth = scr.CellWidth();
+    SizeChoice.CellHeight = scr.CellHeight();
     SizeChoice.MaxWidth = grid.Width;
     SizeChoice.MaxHeight = grid.Height;
-    SizeChoice.Columns = scr.Columns;
-    SizeChoice.Rows = scr.Rows;
+    SizeChoice.Columns = scr.Columns();
+    SizeChoice.Rows = scr.Rows();
 }
 
 void TForm1::RelayoutScreen() {
@@ -135,8 +135,8 @@ void TForm1::RelayoutScreen() {
     VTcursor->setFont(font.Font);
     VTcursor->resize(cell);
 
-    const int newWidth = width() - scr.Layer.Width() + cell.width() * columns;
-    const int newHeight = height() - scr.Layer.Height() + cell.height() * rows;
+    const int newWidth = width() - scr.Layer().Width() + cell.width() * columns;
+    const int newHeight = height() - scr.Layer().Height() + cell.height() * rows;
 
     Timer1->stop();
     Timer3->stop();
@@ -151,8 +151,8 @@ void TForm1::RelayoutScreen() {
     layerFont.Font.setUnderline(false);
     layerFont.Font.setStrikeOut(false);
     term.ApplyLayout(layerFont, columns, rows);
-    const int w = scr.Layer.Width();
-    const int h = scr.Layer.Height();
+    const int w = scr.Layer().Width();
+    const int h = scr.Layer().Height();
     Shape1->resize(w + 8, h + 8);
     Panel1->FitToLayers();
     Image3->move(w - Image3->width(), Image3->y());

@@ -47,7 +47,7 @@ void CheckInvariants(const plotwyn::Terminal& term, const plotwyn::Link& link, i
     Check(s.CursorCol() >= 1 && s.CursorCol() <= s.Columns() + 8);
     Check(s.ScrollTop() >= 1 && s.ScrollTop() <= s.ScrollBottom() && s.ScrollBottom() <= s.Rows());
     Check(s.TextFg() >= 0 && s.TextFg() <= 15 && s.TextBg() >= 0 && s.TextBg() <= 15);
-    Check(s.BellQueue().load() >= 0 && s.BellQueue().load() <= 16);
+    Check(s.PendingBells() >= 0 && s.PendingBells() <= 16);
     Check(term.esc.EscLength() >= 0 &&
           term.esc.EscLength() < plotwyn::EscInterpreter::EscBufferSize);
     Check(term.gfx.GfxLength() >= 0 &&

@@ -230,7 +230,7 @@ TEST_F(MainWindowTest, ATickThatWaitedToSendShowsItsFrameAndStatusRow) {
     RunTick();
     Receive("A");
     RunTick();  // shown: a frame was due
-    ASSERT_FALSE(scr().Layer.HasDirty());
+    ASSERT_FALSE(scr().Layer().HasDirty());
     const std::string queued(255, 'k');
     ASSERT_TRUE(link().QueueString(queued));
     ASSERT_TRUE(link().QueueString(queued));
@@ -238,15 +238,15 @@ TEST_F(MainWindowTest, ATickThatWaitedToSendShowsItsFrameAndStatusRow) {
     Receive("B\x1b[6n");
     RunTick();
     EXPECT_TRUE(form.Sess->ReplyWaited());
-    EXPECT_FALSE(scr().Layer.HasDirty());
+    EXPECT_FALSE(scr().Layer().HasDirty());
     EXPECT_EQ(form.Status->Label1->text(),
-              Label1Text(scr().LastChar, scr().CursorRow, scr().CursorCol, 0));
+              Label1Text(scr().LastChar(), scr().CursorRow(), scr().CursorCol(), 0));
     EXPECT_EQ(form.Status->Label1->text().left(2), QString("42"));
     // Without a wait the pace holds the next change back by a tick, status row included.
     Sent();
     Receive("C");
     RunTick();
-    EXPECT_TRUE(scr().Layer.HasDirty());
+    EXPECT_TRUE(scr().Layer().HasDirty());
 }
 
 TEST_F(MainWindowTest, XmodemStartLineStopsThePumpAndLeavesTheRest) {

@@ -112,7 +112,7 @@ TEST_F(WindowSettingsTest, SavedValuesThatWouldNotFitTheMonitorAreBroughtDown) {
         EXPECT_LE(form.width(), work.width());
         EXPECT_LE(form.height(), work.height());
         const Screen& scr = form.Sess->Term.screen;
-        EXPECT_LT(scr.Columns * scr.Rows, 160 * 60);
+        EXPECT_LT(scr.Columns() * scr.Rows(), 160 * 60);
         EXPECT_EQ(form.Sess->CurrentFont.Font.family() != QString("DejaVu Sans Mono"),
                   c.defaultFont);
         ASSERT_EQ(messages.size(), 1u);

@@ -134,10 +134,11 @@ TEST(BellThread, RealThreadSleepsUntilABellIsQueuedAndStops) {
 
     // A BEL from the board and a hot key wake it the same way.
     test::TestTerminal t;
-    TCheckThread fromScreen(t.term.screen.BellQueue, volume, [&](int32_t, int32_t, int32_t, bool) {
-        ++played;
-        return false;
-    });
+    TCheckThread fromScreen(t.term.screen.BellQueue(), volume,
+                            [&](int32_t, int32_t, int32_t, bool) {
+                                ++played;
+                                return false;
+                            });
     ASSERT_TRUE(fromScreen.Start());
     t.Feed("\a");
     while (played < 3 && ElapsedMs(start) < 5000) SleepMs(5);

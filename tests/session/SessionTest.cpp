@@ -203,7 +203,7 @@ TEST_F(SessionTest, TheWaitForRoomDoesNotUseUpTheSlice) {
     Receive("\x1b[6nabc\x1b[6ndef");
     s.ReceiveStep(TickCount());
     EXPECT_EQ(RxLeft(), "");
-    EXPECT_EQ(scr().LastChar, 'f');
+    EXPECT_EQ(scr().LastChar(), 'f');
     EXPECT_GE(sleeps, 1);
     EXPECT_LE(sleeps, 11);  // one wait of about 200 ms
 }
@@ -316,7 +316,7 @@ TEST_F(SessionSettingsTest, ARejectedFileNoCopyCouldBeMadeOfIsNotOverwrittenAtEx
     session.LoadSettings(Path("Plotwyn64.cfg"), Path("none.pal"), show);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], RejectedConfigText(Path("Plotwyn64.cfg"), "", {}));
-    session.Term.screen.Columns = 100;
+    session.Term.screen.SetGridSize(100, session.Term.screen.Rows());
     EXPECT_FALSE(session.SaveSettings(Path("Plotwyn64.cfg"), show));
     EXPECT_EQ(messages.size(), 1u);
     std::ifstream in(real, std::ios::binary);
