@@ -77,6 +77,9 @@ void TForm1::BuildMenu() {
     QMenu* m = PopupMenu1;
     MenuItem1A = AddItem(m, "MenuItem1A", "CONNECT");
     MenuItem1B = AddItem(m, "MenuItem1B", "DISCONNECT");
+    MenuReconnect = AddItem(m, "MenuReconnect", "reconnect automatically");
+    MenuReconnect->setCheckable(true);
+    MenuReconnect->setChecked(Sess->Reconnect.Enabled);
     MenuItem2A = AddItem(m, "MenuItem2A", "LOG to file");
     MenuItem2B = AddItem(m, "MenuItem2B", "STOP logging");
     MenuLogTimeStamps = AddItem(m, "MenuLogTimeStamps", "time stamps in log");
@@ -114,6 +117,7 @@ void TForm1::BuildMenu() {
     connect(PopupMenu1, &QMenu::aboutToShow, this, &TForm1::PopupMenu1Popup);
     connect(MenuItem1A, &QAction::triggered, this, [this] { MenuItem1AClick(); });
     connect(MenuItem1B, &QAction::triggered, this, [this] { MenuItem1BClick(); });
+    connect(MenuReconnect, &QAction::triggered, this, [this] { MenuReconnectClick(); });
     connect(MenuItem2A, &QAction::triggered, this, [this] { MenuItem2AClick(); });
     connect(MenuItem2B, &QAction::triggered, this, [this] { MenuItem2BClick(); });
     connect(MenuLogTimeStamps, &QAction::triggered, this, [this] { MenuLogTimeStampsClick(); });
@@ -156,6 +160,7 @@ void TForm1::PopupMenu1Popup() {
     const MenuRules r = PopupMenuRules(state);
     MenuItem1A->setVisible(r.ConnectVisible);
     MenuItem1B->setVisible(r.DisconnectVisible);
+    MenuReconnect->setChecked(Sess->Reconnect.Enabled);
     MenuItem2A->setVisible(r.LogVisible);
     MenuItem2B->setVisible(r.StopLogVisible);
     MenuItem4A->menuAction()->setVisible(r.PasteVisible);
@@ -182,6 +187,12 @@ void TForm1::MenuItem2BClick() {
 void TForm1::MenuLogTimeStampsClick() {
     const bool on = MenuLogTimeStamps->isChecked();
     if (!Sess->SetLogTimeStamps(on))
+        Message("\r      Failed to write to options file:      \r      " + Sess->OptionsPath +
+                "      \r");
+}
+
+void TForm1::MenuReconnectClick() {
+    if (!Sess->SetReconnect(MenuReconnect->isChecked()))
         Message("\r      Failed to write to options file:      \r      " + Sess->OptionsPath +
                 "      \r");
 }

@@ -131,6 +131,10 @@ void TForm1::FormCreate() {
         ConfigFile(), PaletteFile(), [this](const std::string& text) { Message(text); },
         GridMaxFor(work, 0, 0, QSize(8, StatusRowHeight + 12), QSize(0, 0)));
     Sess->LoadOptions(OptionsFileFor(ConfigFile()));
+    Sess->Reconnect.Open = [this](const std::string& path, int32_t baud, const std::string& line) {
+        return ReopenPort(path, baud, line);
+    };
+    Sess->Reconnect.Say = [this](const std::string& text) { Message(text); };
 
     // Cell, layers and glyph placement from the screen font.
     term.ApplyLayout(Sess->CurrentFont, scr.Columns, scr.Rows);
@@ -253,6 +257,9 @@ void TForm1::FormCreate() {
     Timer4 = new QTimer(this);
     Timer4->setInterval(Timer4Interval);
     connect(Timer4, &QTimer::timeout, this, &TForm1::Timer4Timer);
+    ReconnectTimer = new QTimer(this);
+    ReconnectTimer->setInterval(Timer4Interval);
+    connect(ReconnectTimer, &QTimer::timeout, this, &TForm1::ReconnectStep);
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
@@ -323,7 +330,12 @@ void TForm1::ApplicationActivate() {
         Timer1->start();
         Timer3->start();
         Timer4->start();
+        ReconnectTimer->start();
         Panel1->UpdateChanged();
+        if (connectAtStart_) {
+            connectAtStart_ = false;
+            ConnectPort(false);
+        }
     }
     Shell.AppActive = true;
 }
@@ -470,7 +482,8 @@ void TForm1::CursorStep(bool stalled) {
 void TForm1::CaptionStep() {
     Link& link = Sess->SerialLink;
     const int32_t state = link.LinkState.load(std::memory_order_acquire);
-    if (state == Tick.LastShownLinkState) return;
+    const bool waiting = Sess->Reconnect.Waiting();
+    if (state == Tick.LastShownLinkState && waiting == Tick.LastShownWaiting) return;
     std::string portName;
     int32_t baudRate = 0;
     {
@@ -478,9 +491,17 @@ void TForm1::CaptionStep() {
         portName = link.PortName;
         baudRate = link.BaudRate;
     }
-    setWindowTitle(WindowCaption(state, portName, baudRate));
-    ApplicationTitle = ApplicationTitleFor(state, portName, baudRate);
+    if (waiting && state != LinkOnline) {
+        const QString name = QString::fromStdString(Sess->Reconnect.WaitingFor());
+        setWindowTitle(QStringLiteral("waiting for %1   ").arg(name) +
+                       WindowCaption(state, portName, baudRate));
+        ApplicationTitle = QStringLiteral("waiting");
+    } else {
+        setWindowTitle(WindowCaption(state, portName, baudRate));
+        ApplicationTitle = ApplicationTitleFor(state, portName, baudRate);
+    }
     Tick.LastShownLinkState = state;
+    Tick.LastShownWaiting = waiting;
     ++widgetUpdates_;
 }
 
@@ -712,6 +733,50 @@ void TForm1::Timer4Timer() {
     reports_->Timer4Timer();
 }
 
+void TForm1::ReconnectStep() {
+    Link& link = Sess->SerialLink;
+    const bool online = link.LinkState.load(std::memory_order_acquire) == LinkOnline;
+    std::string name;
+    int32_t baud = 0;
+    {
+        std::lock_guard<std::mutex> lock(link.LinkLock);
+        name = link.PortName;
+        baud = link.BaudRate;
+    }
+    Sess->Reconnect.Step(online, name, baud, link.PortLine);
+}
+
+bool TForm1::ReopenPort(const std::string& path, int32_t baud, const std::string& line) {
+    Link& link = Sess->SerialLink;
+    int32_t dataBits = 8, parity = 0, stopBits = 1;
+    SplitLineSettings(line, dataBits, parity, stopBits);
+    if (!OpenPort(link, path, baud, dataBits, parity, stopBits)) {
+        // An automatic open that fails is not reported: the wait goes on.
+        std::lock_guard<std::mutex> lock(link.LinkLock);
+        const int32_t n = link.PendingError.Number;
+        if (n >= ErrorPortOpen && n <= ErrorPortConfigure && link.PendingError.Text == path)
+            link.PendingError = PendingErrorRecord{};
+        return false;
+    }
+    plotwyn::SetDtr(link, true);
+    Sess->Connected();
+    return true;
+}
+
+void TForm1::UseCommandLine(const CommandLine& line) {
+    Link& link = Sess->SerialLink;
+    if (line.Baud != 0) link.LastBaudRate = line.Baud;
+    if (!line.Line.empty()) link.LastPortLine = line.Line;
+    if (!line.Port.empty()) {
+        link.LastPortName = line.Port;
+        if (link.LastBaudRate == 0) link.LastBaudRate = 38400;
+        if (link.LastPortLine.empty()) link.LastPortLine = "8-N-1";
+        connectAtStart_ = true;
+    }
+    if (line.Reconnect) Sess->Reconnect.Enabled = true;
+    MenuReconnect->setChecked(Sess->Reconnect.Enabled);
+}
+
 void TForm1::ConnectPort(bool fromMenu) {
     // The Enter that chose this must not reach the dialog: its repeat would accept it and open
     // the port.
@@ -723,7 +788,10 @@ void TForm1::ConnectPort(bool fromMenu) {
         Shell.ModalOpen = false;
         return result == 1;
     });
-    if (opened) Sess->Connected();
+    if (!opened) return;
+    Sess->Connected();
+    // The reconnect watch learns the new connection at once, not at the next tick.
+    ReconnectStep();
 }
 
 void TForm1::MenuItem1AClick() {
@@ -731,14 +799,20 @@ void TForm1::MenuItem1AClick() {
 }
 
 void TForm1::MenuItem1BClick() {
+    Sess->Reconnect.UserClosed();
     Disconnect(Sess->SerialLink);
 }
 
 void TForm1::ConnectHotKey() {
-    if (Sess->SerialLink.LinkState.load(std::memory_order_acquire) == LinkOnline)
+    if (Sess->SerialLink.LinkState.load(std::memory_order_acquire) == LinkOnline) {
+        Sess->Reconnect.UserClosed();
         ClosePort(Sess->SerialLink);
-    else
+    } else if (Sess->Reconnect.Waiting()) {
+        // While the terminal waits for its board, the key stops the waiting.
+        Sess->Reconnect.StopWaiting();
+    } else {
         ConnectPort(false);
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

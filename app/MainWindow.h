@@ -15,6 +15,7 @@
 #include "app/StatusRow.h"
 #include "serial/Port.h"
 #include "serial/PortDiscovery.h"
+#include "session/CommandLine.h"
 #include "session/Session.h"
 #include "settings/GridLimits.h"
 
@@ -59,6 +60,8 @@ struct TickState {
     bool SkipToggle = false;
     int LastBlinkPhase = 0;
     int32_t LastShownLinkState = -1;
+    /// The caption says the terminal waits for its board.
+    bool LastShownWaiting = false;
     /// The window is still fading in; FadeDelay counts the wait before it starts up to 0.
     bool FadeIn = true;
     int32_t FadeDelay = -90;
@@ -124,11 +127,16 @@ class TForm1 : public QWidget, public HotKeyHost {
     QTimer* Timer1 = nullptr;
     QTimer* Timer3 = nullptr;
     QTimer* Timer4 = nullptr;
+    /// Waiting for a lost board, on a timer of its own: an error box holding up Timer4 does
+    /// not hold up the reconnect.
+    QTimer* ReconnectTimer = nullptr;
 
     // The command menu, under its item names; the radio groups are arrays in item order.
     QMenu* PopupMenu1 = nullptr;
     QAction* MenuItem1A = nullptr;
     QAction* MenuItem1B = nullptr;
+    /// "reconnect automatically": checked while a board that goes away is waited for.
+    QAction* MenuReconnect = nullptr;
     QAction* MenuItem2A = nullptr;
     QAction* MenuItem2B = nullptr;
     /// "time stamps in log": checked while each logged line starts with the time.
@@ -160,6 +168,8 @@ class TForm1 : public QWidget, public HotKeyHost {
     void MenuItem2BClick();
     /// "time stamps in log": switches them and keeps the choice in the options file.
     void MenuLogTimeStampsClick();
+    /// "reconnect automatically": switches waiting for a lost board and keeps the choice.
+    void MenuReconnectClick();
     /// "select/copy text": the copy view over the terminal, with the lines scrolled away above.
     void MenuItem3Click();
     /// Closes the copy view (Enter or Escape released while it is shown).
@@ -250,6 +260,11 @@ class TForm1 : public QWidget, public HotKeyHost {
     int64_t WidgetUpdates() const;
     /// Whether window opacity is used on this platform.
     static bool OpacitySupported();
+
+    /// Takes what the program was started with: a port is connected at the first
+    /// activation as Ctrl+Space connects a known port; the speed and line settings become the
+    /// remembered ones; --reconnect switches reconnecting on for this run.
+    void UseCommandLine(const CommandLine& line);
 
     /// CONNECT from the menu: the connect dialog, then the port.
     void MenuItem1AClick();
@@ -353,10 +368,17 @@ class TForm1 : public QWidget, public HotKeyHost {
     void Timer4Timer();
     /// Opens the port through Connect; `fromMenu` asks with the dialog even when a port is known.
     void ConnectPort(bool fromMenu);
+    /// Waiting for a lost board (ReconnectTimer): notices the loss, reopens the board when it
+    /// is back.
+    void ReconnectStep();
+    /// The reconnect's open: as Ctrl+Space opens a known port, but a failure reports nothing.
+    bool ReopenPort(const std::string& path, int32_t baud, const std::string& line);
 
     /// Each file dialog's folder last used (an installed program starts there).
     QString lastDialogDir_[4];
     bool firstActivation_ = true;
+    /// A port was given on the command line: it is connected at the first activation.
+    bool connectAtStart_ = false;
     bool destroyed_ = false;
     int64_t widgetUpdates_ = 0;
     QSocketNotifier* rxNotice_ = nullptr;

@@ -105,11 +105,18 @@ void Session::LoadOptions(const std::string& path) {
     OptionsPath = path;
     plotwyn::LoadOptions(Opts, path);
     Log.TimeStamps = Opts.LogTimeStamps;
+    Reconnect.Enabled = Opts.Reconnect;
 }
 
 bool Session::SetLogTimeStamps(bool on) {
     Opts.LogTimeStamps = on;
     Log.TimeStamps = on;
+    return OptionsPath.empty() || SaveOptions(Opts, OptionsPath);
+}
+
+bool Session::SetReconnect(bool on) {
+    Opts.Reconnect = on;
+    Reconnect.Enabled = on;
     return OptionsPath.empty() || SaveOptions(Opts, OptionsPath);
 }
 
@@ -169,6 +176,7 @@ void Session::Connected() {
 }
 
 void Session::BeginShutdown() {
+    Reconnect.UserClosed();
     Log.LogActive = false;
     SerialLink.LinkState.store(LinkOffline, std::memory_order_release);
     SerialLink.DiagMode.store(Diagnostics::Off);

@@ -13,6 +13,7 @@
 #include "settings/GridLimits.h"
 #include "settings/Options.h"
 #include "session/ReceivePump.h"
+#include "session/Reconnect.h"
 #include "terminal/SavedPicture.h"
 #include "terminal/Terminal.h"
 #include "terminal/TerminalHooks.h"
@@ -112,6 +113,11 @@ class Session {
     /// Switches the log's time stamps and keeps the choice; false when the options file could
     /// not be written (the choice still holds for this run).
     bool SetLogTimeStamps(bool on);
+    /// Switches waiting for a lost board and keeps the choice, as SetLogTimeStamps.
+    bool SetReconnect(bool on);
+    /// Waits for a board that went away and reconnects; its Enabled follows the option (and
+    /// the command line). The window gives it the open and the message box.
+    ReconnectWatch Reconnect;
 
     // --- State the main tick reads and the keys, menu and transfers change.
 
