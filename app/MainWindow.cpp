@@ -378,19 +378,14 @@ bool TForm1::TickBusy() const {
            Sess->Watch.XmodemWindow != 0 || Sess->TransferRequested();
 }
 
-void TForm1::ScheduleNextTick(bool stalled) {
+void TForm1::ScheduleNextTick() {
     Link& link = Sess->SerialLink;
     if (TickBusy() || !Panel1->Settled() || !link.RxRing.Empty()) {
         if (tickIdle_ || Timer1->interval() != Timer1Interval) Timer1->start(Timer1Interval);
         tickIdle_ = false;
         return;
     }
-    const int64_t passAge = ElapsedMs(link.ThreadPassTime.load());
-    const bool online = link.LinkState.load(std::memory_order_acquire) != LinkOffline;
-    const int64_t delay = IdleTickDelay(TickCount(), online || stalled || Sess->LampTest,
-                                        stalled ? passAge : ElapsedMs(link.LastRxTime.load()),
-                                        stalled ? passAge : ElapsedMs(link.LastTxTime.load()));
-    Timer1->start(int(delay));
+    Timer1->start(int(IdleTickDelay(TickCount())));
     if (!tickIdle_) link.ArmRxNotice();
     tickIdle_ = true;
 }
@@ -427,7 +422,7 @@ void TForm1::Timer1Timer() {
                         Sess->LampTest);
     // The cursor block moves with the picture, so it waits when the picture waits.
     if (Panel1->TickUpdate(late)) PlaceCursorBlock();
-    ScheduleNextTick(stalled);
+    ScheduleNextTick();
 }
 
 bool TForm1::SkipThisTick() {
