@@ -13,11 +13,9 @@
 #include "app/FontChoice.h"
 #include "app/SizeChoice.h"
 #include "app/StatusRow.h"
-#include "serial/Port.h"
-#include "serial/PortDiscovery.h"
 #include "session/CommandLine.h"
-#include "session/Session.h"
 #include "settings/GridLimits.h"
+#include "station/Station.h"
 
 class QAction;
 class QActionGroup;
@@ -32,8 +30,6 @@ class QTimer;
 
 namespace plotwyn {
 
-class ErrorReports;
-class TSerialThread;
 class PictureImage;
 class TerminalPanel;
 
@@ -79,8 +75,11 @@ class TForm1 : public QWidget, public HotKeyHost {
     explicit TForm1(MessageFn showMessage, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    /// The running terminal: link, screen, keyboard, settings and the engines.
-    std::unique_ptr<Session> Sess;
+    /// What the window talks to: the terminal session, the line and its threads, the reports.
+    /// No serial thread runs until asked for (the program asks; tests ask when they need one).
+    std::unique_ptr<plotwyn::Station> Station;
+    /// The station's terminal session: screen, keyboard, settings and the engines.
+    Session* Sess = nullptr;
 
     ShellState Shell;
     TickState Tick;
@@ -99,11 +98,8 @@ class TForm1 : public QWidget, public HotKeyHost {
     int AlphaBlendValue = 255;
     /// The application title: what the task bar shows for the window.
     QString ApplicationTitle = "Plotwyn64";
-    /// Where the file dialogs start: the program's folder when it is writable (a build
-    /// folder), otherwise the user's home, and then each dialog's folder last used.
-    QString FileDialogDir;
-    /// The program runs from a folder it may write to (a build): the dialogs always start there.
-    bool StartInProgramFolder = false;
+    /// The four file dialogs and where each starts.
+    FileDialogs FileDialog;
 
     // Components, under their form names.
     /// The status row with Bevel1 and Label1 to Label8.
@@ -275,13 +271,7 @@ class TForm1 : public QWidget, public HotKeyHost {
     void ConnectHotKey();
     /// Alt+S: saves the terminal's picture and names the file in the picture box.
     void SaveScreenPicture();
-    /// Ends the serial thread; for tests that fake a connection without a device.
-    void StopSerialThread();
 
-    /// The selection exchanged with the connect dialog.
-    DialogSelection Dialog;
-    /// Where the connect dialog looks for ports.
-    PortDiscovery Ports;
     /// Shows a report box; replaceable so tests never block on one.
     std::function<void(const std::string& text)> ShowReport;
 
@@ -340,6 +330,9 @@ class TForm1 : public QWidget, public HotKeyHost {
     /// Shows a settings message through ShowMessage, else in a message box.
     void Message(const std::string& text);
 
+    /// The main tick's pace while anything moves.
+    static constexpr int Timer1Interval = 15;
+
     // Steps of the main tick that touch widgets.
     /// While the event loop has not been idle for a while only every second tick works;
     /// true when this one is skipped.
@@ -360,10 +353,8 @@ class TForm1 : public QWidget, public HotKeyHost {
     /// the XMODEM watch or a transfer about to start. Bytes in RxRing are looked at apart.
     bool TickBusy() const;
 
-    /// Closes the serial port after the quiesce handshake.
-    void CloseSerialPort();
-    /// Starts the serial thread and the bell thread.
-    void StartThreads();
+    /// Gives the station's reports their box and starts the bell.
+    void WireStation();
     /// Error reports and the missing-device check (Timer4).
     void Timer4Timer();
     /// Opens the port through Connect; `fromMenu` asks with the dialog even when a port is known.
@@ -371,11 +362,7 @@ class TForm1 : public QWidget, public HotKeyHost {
     /// Waiting for a lost board (ReconnectTimer): notices the loss, reopens the board when it
     /// is back.
     void ReconnectStep();
-    /// The reconnect's open: as Ctrl+Space opens a known port, but a failure reports nothing.
-    bool ReopenPort(const std::string& path, int32_t baud, const std::string& line);
 
-    /// Each file dialog's folder last used (an installed program starts there).
-    QString lastDialogDir_[4];
     bool firstActivation_ = true;
     /// A port was given on the command line: it is connected at the first activation.
     bool connectAtStart_ = false;
@@ -385,10 +372,6 @@ class TForm1 : public QWidget, public HotKeyHost {
     bool tickIdle_ = false;
     int64_t tickRuns_ = 0;
     int64_t earlyTickRuns_ = 0;
-
-    // Declared last so they go first: the thread must not outlive the link it serves.
-    std::unique_ptr<ErrorReports> reports_;
-    std::unique_ptr<TSerialThread> serialThread_;
 };
 
 }  // namespace plotwyn

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "link/Link.h"
+#include "station/Station.h"
 
 namespace plotwyn {
 

@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
         icon.addFile(QString(":/icons/plotwyn64-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
     plotwyn::TForm1 form;
+    form.Station->StartSerialThread();
     form.UseCommandLine(line);
     plotwyn::SignalEnd signalEnd(&form);
     form.show();

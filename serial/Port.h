@@ -6,6 +6,7 @@
 #include <string>
 
 #include "link/Codes.h"
+#include "serial/DialogSelection.h"
 
 namespace plotwyn {
 
@@ -40,13 +41,6 @@ bool OpenPort(Link& link, const std::string& name, int32_t baud, int32_t dataBit
 
 /// Takes the link offline, waits for the serial thread to leave the device, closes it.
 void ClosePort(Link& link);
-
-/// The selection the connect dialog shows and hands back.
-struct DialogSelection {
-    std::string DialogPort;
-    int32_t DialogBaud = 0;
-    std::string DialogLine = "8-N-1";
-};
 
 /// CONNECT. `fromMenu` is false for the hot key, which reopens the last port without asking
 /// when one is known. `askDialog` shows the connect dialog on the selection and returns true

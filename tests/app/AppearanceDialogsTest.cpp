@@ -614,7 +614,6 @@ class AppearanceCommandsTest : public ::testing::Test {
     }
     void Open() {
         form = std::make_unique<TForm1>(show);
-        form->StopSerialThread();
         form->WorkAreaSize = [] { return QSize(1920, 1200); };
     }
     void SaveTo(const Settings& s) { EXPECT_TRUE(SaveConfig(s, ConfigFile(), show)); }
@@ -778,7 +777,6 @@ TEST_F(AppearanceCommandsTest, FontOkAlwaysRelaysOutAndTheChoiceSurvivesARestart
     EXPECT_EQ(saved.Columns, 80);
 
     TForm1 again(show);
-    again.StopSerialThread();
     EXPECT_EQ(QSize(again.Sess->Term.screen.CellWidth, again.Sess->Term.screen.CellHeight), cell);
     EXPECT_EQ(again.Sess->Term.screen.Layer.CharMap()[0x30], char16_t(0x00D8));
 }

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "app/HostState.h"
+#include "app/X11Keyboard.h"
 #include "app/MainWindow.h"
 #include "app/TerminalPanel.h"
 #include "link/Clock.h"
@@ -24,9 +24,10 @@ namespace {
 class CommandsTest : public ::testing::Test {
   protected:
     CommandsTest() {
-        // A faked connection without a device: no serial thread may serve it.
-        form.StopSerialThread();
+        // A faked connection without a device: no serial thread serves it.
         form.Sess->SerialLink.Sleep = [](int64_t) {};
+        // Nor is there a device file to vanish: Timer4 must not close the faked port.
+        form.Station->Reports.DeviceExists = [](const std::string&) { return true; };
         form.ApplicationActivate();
     }
 

@@ -71,10 +71,11 @@ class EndToEndTest : public ::testing::Test {
         EXPECT_EQ(unexpectedDialogs, 0);
     }
 
-    /// A window as the program makes it with `args` on its command line, shown and activated
-    /// (timers on); reports counted.
+    /// A window as the program makes it with `args` on its command line, serial thread
+    /// included, shown and activated (timers on); reports counted.
     void StartWindow(const std::vector<std::string>& args = {}) {
         form = std::make_unique<TForm1>([this](const std::string& m) { messages.push_back(m); });
+        ASSERT_TRUE(form->Station->StartSerialThread());
         form->ShowReport = [this](const std::string& text) { reports.push_back(text); };
         const CommandLine line = ParseCommandLine(args);
         EXPECT_EQ(line.Error, "");

@@ -26,8 +26,9 @@ namespace {
 class MainWindowTest : public ::testing::Test {
   protected:
     MainWindowTest() {
-        // These tests fake a connection without a device: no serial thread may serve it.
-        form.StopSerialThread();
+        // These tests fake a connection without a device: no serial thread serves it (a window
+        // starts none unless asked).
+        EXPECT_FALSE(form.Station->SerialThreadRunning());
         form.Sess->SerialLink.Sleep = [](int64_t) {};
         // The countdowns go by this clock: each run below comes 15 ms after the one before.
         form.TickClock = [this] { return tickNow; };

@@ -22,6 +22,8 @@ TEST(SerialWiringTest, CtrlSpaceTogglesTheLastPortAndTimer4Reports) {
     std::vector<std::string> shown;
     form.ShowReport = [&](const std::string& text) { shown.push_back(text); };
     Link& link = form.Sess->SerialLink;
+    EXPECT_FALSE(link.SerialThreadRunning.load());
+    ASSERT_TRUE(form.Station->StartSerialThread());
     EXPECT_TRUE(link.SerialThreadRunning.load());
 
     PtyBoard board;

@@ -84,6 +84,7 @@ class TransferEndToEndTest : public ::testing::Test {
         });
         guard.start();
         form = std::make_unique<TForm1>([this](const std::string& m) { messages.push_back(m); });
+        EXPECT_TRUE(form->Station->StartSerialThread());
         form->ShowReport = [this](const std::string& text) { reports.push_back(text); };
         form->AskFile = [this](TForm1::FileDialogKind kind) -> std::optional<std::string> {
             asked.push_back(kind);

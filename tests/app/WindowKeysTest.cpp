@@ -23,9 +23,10 @@ namespace {
 class WindowKeysTest : public ::testing::Test {
   protected:
     WindowKeysTest() {
-        // These tests fake a connection without a device: no serial thread may serve it.
-        form.StopSerialThread();
+        // These tests fake a connection without a device: no serial thread serves it.
         form.Sess->SerialLink.Sleep = [](int64_t) {};
+        // Nor is there a device file to vanish: Timer4 must not close the faked port.
+        form.Station->Reports.DeviceExists = [](const std::string&) { return true; };
         form.ApplicationActivate();
     }
 

@@ -15,11 +15,10 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "app/HostState.h"
+#include "app/X11Keyboard.h"
 #include "app/MainWindow.h"
 #include "app/TerminalPanel.h"
 #include "input/CommandMenu.h"
-#include "serial/Port.h"
 #include "settings/FontPreview.h"
 #include "terminal/TextFind.h"
 
@@ -153,10 +152,10 @@ void TForm1::BuildMenu() {
 
 void TForm1::PopupMenu1Popup() {
     MenuState state;
-    state.LinkState = Sess->SerialLink.LinkState.load(std::memory_order_acquire);
+    state.LinkState = Station->LinkState();
     state.LogActive = Sess->Log.LogActive;
     state.PasteRunning = Sess->Paste.PastePos != 0;
-    state.DiagMode = int32_t(Sess->SerialLink.DiagMode.load());
+    state.DiagMode = int32_t(Station->DiagMode());
     const MenuRules r = PopupMenuRules(state);
     MenuItem1A->setVisible(r.ConnectVisible);
     MenuItem1B->setVisible(r.DisconnectVisible);
@@ -379,7 +378,7 @@ void TForm1::MenuItem9MultiClick(const QObject* sender) {
             break;
         case 2:
             // Every received byte not yet shown is dropped; the main tick is the only reader.
-            Sess->SerialLink.RxFlush();
+            Station->FlushReceived();
             break;
         case 3:
             term.ResetTerminal();
@@ -394,7 +393,7 @@ void TForm1::MenuItem10MultiClick(const QObject* sender) {
     const int i = IndexOf(MenuItem10Items, sender);
     if (i < 0) return;
     MenuItem10Items[i]->setChecked(true);
-    Sess->SerialLink.DiagMode.store(Diagnostics(i));
+    Station->SetDiagMode(Diagnostics(i));
 }
 
 void TForm1::MenuItem11Click() {
@@ -463,15 +462,15 @@ void TForm1::ShowText(const std::string& text) {
 }
 
 void TForm1::SetDtr(bool on) {
-    plotwyn::SetDtr(Sess->SerialLink, on);
+    Station->SetDtr(on);
 }
 
 void TForm1::SetRts(bool on) {
-    plotwyn::SetRts(Sess->SerialLink, on);
+    Station->SetRts(on);
 }
 
 void TForm1::SendBreak() {
-    plotwyn::SendBreak(Sess->SerialLink);
+    Station->SendBreak();
 }
 
 void TForm1::FillInfo(InfoFacts& facts) {
