@@ -348,7 +348,7 @@ class TForm1 : public QWidget, public HotKeyHost {
     void PlaceCursorBlock();
     /// The pace of the next run: 15 ms while anything moves, slower while the window idles
     /// (every status-row change still shows within 100 ms), with arriving bytes waking it.
-    void ScheduleNextTick(bool stalled);
+    void ScheduleNextTick();
     /// The tick keeps its 15 ms pace for this: the fade, the volume box, a paste, scroll-off,
     /// the XMODEM watch or a transfer about to start. Bytes in RxRing are looked at apart.
     bool TickBusy() const;

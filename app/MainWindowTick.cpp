@@ -35,16 +35,13 @@ bool TForm1::TickBusy() const {
            Sess->Watch.XmodemWindow != 0 || Sess->TransferRequested();
 }
 
-void TForm1::ScheduleNextTick(bool stalled) {
+void TForm1::ScheduleNextTick() {
     if (TickBusy() || !Panel1->Settled() || Station->RxPending()) {
         if (tickIdle_ || Timer1->interval() != Timer1Interval) Timer1->start(Timer1Interval);
         tickIdle_ = false;
         return;
     }
-    const LineAges ages = Station->Ages(stalled);
-    const int64_t delay = IdleTickDelay(TickCount(), Station->Online() || stalled || Sess->LampTest,
-                                        ages.RxMs, ages.TxMs);
-    Timer1->start(int(delay));
+    Timer1->start(int(IdleTickDelay(TickCount())));
     if (!tickIdle_) Station->ArmRxNotice();
     tickIdle_ = true;
 }
@@ -79,7 +76,7 @@ void TForm1::Timer1Timer() {
     if (late) Status->Refresh(Station->Status(Sess->SerialStalled(), Station->RxFillPercent()));
     // The cursor block moves with the picture, so it waits when the picture waits.
     if (Panel1->TickUpdate(late)) PlaceCursorBlock();
-    ScheduleNextTick(stalled);
+    ScheduleNextTick();
 }
 
 bool TForm1::SkipThisTick() {
