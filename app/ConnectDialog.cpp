@@ -13,9 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "link/Clock.h"
-#include "serial/Port.h"
-#include "serial/PortDiscovery.h"
+#include "station/Station.h"
 
 namespace plotwyn {
 

@@ -1,5 +1,9 @@
 #include "app/FileDialogs.h"
 
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -56,6 +60,26 @@ void PrepareFileDialog(QFileDialog& dialog, FileDialogKind kind) {
             dialog.setDefaultSuffix("txt");
             break;
     }
+}
+
+FileDialogs::FileDialogs() {
+    // A build runs from a folder of its own and keeps its files there; an installed program's
+    // folder is not the user's, so the dialogs start at home instead.
+    StartDir = QCoreApplication::applicationDirPath();
+    StartInProgramFolder = ::access(StartDir.toLocal8Bit().constData(), W_OK) == 0;
+    if (!StartInProgramFolder) StartDir = QDir::homePath();
+}
+
+std::optional<std::string> FileDialogs::Ask(QWidget* parent, FileDialogKind kind) {
+    QFileDialog dialog(parent);
+    PrepareFileDialog(dialog, kind);
+    const int slot = int(kind);
+    dialog.setDirectory(StartInProgramFolder || lastDir_[slot].isEmpty() ? StartDir
+                                                                         : lastDir_[slot]);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const QString file = dialog.selectedFiles().first();
+    lastDir_[slot] = QFileInfo(file).absolutePath();
+    return file.toStdString();
 }
 
 }  // namespace plotwyn

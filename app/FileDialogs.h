@@ -1,7 +1,11 @@
 #pragma once
 #include <QFileIconProvider>
+#include <QString>
+#include <optional>
+#include <string>
 
 class QFileDialog;
+class QWidget;
 
 namespace plotwyn {
 
@@ -23,5 +27,27 @@ class NameOnlyIconProvider : public QFileIconProvider {
 /// File", "Save File As"): the program's own dialog in detail view, icons from names only,
 /// filters shown by their captions; the caller chooses the folder.
 void PrepareFileDialog(QFileDialog& dialog, FileDialogKind kind);
+
+/// Shows the file dialogs and remembers where each one was last used.
+class FileDialogs {
+  public:
+    /// Picks the start folder: the program's folder when it is writable (a build), otherwise the
+    /// user's home.
+    FileDialogs();
+
+    /// Where the dialogs start: the program's folder when it is writable (a build folder),
+    /// otherwise the user's home, and then each dialog's folder last used.
+    QString StartDir;
+    /// The program runs from a folder it may write to (a build): the dialogs always start there.
+    bool StartInProgramFolder = false;
+
+    /// Shows the dialog of `kind` (PrepareFileDialog) modally over `parent` and returns the
+    /// chosen name; nothing when cancelled.
+    std::optional<std::string> Ask(QWidget* parent, FileDialogKind kind);
+
+  private:
+    /// Each dialog's folder last used (an installed program starts there).
+    QString lastDir_[4];
+};
 
 }  // namespace plotwyn

@@ -1,48 +1,34 @@
-#include "app/MainWindow.h"
-
-#include <unistd.h>
-
+// The main window: builds the widgets, routes events to the station and its session, and
+// runs start-up and shutdown. The tick, the commands, the appearance dialogs and the file
+// side live in the MainWindow*.cpp files beside this one.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
-#include <mutex>
 
 #include "app/ConnectDialog.h"
+#include "app/ErrorBox.h"
+#include "app/InactivePicture.h"
+#include "app/MainWindow.h"
 #include "app/MessageText.h"
-#include "app/ErrorReports.h"
-#include "app/FileDialogs.h"
-#include "app/HostState.h"
 #include "app/StatusRow.h"
 #include "app/StatusText.h"
 #include "app/TerminalPanel.h"
-#include "transfer/TextPrep.h"
-#include "bell/AlsaTone.h"
-#include "link/Clock.h"
-#include "link/Link.h"
-#include "serial/SerialThread.h"
-#include "settings/FontPreview.h"
+#include "app/X11Keyboard.h"
 
 namespace plotwyn {
 
 namespace {
 
-constexpr int Timer1Interval = 15;
 constexpr int Timer3Interval = 300;
 constexpr int Timer4Interval = 300;
 const QColor WindowSilver{192, 192, 192};
@@ -58,45 +44,15 @@ void Fill(QWidget* w, const QColor& colour) {
     w->setAutoFillBackground(true);
 }
 
-// The inactive-window picture: a keyboard crossed out, on black, which is see-through.
-QPixmap InactivePicture() {
-    QImage img(150, 150, QImage::Format_ARGB32);
-    img.fill(Qt::black);
-    {
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF body(14, 48, 122, 56);
-        p.setPen(QPen(QColor(200, 200, 200), 2));
-        p.setBrush(QColor(72, 72, 80));
-        p.drawRoundedRect(body, 6, 6);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(225, 225, 225));
-        const double key = 9, gap = 2.5;
-        for (int row = 0; row < 3; ++row) {
-            const double indent = 6 + row * 4;
-            for (double x = body.left() + indent; x + key <= body.right() - 5; x += key + gap)
-                p.drawRect(QRectF(x, body.top() + 6 + row * (key + gap), key, key));
-        }
-        p.drawRect(QRectF(body.left() + 30, body.top() + 6 + 3 * (key + gap), 62, key));
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(QColor(255, 40, 40), 9, Qt::SolidLine, Qt::RoundCap));
-        p.drawEllipse(QPointF(75, 75), 62, 62);
-        p.drawLine(QPointF(31, 31), QPointF(119, 119));
-    }
-    for (int y = 0; y < img.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x)
-            if ((line[x] & 0xFFFFFF) == 0) line[x] = 0;
-    }
-    return QPixmap::fromImage(img);
-}
-
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : TForm1(MessageFn{}, parent) {}
 
 TForm1::TForm1(MessageFn showMessage, QWidget* parent)
-    : QWidget(parent), Sess(std::make_unique<Session>()), ShowMessage(std::move(showMessage)) {
+    : QWidget(parent),
+      Station(std::make_unique<plotwyn::Station>()),
+      Sess(&Station->Sess()),
+      ShowMessage(std::move(showMessage)) {
     FormCreate();
 }
 
@@ -131,9 +87,10 @@ void TForm1::FormCreate() {
         ConfigFile(), PaletteFile(), [this](const std::string& text) { Message(text); },
         GridMaxFor(work, 0, 0, QSize(8, StatusRowHeight + 12), QSize(0, 0)));
     Sess->LoadOptions(OptionsFileFor(ConfigFile()));
+    Sess->Reconnect.Say = [this](const std::string& text) { Message(text); };
 
     // Cell, layers and glyph placement from the screen font.
-    term.ApplyLayout(Sess->CurrentFont, scr.Columns, scr.Rows);
+    term.ApplyLayout(Sess->CurrentFont, scr.Columns(), scr.Rows());
     if (Sess->SlashedZero) term.SetSlashedZero(true);
 
     // Frame and terminal panel with its stack of pictures.
@@ -150,7 +107,7 @@ void TForm1::FormCreate() {
     VTcursor = new QLabel(QStringLiteral("_"), Panel1);
     VTcursor->setObjectName("VTcursor");
     VTcursor->setFont(Sess->CurrentFont.Font);
-    VTcursor->setGeometry(0, 0, scr.CellWidth, scr.CellHeight);
+    VTcursor->setGeometry(0, 0, scr.CellWidth(), scr.CellHeight());
     {
         QPalette pal = VTcursor->palette();
         pal.setColor(QPalette::Window, ClRed);
@@ -200,12 +157,6 @@ void TForm1::FormCreate() {
     PictureBoxTimer->setInterval(3000);
     connect(PictureBoxTimer, &QTimer::timeout, PictureBox, &QWidget::hide);
 
-    // A build runs from a folder of its own and keeps its files there; an installed program's
-    // folder is not the user's, so the dialogs start at home instead.
-    FileDialogDir = QCoreApplication::applicationDirPath();
-    StartInProgramFolder = ::access(FileDialogDir.toLocal8Bit().constData(), W_OK) == 0;
-    if (!StartInProgramFolder) FileDialogDir = QDir::homePath();
-
     Memo1->hide();
     Memo1->setEnabled(false);
     Image3->setEnabled(false);
@@ -225,7 +176,7 @@ void TForm1::FormCreate() {
     CentreOnWorkArea();
 
     // Blank screen, red ink, hidden graphics layer, cursor home.
-    scr.ClearArea(1, 1, scr.Columns, scr.Rows);
+    scr.ClearArea(1, 1, scr.Columns(), scr.Rows());
     term.gfxLayer.GfxInk(255, 0, 0, 1);
     term.gfxLayer.ClearLayer();
     scr.SetCursor(1, 1);
@@ -245,7 +196,7 @@ void TForm1::FormCreate() {
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     TickClock = [] { return TickCount(); };
     // Bytes that arrive while the tick idles wake the window at once.
-    rxNotice_ = new QSocketNotifier(Sess->SerialLink.RxNoticeFd(), QSocketNotifier::Read, this);
+    rxNotice_ = new QSocketNotifier(Station->RxNoticeFd(), QSocketNotifier::Read, this);
     connect(rxNotice_, &QSocketNotifier::activated, this, &TForm1::RxNoticed);
     Timer3 = new QTimer(this);
     Timer3->setInterval(Timer3Interval);
@@ -253,6 +204,9 @@ void TForm1::FormCreate() {
     Timer4 = new QTimer(this);
     Timer4->setInterval(Timer4Interval);
     connect(Timer4, &QTimer::timeout, this, &TForm1::Timer4Timer);
+    ReconnectTimer = new QTimer(this);
+    ReconnectTimer->setInterval(Timer4Interval);
+    connect(ReconnectTimer, &QTimer::timeout, this, &TForm1::ReconnectStep);
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
@@ -271,16 +225,16 @@ void TForm1::FormCreate() {
     BuildMenu();
     // The lamps are for a connection, a log or a paste: none of them shows before the first
     // tick, which may be long in coming where windows are mapped without the focus.
-    Status->ShowWhatApplies(*Sess, false, Sess->LampTest);
-    StartThreads();
+    Status->ShowWhatApplies(Station->Status(false, 0));
+    WireStation();
 }
 
 void TForm1::PlaceFrameAndLayers() {
     const Screen& scr = Sess->Term.screen;
-    const int w = scr.Layer.Width();
-    const int h = scr.Layer.Height();
+    const int w = scr.Layer().Width();
+    const int h = scr.Layer().Height();
     Shape1->setGeometry(0, StatusRowHeight + 4, w + 8, h + 8);
-    Fill(Shape1, PaletteColour(scr.Palette, 0));
+    Fill(Shape1, PaletteColour(scr.Palette(), 0));
     Panel1->move(Shape1->x() + 4, Shape1->y() + 4);
     Panel1->FitToLayers();
 }
@@ -309,10 +263,10 @@ void TForm1::ApplicationActivate() {
         Screen& scr = Sess->Term.screen;
         Panel2->hide();
         Memo1->stackUnder(Panel2);
-        scr.Layer.DrawText(0, scr.CellHeight,
-                           QStringLiteral("  press Alt-M to view command menu..."), StyleItalic,
-                           PaletteToRgb(scr.Palette[size_t(scr.TextFg & 15)]),
-                           PaletteToRgb(scr.Palette[size_t(scr.TextBg & 15)]));
+        scr.Layer().DrawText(0, scr.CellHeight(),
+                             QStringLiteral("  press Alt-M to view command menu..."), StyleItalic,
+                             PaletteToRgb(scr.Palette()[size_t(scr.TextFg() & 15)]),
+                             PaletteToRgb(scr.Palette()[size_t(scr.TextBg() & 15)]));
         scr.SetCursor(1, 4);
 
         const int64_t now = TickCount();
@@ -323,7 +277,12 @@ void TForm1::ApplicationActivate() {
         Timer1->start();
         Timer3->start();
         Timer4->start();
+        ReconnectTimer->start();
         Panel1->UpdateChanged();
+        if (connectAtStart_) {
+            connectAtStart_ = false;
+            ConnectPort(false);
+        }
     }
     Shell.AppActive = true;
 }
@@ -338,264 +297,8 @@ void TForm1::ApplicationIdle() {
     // and counted at the tick's own pace, not the idle one. Received bytes have their notice.
     if (!tickIdle_) return;
     const Screen& scr = Sess->Term.screen;
-    if (scr.Layer.HasDirty() || Sess->Term.gfxLayer.HasDirty() || scr.CursorMoved || TickBusy())
+    if (scr.Layer().HasDirty() || Sess->Term.gfxLayer.HasDirty() || scr.CursorMoved() || TickBusy())
         LeaveIdlePace();
-}
-
-void TForm1::LeaveIdlePace() {
-    // The tick idled only while nothing counted down (TickBusy), so a countdown that starts now
-    // goes from here: the quiet spell before it is not charged to it.
-    Tick.LastRunAt = TickClock();
-    tickIdle_ = false;
-    Timer1->start(Timer1Interval);
-}
-
-void TForm1::RxNoticed() {
-    Sess->SerialLink.TakeRxNotice();
-    if (!tickIdle_ || !Timer1->isActive()) return;
-    ++earlyTickRuns_;
-    // The receive and drawing steps only: the countdowns wait for the regular run.
-    const int64_t runStart = TickCount();
-    const bool stalled = Sess->SerialStalled();
-    const int rxFill = Sess->BacklogStep();
-    Sess->ReceiveStep(runStart);
-    CursorStep(stalled);
-    if (Panel1->FrameDue()) Status->Refresh(*Sess, stalled, rxFill, Sess->LampTest);
-    if (Panel1->TickUpdate()) PlaceCursorBlock();
-    // Output has begun: the tick takes up its pace, and a flood its usual frames.
-    LeaveIdlePace();
-}
-
-bool TForm1::TickBusy() const {
-    return Tick.FadeIn || Panel2->Tag != 0 || Sess->Paste.Running() || Sess->ScrollOff ||
-           Sess->Watch.XmodemWindow != 0 || Sess->TransferRequested();
-}
-
-void TForm1::ScheduleNextTick(bool stalled) {
-    Link& link = Sess->SerialLink;
-    if (TickBusy() || !Panel1->Settled() || !link.RxRing.Empty()) {
-        if (tickIdle_ || Timer1->interval() != Timer1Interval) Timer1->start(Timer1Interval);
-        tickIdle_ = false;
-        return;
-    }
-    const int64_t passAge = ElapsedMs(link.ThreadPassTime.load());
-    const bool online = link.LinkState.load(std::memory_order_acquire) != LinkOffline;
-    const int64_t delay = IdleTickDelay(TickCount(), online || stalled || Sess->LampTest,
-                                        stalled ? passAge : ElapsedMs(link.LastRxTime.load()),
-                                        stalled ? passAge : ElapsedMs(link.LastTxTime.load()));
-    Timer1->start(int(delay));
-    if (!tickIdle_) link.ArmRxNotice();
-    tickIdle_ = true;
-}
-
-void TForm1::Timer1Timer() {
-    if (SkipThisTick()) return;
-    ++tickRuns_;
-    const int64_t runStart = TickCount();
-    // The countdowns go by the time since the last run, so a run that comes early, late or not
-    // at all (an idle pace, a thinned-out tick) neither shortens nor lengthens them.
-    const int64_t now = TickClock();
-    const int interval = int(std::clamp<int64_t>(now - Tick.LastRunAt, 0, 1000));
-    Tick.LastRunAt = now;
-    FadeInStep(interval);
-    const bool stalled = Sess->SerialStalled();
-    CursorStep(stalled);
-    CaptionStep();
-    const int rxFill = Sess->BacklogStep();
-    // While output keeps coming, the status row keeps pace with the picture (see TickUpdate),
-    // so the window is painted once per shown frame rather than on every tick. A tick with
-    // nothing waiting is no reason to refresh it sooner: the serial thread's passes leave such
-    // ticks in the middle of a flood.
-    if (Panel1->FrameDue()) Status->Refresh(*Sess, stalled, rxFill, Sess->LampTest);
-    BellBoxStep(interval);
-    InactivePictureStep();
-    Sess->XmodemWatchStep(interval);
-    Sess->ScrollOffStep();
-    Sess->ReceiveStep(runStart);
-    // A reply that waited for room to send (a board that does not read) made this tick late:
-    // what it did is shown now, or picture and status row would stand still for several.
-    const bool late = Sess->ReplyWaited();
-    if (late)
-        Status->Refresh(*Sess, Sess->SerialStalled(), Sess->SerialLink.RxFillPercent(),
-                        Sess->LampTest);
-    // The cursor block moves with the picture, so it waits when the picture waits.
-    if (Panel1->TickUpdate(late)) PlaceCursorBlock();
-    ScheduleNextTick(stalled);
-}
-
-bool TForm1::SkipThisTick() {
-    Tick.SkipToggle = !Tick.SkipToggle;
-    return ElapsedMs(Shell.LastIdleTime) > 100 && Tick.SkipToggle;
-}
-
-void TForm1::FadeInStep(int interval) {
-    if (!Tick.FadeIn) return;
-    if (Tick.FadeDelay < 0)
-        Tick.FadeDelay += interval;
-    else
-        SetAlpha(std::min(255, AlphaBlendValue + 17));
-    if (AlphaBlendValue == 255) {
-        AlphaBlend = false;
-        Tick.FadeIn = false;
-    }
-}
-
-void TForm1::CursorStep(bool stalled) {
-    Screen& scr = Sess->Term.screen;
-    // The cursor shows the letter case that typing gives.
-    const QColor cursorColour = (CapsLockOn() != ShiftDown()) ? ClLime : ClRed;
-    if (VTcursor->palette().color(QPalette::Window) != cursorColour) {
-        QPalette pal = VTcursor->palette();
-        pal.setColor(QPalette::Window, cursorColour);
-        pal.setColor(QPalette::WindowText, cursorColour);
-        VTcursor->setPalette(pal);
-        ++widgetUpdates_;
-    }
-
-    const int phase = int((TickCount() / 250) % 4);
-    if (phase == Tick.LastBlinkPhase && !scr.CursorMoved) return;
-    if (StatusRow::SetShown(VTcursor, (phase < 2 || scr.CursorMoved) && scr.CursorEnabled &&
-                                          Sess->Paste.PastePos == 0))
-        ++widgetUpdates_;
-    scr.CursorMoved = false;
-    if (phase != Tick.LastBlinkPhase) FlushStdin();
-    Tick.LastBlinkPhase = phase;
-    const bool busy = stalled || Sess->TransferRequested();
-    const Qt::CursorShape shape = busy ? Qt::WaitCursor : Qt::ArrowCursor;
-    if (Panel1->cursor().shape() != shape) {
-        if (busy)
-            Panel1->setCursor(shape);
-        else
-            Panel1->unsetCursor();
-        ++widgetUpdates_;
-    }
-    Status->BlinkHold(Sess->RxHold, phase);
-}
-
-void TForm1::CaptionStep() {
-    Link& link = Sess->SerialLink;
-    const int32_t state = link.LinkState.load(std::memory_order_acquire);
-    if (state == Tick.LastShownLinkState) return;
-    std::string portName;
-    int32_t baudRate = 0;
-    {
-        std::lock_guard<std::mutex> lock(link.LinkLock);
-        portName = link.PortName;
-        baudRate = link.BaudRate;
-    }
-    setWindowTitle(WindowCaption(state, portName, baudRate));
-    ApplicationTitle = ApplicationTitleFor(state, portName, baudRate);
-    Tick.LastShownLinkState = state;
-    ++widgetUpdates_;
-}
-
-void TForm1::BellBoxStep(int interval) {
-    if (Panel2->Tag == 0) return;
-    Panel2->Tag = std::max(0, Panel2->Tag - interval);
-    if (Panel2->Tag == 0) {
-        Panel2->hide();
-        Panel2->move(0, 0);
-        ++widgetUpdates_;
-    }
-}
-
-void TForm1::InactivePictureStep() {
-    // Keys reach the terminal only while the window is active and no dialog is open.
-    if (Shell.AppActive && !Shell.ModalOpen) {
-        if (!Image3->isHidden()) {
-            Image3->hide();
-            Image3->move(0, Image3->y());
-            ++widgetUpdates_;
-        }
-    } else if (Image3->isHidden()) {
-        Image3->move(Image1->width() - Image3->width(), Image3->y());
-        Image3->show();
-        ++widgetUpdates_;
-    }
-}
-
-void TForm1::PlaceCursorBlock() {
-    const Screen& scr = Sess->Term.screen;
-    // A cursor waiting to wrap past the last column shows on the last column.
-    const QPoint cursorPos((std::clamp(scr.CursorCol, 1, scr.Columns) - 1) * scr.CellWidth,
-                           (std::clamp(scr.CursorRow, 1, scr.Rows) - 1) * scr.CellHeight);
-    if (VTcursor->pos() != cursorPos) {
-        VTcursor->move(cursorPos);
-        ++widgetUpdates_;
-    }
-}
-
-void TForm1::FillLayoutChoices() {
-    const Screen& scr = Sess->Term.screen;
-    const ScreenFont& font = Sess->CurrentFont;
-    const FontUnits units = UnitsOf(font.Font);
-    FontChoice.FontName = font.Font.family();
-    FontChoice.FontHeight = units.Height;
-    FontChoice.FontSize = units.Size;
-    static_cast<CellPlacement&>(FontChoice) = font;
-    FontChoice.SlashedZero = Sess->SlashedZero;
-    const GridMax grid = GridMaxForWindow();
-    FontChoice.MaxCellWidth = grid.Width / std::max(1, scr.Columns);
-    FontChoice.MaxCellHeight = grid.Height / std::max(1, scr.Rows);
-    SizeChoice = plotwyn::SizeChoice{};
-    SizeChoice.CellWidth = scr.CellWidth;
-    SizeChoice.CellHeight = scr.CellHeight;
-    SizeChoice.MaxWidth = grid.Width;
-    SizeChoice.MaxHeight = grid.Height;
-    SizeChoice.Columns = scr.Columns;
-    SizeChoice.Rows = scr.Rows;
-}
-
-void TForm1::RelayoutScreen() {
-    Terminal& term = Sess->Term;
-    Screen& scr = term.screen;
-    ScreenFont& font = Sess->CurrentFont;
-    const int32_t columns = std::clamp(SizeChoice.Columns, 1, MaxColumns);
-    const int32_t rows = std::clamp(SizeChoice.Rows, 1, MaxRows);
-
-    font.Font.setFamily(FontChoice.FontName);
-    if (FontChoice.FontHeight >= FontChoice.FontSize)
-        font.Font.setPixelSize(std::max(1, FontChoice.FontHeight));
-    else
-        font.Font.setPointSize(std::max(1, FontChoice.FontSize));
-    static_cast<CellPlacement&>(font) = FontChoice;
-    Sess->SlashedZero = FontChoice.SlashedZero;
-    term.SetSlashedZero(Sess->SlashedZero);
-
-    const QSize cell = MeasureCell(font);
-    VTcursor->setFont(font.Font);
-    VTcursor->resize(cell);
-
-    const int newWidth = width() - scr.Layer.Width() + cell.width() * columns;
-    const int newHeight = height() - scr.Layer.Height() + cell.height() * rows;
-
-    Timer1->stop();
-    Timer3->stop();
-    Timer4->stop();
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-
-    // The layer draws plain glyphs; styles come from the cell attributes.
-    ScreenFont layerFont = font;
-    layerFont.Font.setBold(false);
-    layerFont.Font.setItalic(false);
-    layerFont.Font.setUnderline(false);
-    layerFont.Font.setStrikeOut(false);
-    term.ApplyLayout(layerFont, columns, rows);
-    const int w = scr.Layer.Width();
-    const int h = scr.Layer.Height();
-    Shape1->resize(w + 8, h + 8);
-    Panel1->FitToLayers();
-    Image3->move(w - Image3->width(), Image3->y());
-
-    setFixedSize(newWidth, newHeight);
-
-    Timer1->start();
-    Timer3->start();
-    Timer4->start();
-
-    term.ResetTerminal();
-    Panel1->UpdateChanged();
 }
 
 void TForm1::FormDestroy() {
@@ -605,7 +308,7 @@ void TForm1::FormDestroy() {
     Sess->BeginShutdown();
     Sess->SaveSettings(ConfigFile(), [this](const std::string& text) { Message(text); });
     Sess->CloseLogFile();
-    CloseSerialPort();
+    Station->ClosePort();
 
     if (OpacitySupported() && isVisible()) {
         AlphaBlend = true;
@@ -621,114 +324,43 @@ void TForm1::FormDestroy() {
     SleepMs(100);
 }
 
-void TForm1::StartThreads() {
-    reports_ = std::make_unique<ErrorReports>(Sess->SerialLink);
-    reports_->LogFileName = [this] { return Sess->Log.LogFileName; };
-    reports_->Show = [this](const std::string& text, const std::string& advice) {
+void TForm1::WireStation() {
+    Station->Reports.Show = [this](const std::string& text, const std::string& advice) {
         if (ShowReport)
             ShowReport(text);
         else
             ShowErrorBox(this, text, advice);
     };
-    serialThread_ = std::make_unique<TSerialThread>(Sess->SerialLink);
-    serialThread_->Start();
-    Sess->Bell.Player = &PlayTone;
-    Sess->Bell.Start();
-}
-
-void TForm1::StopSerialThread() {
-    if (serialThread_) serialThread_->Stop();
-}
-
-void TForm1::CloseSerialPort() {
-    ClosePort(Sess->SerialLink);
-}
-
-void TForm1::Timer3Timer() {
-    if (Sess->Watch.XmodemReq) {
-        // The whole transfer runs inside this event; no other Timer3 event may start meanwhile.
-        Timer3->stop();
-        Sess->TransferStep(Timer3->interval());
-        Timer3->start();
-        return;
-    }
-    const int interval = Sess->TransferStep(Timer3->interval());
-    if (interval != Timer3->interval()) Timer3->setInterval(interval);
-}
-
-void TForm1::WireTransfers() {
-    Link& link = Sess->SerialLink;
-    // Waits for the board keep the window alive.
-    link.ProcessMessages = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
-    XmodemEngine& x = Sess->Xmodem;
-    x.AskLoadFile = [this] { return AskFile(FileDialogKind::XmodemLoad); };
-    x.AskSaveFile = [this] { return AskFile(FileDialogKind::XmodemSave); };
-    x.ShowMessage = [this](const std::string& text) { Message(text); };
-    AskFile = [this](FileDialogKind kind) { return ShowFileDialog(kind); };
-}
-
-std::optional<std::string> TForm1::ShowFileDialog(FileDialogKind kind) {
-    QFileDialog dialog(this);
-    PrepareFileDialog(dialog, kind);
-    const int slot = int(kind);
-    dialog.setDirectory(StartInProgramFolder || lastDialogDir_[slot].isEmpty()
-                            ? FileDialogDir
-                            : lastDialogDir_[slot]);
-    const bool wasModal = Shell.ModalOpen;
-    Shell.ModalOpen = true;
-    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    Shell.ModalOpen = wasModal;
-    if (!accepted) return std::nullopt;
-    const QString file = dialog.selectedFiles().first();
-    lastDialogDir_[slot] = QFileInfo(file).absolutePath();
-    return file.toStdString();
-}
-
-void TForm1::StartPaste(bool fromFile) {
-    if (Sess->Paste.Running()) return;
-    std::string text;
-    if (fromFile) {
-        if (const auto file = AskFile(FileDialogKind::PasteOpen))
-            (void)ReadTextLines(*file, text);  // a failed read pastes nothing
-    } else if (const QClipboard* clip = QGuiApplication::clipboard()) {
-        // The board takes bytes: Latin-1, anything beyond it as "?".
-        text = clip->text().toLatin1().toStdString();
-    }
-    Sess->Paste.StartPaste(std::move(text));
-}
-
-void TForm1::CancelPaste() {
-    Sess->Paste.CancelPaste();
-}
-
-void TForm1::StartLogging() {
-    if (const auto file = AskFile(FileDialogKind::LogSave)) Sess->Log.StartLogging(*file);
-}
-
-void TForm1::StopLogging() {
-    Sess->Log.StopLogging();
-}
-
-void TForm1::ResumeLogging() {
-    Sess->Log.ResumeLogging();
+    Station->StartBell();
 }
 
 void TForm1::Timer4Timer() {
-    reports_->Timer4Timer();
+    Station->Reports.Timer4Timer();
+}
+
+void TForm1::ReconnectStep() {
+    Station->ReconnectStep();
+}
+
+void TForm1::UseCommandLine(const CommandLine& line) {
+    if (Station->UseCommandLine(line)) connectAtStart_ = true;
+    MenuReconnect->setChecked(Sess->Reconnect.Enabled);
 }
 
 void TForm1::ConnectPort(bool fromMenu) {
     // The Enter that chose this must not reach the dialog: its repeat would accept it and open
     // the port.
     WaitEnterUp();
-    const bool opened = Connect(Sess->SerialLink, Dialog, fromMenu, [this](DialogSelection& sel) {
-        TForm3 form(sel, Ports);
+    const bool opened = Station->Connect(fromMenu, [this](DialogSelection& sel) {
+        TForm3 form(sel, Station->Ports);
         Shell.ModalOpen = true;
         const int result = ExecDialog ? ExecDialog(form) : form.exec();
         Shell.ModalOpen = false;
         return result == 1;
     });
-    if (opened) Sess->Connected();
+    if (!opened) return;
+    // The reconnect watch learns the new connection at once, not at the next tick.
+    ReconnectStep();
 }
 
 void TForm1::MenuItem1AClick() {
@@ -736,14 +368,18 @@ void TForm1::MenuItem1AClick() {
 }
 
 void TForm1::MenuItem1BClick() {
-    Disconnect(Sess->SerialLink);
+    Station->Disconnect();
 }
 
 void TForm1::ConnectHotKey() {
-    if (Sess->SerialLink.LinkState.load(std::memory_order_acquire) == LinkOnline)
-        ClosePort(Sess->SerialLink);
-    else
+    if (Station->Online()) {
+        Station->CloseByUser();
+    } else if (Sess->Reconnect.Waiting()) {
+        // While the terminal waits for its board, the key stops the waiting.
+        Sess->Reconnect.StopWaiting();
+    } else {
         ConnectPort(false);
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

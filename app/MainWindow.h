@@ -13,10 +13,9 @@
 #include "app/FontChoice.h"
 #include "app/SizeChoice.h"
 #include "app/StatusRow.h"
-#include "serial/Port.h"
-#include "serial/PortDiscovery.h"
-#include "session/Session.h"
+#include "session/CommandLine.h"
 #include "settings/GridLimits.h"
+#include "station/Station.h"
 
 class QAction;
 class QActionGroup;
@@ -31,8 +30,6 @@ class QTimer;
 
 namespace plotwyn {
 
-class ErrorReports;
-class TSerialThread;
 class PictureImage;
 class TerminalPanel;
 
@@ -59,6 +56,8 @@ struct TickState {
     bool SkipToggle = false;
     int LastBlinkPhase = 0;
     int32_t LastShownLinkState = -1;
+    /// The caption says the terminal waits for its board.
+    bool LastShownWaiting = false;
     /// The window is still fading in; FadeDelay counts the wait before it starts up to 0.
     bool FadeIn = true;
     int32_t FadeDelay = -90;
@@ -76,8 +75,11 @@ class TForm1 : public QWidget, public HotKeyHost {
     explicit TForm1(MessageFn showMessage, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    /// The running terminal: link, screen, keyboard, settings and the engines.
-    std::unique_ptr<Session> Sess;
+    /// What the window talks to: the terminal session, the line and its threads, the reports.
+    /// No serial thread runs until asked for (the program asks; tests ask when they need one).
+    std::unique_ptr<plotwyn::Station> Station;
+    /// The station's terminal session: screen, keyboard, settings and the engines.
+    Session* Sess = nullptr;
 
     ShellState Shell;
     TickState Tick;
@@ -96,11 +98,8 @@ class TForm1 : public QWidget, public HotKeyHost {
     int AlphaBlendValue = 255;
     /// The application title: what the task bar shows for the window.
     QString ApplicationTitle = "Plotwyn64";
-    /// Where the file dialogs start: the program's folder when it is writable (a build
-    /// folder), otherwise the user's home, and then each dialog's folder last used.
-    QString FileDialogDir;
-    /// The program runs from a folder it may write to (a build): the dialogs always start there.
-    bool StartInProgramFolder = false;
+    /// The four file dialogs and where each starts.
+    FileDialogs FileDialog;
 
     // Components, under their form names.
     /// The status row with Bevel1 and Label1 to Label8.
@@ -124,11 +123,16 @@ class TForm1 : public QWidget, public HotKeyHost {
     QTimer* Timer1 = nullptr;
     QTimer* Timer3 = nullptr;
     QTimer* Timer4 = nullptr;
+    /// Waiting for a lost board, on a timer of its own: an error box holding up Timer4 does
+    /// not hold up the reconnect.
+    QTimer* ReconnectTimer = nullptr;
 
     // The command menu, under its item names; the radio groups are arrays in item order.
     QMenu* PopupMenu1 = nullptr;
     QAction* MenuItem1A = nullptr;
     QAction* MenuItem1B = nullptr;
+    /// "reconnect automatically": checked while a board that goes away is waited for.
+    QAction* MenuReconnect = nullptr;
     QAction* MenuItem2A = nullptr;
     QAction* MenuItem2B = nullptr;
     /// "time stamps in log": checked while each logged line starts with the time.
@@ -160,6 +164,8 @@ class TForm1 : public QWidget, public HotKeyHost {
     void MenuItem2BClick();
     /// "time stamps in log": switches them and keeps the choice in the options file.
     void MenuLogTimeStampsClick();
+    /// "reconnect automatically": switches waiting for a lost board and keeps the choice.
+    void MenuReconnectClick();
     /// "select/copy text": the copy view over the terminal, with the lines scrolled away above.
     void MenuItem3Click();
     /// Closes the copy view (Enter or Escape released while it is shown).
@@ -251,6 +257,11 @@ class TForm1 : public QWidget, public HotKeyHost {
     /// Whether window opacity is used on this platform.
     static bool OpacitySupported();
 
+    /// Takes what the program was started with: a port is connected at the first
+    /// activation as Ctrl+Space connects a known port; the speed and line settings become the
+    /// remembered ones; --reconnect switches reconnecting on for this run.
+    void UseCommandLine(const CommandLine& line);
+
     /// CONNECT from the menu: the connect dialog, then the port.
     void MenuItem1AClick();
     /// DISCONNECT: closes the port while online.
@@ -260,13 +271,7 @@ class TForm1 : public QWidget, public HotKeyHost {
     void ConnectHotKey();
     /// Alt+S: saves the terminal's picture and names the file in the picture box.
     void SaveScreenPicture();
-    /// Ends the serial thread; for tests that fake a connection without a device.
-    void StopSerialThread();
 
-    /// The selection exchanged with the connect dialog.
-    DialogSelection Dialog;
-    /// Where the connect dialog looks for ports.
-    PortDiscovery Ports;
     /// Shows a report box; replaceable so tests never block on one.
     std::function<void(const std::string& text)> ShowReport;
 
@@ -325,6 +330,9 @@ class TForm1 : public QWidget, public HotKeyHost {
     /// Shows a settings message through ShowMessage, else in a message box.
     void Message(const std::string& text);
 
+    /// The main tick's pace while anything moves.
+    static constexpr int Timer1Interval = 15;
+
     // Steps of the main tick that touch widgets.
     /// While the event loop has not been idle for a while only every second tick works;
     /// true when this one is skipped.
@@ -340,35 +348,32 @@ class TForm1 : public QWidget, public HotKeyHost {
     void PlaceCursorBlock();
     /// The pace of the next run: 15 ms while anything moves, slower while the window idles
     /// (every status-row change still shows within 100 ms), with arriving bytes waking it.
-    void ScheduleNextTick(bool stalled);
+    void ScheduleNextTick();
     /// The tick keeps its 15 ms pace for this: the fade, the volume box, a paste, scroll-off,
     /// the XMODEM watch or a transfer about to start. Bytes in RxRing are looked at apart.
     bool TickBusy() const;
     /// Back to the 15 ms pace from the idle one.
     void LeaveIdlePace();
 
-    /// Closes the serial port after the quiesce handshake.
-    void CloseSerialPort();
-    /// Starts the serial thread and the bell thread.
-    void StartThreads();
+    /// Gives the station's reports their box and starts the bell.
+    void WireStation();
     /// Error reports and the missing-device check (Timer4).
     void Timer4Timer();
     /// Opens the port through Connect; `fromMenu` asks with the dialog even when a port is known.
     void ConnectPort(bool fromMenu);
+    /// Waiting for a lost board (ReconnectTimer): notices the loss, reopens the board when it
+    /// is back.
+    void ReconnectStep();
 
-    /// Each file dialog's folder last used (an installed program starts there).
-    QString lastDialogDir_[4];
     bool firstActivation_ = true;
+    /// A port was given on the command line: it is connected at the first activation.
+    bool connectAtStart_ = false;
     bool destroyed_ = false;
     int64_t widgetUpdates_ = 0;
     QSocketNotifier* rxNotice_ = nullptr;
     bool tickIdle_ = false;
     int64_t tickRuns_ = 0;
     int64_t earlyTickRuns_ = 0;
-
-    // Declared last so they go first: the thread must not outlive the link it serves.
-    std::unique_ptr<ErrorReports> reports_;
-    std::unique_ptr<TSerialThread> serialThread_;
 };
 
 }  // namespace plotwyn

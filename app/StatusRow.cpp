@@ -6,9 +6,7 @@
 
 #include "app/StatusLabel.h"
 #include "app/StatusText.h"
-#include "link/Clock.h"
-#include "serial/Port.h"
-#include "session/Session.h"
+#include "station/Station.h"
 
 namespace plotwyn {
 
@@ -109,63 +107,51 @@ void StatusRow::BlinkHold(bool rxHold, int phase) {
     Count(SetBackground(Label5, (!rxHold || (phase & 1)) ? ClLime : ClYellow));
 }
 
-void StatusRow::Refresh(Session& session, bool stalled, int rxFill, bool lampTest) {
-    const Screen& scr = session.Term.screen;
-    Link& link = session.SerialLink;
-    const PasteEngine& paste = session.Paste;
-    const int32_t state = link.LinkState.load(std::memory_order_acquire);
+void StatusRow::Refresh(const StationStatus& s) {
+    if (Changed(label1Key_, int64_t(s.LastChar) | int64_t(s.LastKey) << 8 |
+                                int64_t(uint16_t(s.CursorRow)) << 16 |
+                                int64_t(uint16_t(s.CursorCol)) << 32))
+        Count(SetText(Label1, Label1Text(s.LastChar, s.CursorRow, s.CursorCol, s.LastKey)));
 
-    if (Changed(label1Key_, int64_t(scr.LastChar) | int64_t(session.Keys.LastKey) << 8 |
-                                int64_t(uint16_t(scr.CursorRow)) << 16 |
-                                int64_t(uint16_t(scr.CursorCol)) << 32))
-        Count(SetText(
-            Label1, Label1Text(scr.LastChar, scr.CursorRow, scr.CursorCol, session.Keys.LastKey)));
+    if (Changed(label2Key_, AgeShown(s.RxAgeMs))) Count(SetText(Label2, AgeText(s.RxAgeMs)));
+    Count(SetBackground(Label2, s.Stalled ? (s.InRead ? ClYellow : ClLime) : ClNone));
+    if (Changed(label3Key_, AgeShown(s.TxAgeMs))) Count(SetText(Label3, AgeText(s.TxAgeMs)));
+    Count(SetBackground(Label3, s.Stalled ? (s.InWrite ? ClYellow : ClLime) : ClNone));
 
-    const int64_t passAge = ElapsedMs(link.ThreadPassTime.load());
-    const int64_t rxAge = stalled ? passAge : ElapsedMs(link.LastRxTime.load());
-    const int64_t txAge = stalled ? passAge : ElapsedMs(link.LastTxTime.load());
-    if (Changed(label2Key_, AgeShown(rxAge))) Count(SetText(Label2, AgeText(rxAge)));
-    Count(SetBackground(Label2, stalled ? (link.InRead.load() ? ClYellow : ClLime) : ClNone));
-    if (Changed(label3Key_, AgeShown(txAge))) Count(SetText(Label3, AgeText(txAge)));
-    Count(SetBackground(Label3, stalled ? (link.InWrite.load() ? ClYellow : ClLime) : ClNone));
-
-    if (Changed(label4Key_, rxFill)) {
-        Count(SetText(Label4, RxUsageText(rxFill)));
-        Count(SetBackground(Label4, RxUsageColour(rxFill)));
+    if (Changed(label4Key_, s.RxFill)) {
+        Count(SetText(Label4, RxUsageText(s.RxFill)));
+        Count(SetBackground(Label4, RxUsageColour(s.RxFill)));
     }
 
-    if (Changed(label7Key_, int64_t(paste.PastePos) << 32 | uint32_t(paste.PasteLength))) {
+    if (Changed(label7Key_, int64_t(s.PastePos) << 32 | uint32_t(s.PasteLength))) {
         // Different counts can show the same text; the colour follows only a new text.
-        if (SetText(Label7, PasteCountText(paste.PastePos, paste.PasteLength))) {
+        if (SetText(Label7, PasteCountText(s.PastePos, s.PasteLength))) {
             Count(true);
-            Count(SetBackground(Label7,
-                                ElapsedMs(session.Term.esc.LastEscTime) > 500 ? ClLime : ClAqua));
+            Count(SetBackground(Label7, s.EscAgeMs > 500 ? ClLime : ClAqua));
         }
     }
 
-    if (state == LinkOnline) {
-        int32_t bits = 0;
-        const bool read = ModemBits(link, bits);
-        if (Changed(label8Key_, read ? bits : -1))
-            Count(SetText(Label8,
-                          read ? ModemLinesText(bits) : QString::fromLatin1(ModemLinesFailed)));
+    if (s.Online) {
+        if (Changed(label8Key_, s.ModemRead ? s.ModemBits : -1))
+            Count(SetText(Label8, s.ModemRead ? ModemLinesText(s.ModemBits)
+                                              : QString::fromLatin1(ModemLinesFailed)));
     } else if (Changed(label8Key_, -2)) {
         Count(SetText(Label8, QString::fromLatin1(LampTestText)));
     }
 
-    ShowWhatApplies(session, stalled, lampTest);
+    ShowWhatApplies(s);
 }
 
-void StatusRow::ShowWhatApplies(const Session& session, bool stalled, bool lampTest) {
-    const bool online = session.SerialLink.LinkState.load(std::memory_order_acquire) != LinkOffline;
+void StatusRow::ShowWhatApplies(const StationStatus& s) {
+    const bool lampTest = s.LampTest;
     Count(SetShown(Label1, true));
-    Count(SetShown(Label2, online || stalled || lampTest));
-    Count(SetShown(Label3, online || stalled || lampTest));
-    Count(SetShown(Label4, online || lampTest));
-    Count(SetShown(Label5, online || lampTest));
-    Count(SetShown(Label8, online || lampTest));
-    Count(SetShown(Label6, session.Log.LogActive || lampTest));
-    Count(SetShown(Label7, session.Paste.PastePos != 0 || lampTest));
+    Count(SetShown(Label2, s.Online || s.Stalled || lampTest));
+    Count(SetShown(Label3, s.Online || s.Stalled || lampTest));
+    Count(SetShown(Label4, s.Online || lampTest));
+    Count(SetShown(Label5, s.Online || lampTest));
+    Count(SetShown(Label8, s.Online || lampTest));
+    Count(SetShown(Label6, s.LogActive || lampTest));
+    Count(SetShown(Label7, s.PastePos != 0 || lampTest));
 }
 
 }  // namespace plotwyn

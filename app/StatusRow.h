@@ -8,7 +8,7 @@ class QLabel;
 
 namespace plotwyn {
 
-class Session;
+struct StationStatus;
 
 /// The row of eight small status labels over their bevel, above the terminal panel. It lies
 /// at the window's top left corner, so its labels keep their window positions.
@@ -39,14 +39,13 @@ class StatusRow : public QWidget {
     /// Height of one label's text.
     int32_t RowHeight() const { return rowHeight_; }
 
-    /// The label half of the main tick: texts, colours and which labels show. `stalled`: the
-    /// serial thread has not come round; `rxFill`: RxRing fill in percent; `lampTest`: show
-    /// every label.
-    void Refresh(Session& session, bool stalled, int rxFill, bool lampTest);
+    /// The label half of the main tick: texts, colours and which labels show, from the
+    /// station's status facts alone.
+    void Refresh(const StationStatus& status);
     /// Shows the labels that apply: the link's times, fill and lamps only while connected (or
     /// stalled), the logging lamp while logging, the paste count while pasting; all of them
-    /// under `lampTest`. The last step of Refresh.
-    void ShowWhatApplies(const Session& session, bool stalled, bool lampTest);
+    /// under the lamp test. The last step of Refresh.
+    void ShowWhatApplies(const StationStatus& status);
     /// The online lamp on each blink phase: green, or blinking yellow while `rxHold`.
     void BlinkHold(bool rxHold, int phase);
 

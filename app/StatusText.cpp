@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "link/Link.h"
+#include "station/Station.h"
 
 namespace plotwyn {
 
@@ -29,22 +29,8 @@ int64_t AgeShown(int64_t ms) {
     return -1;
 }
 
-int64_t AgeNextChangeMs(int64_t ms) {
-    if (ms < 0) return 100 - ms;
-    if (ms < 60000) return 100 - ms % 100;
-    if (ms < 3600000) return 1000 - ms % 1000;
-    return -1;
-}
-
-int64_t IdleTickDelay(int64_t now, bool agesShown, int64_t rxAge, int64_t txAge) {
-    int64_t delay = std::min<int64_t>(IdleTickMs, 250 - now % 250 + 1);
-    if (agesShown) {
-        for (const int64_t age : {rxAge, txAge}) {
-            const int64_t next = AgeNextChangeMs(age);
-            if (next >= 0) delay = std::min(delay, next + 1);
-        }
-    }
-    return std::max<int64_t>(1, delay);
+int64_t IdleTickDelay(int64_t now) {
+    return std::max<int64_t>(1, std::min<int64_t>(IdleTickMs, 250 - now % 250 + 1));
 }
 
 QString Label1Text(uint8_t lastChar, int32_t row, int32_t col, uint8_t lastKey) {

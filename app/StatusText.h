@@ -24,16 +24,16 @@ inline constexpr const char* CaptionBuild = "build: 29-apr-2023";
 QString AgeText(int64_t ms);
 /// What AgeText shows of an age, as a number: equal for two ages exactly when their texts are.
 int64_t AgeShown(int64_t ms);
-/// Milliseconds from an age of `ms` until its text changes; -1 when it never does again.
-int64_t AgeNextChangeMs(int64_t ms);
 
 /// The longest the main tick waits while idle: the modem lines and the stall mark have no
 /// event, and every change of the status row is to show within 100 ms.
 inline constexpr int64_t IdleTickMs = 90;
-/// How long an idle main tick may wait from `now`: until just after the next change of the age
-/// labels (while `agesShown`, with the ages they show), the next blink phase (every 250 ms of
-/// the tick count), and at most IdleTickMs.
-int64_t IdleTickDelay(int64_t now, bool agesShown, int64_t rxAge, int64_t txAge);
+/// How long an idle main tick may wait from `now`: until just after the next blink phase (every
+/// 250 ms of the tick count), and at most IdleTickMs. The age labels are not waited for: each
+/// idle tick refreshes both at once, so two labels that turn at different moments cost one
+/// wake-up and one repaint instead of two, and each text still shows within IdleTickMs of its
+/// change (a tick comes at least once in every 100 ms, so no tenth of a second is skipped).
+int64_t IdleTickDelay(int64_t now);
 
 /// Last byte, cursor and last key: "1B row=03 col=12 key=0D"; a key of FF (CR LF sent by
 /// Alt+Enter) shows as a backslash and n.

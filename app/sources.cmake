@@ -1,21 +1,23 @@
 target_sources(plotwyn-app PRIVATE
-  app/AppearanceMenu.cpp
-  app/Commands.cpp
   app/ConnectDialog.cpp
   app/ConnectDialog.h
   app/DialogKeys.cpp
   app/DialogKeys.h
-  app/ErrorReports.cpp
-  app/ErrorReports.h
+  app/ErrorBox.cpp
+  app/ErrorBox.h
   app/FileDialogs.cpp
   app/FileDialogs.h
   app/FontChoice.h
   app/FontDialog.cpp
   app/FontDialog.h
-  app/HostState.cpp
-  app/HostState.h
+  app/InactivePicture.cpp
+  app/InactivePicture.h
   app/MainWindow.cpp
   app/MainWindow.h
+  app/MainWindowAppearance.cpp
+  app/MainWindowCommands.cpp
+  app/MainWindowFiles.cpp
+  app/MainWindowTick.cpp
   app/MessageText.h
   app/PaletteDialog.cpp
   app/PaletteDialog.h
@@ -32,6 +34,8 @@ target_sources(plotwyn-app PRIVATE
   app/StatusText.h
   app/TerminalPanel.cpp
   app/TerminalPanel.h
+  app/X11Keyboard.cpp
+  app/X11Keyboard.h
 )
 # Caps Lock comes from the X keyboard extension.
 find_package(X11 REQUIRED)

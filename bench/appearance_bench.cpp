@@ -65,7 +65,6 @@ void BM_RenderFontPreview(benchmark::State& state) {
 // RelayoutScreen from 80 x 24 to 160 x 60, with the full reset it ends in.
 void BM_Relayout(benchmark::State& state) {
     TForm1 form([](const std::string&) {});
-    form.StopSerialThread();
     form.FillLayoutChoices();
     for (auto _ : state) {
         state.PauseTiming();

@@ -46,7 +46,6 @@ std::string Listing(size_t bytes) {
 // The window at a grid size, connected in name only: the bench plays the serial thread.
 struct Window {
     Window(int cols, int rows) : form([](const std::string&) {}) {
-        form.StopSerialThread();
         form.Sess->SerialLink.Sleep = [](int64_t) {};
         form.FillLayoutChoices();
         form.SizeChoice.Columns = cols;

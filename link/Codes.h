@@ -36,6 +36,20 @@ enum DeviceCallCode : int32_t {
     DeviceCallWrite = 7,
 };
 
+/// The speeds the line can run at, slowest first: the standard termios rates.
+inline constexpr int32_t StandardRates[] = {
+    50,     75,     110,     134,     150,     200,     300,     600,     1200,    1800,
+    2400,   4800,   9600,    19200,   38400,   57600,   115200,  230400,  460800,  500000,
+    576000, 921600, 1000000, 1152000, 1500000, 2000000, 2500000, 3000000, 3500000, 4000000,
+};
+
+/// Whether the line can run at `baud`.
+constexpr bool IsStandardRate(int32_t baud) {
+    for (int32_t r : StandardRates)
+        if (r == baud) return true;
+    return false;
+}
+
 /// Modem-line bits as the modem-bits requests use them (the TIOCM_ values).
 enum ModemBit : int32_t { ModemDtr = 2, ModemRts = 4, ModemCts = 32, ModemDsr = 256 };
 

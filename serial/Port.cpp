@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 #include "link/Clock.h"
@@ -34,6 +35,14 @@ constexpr SpeedEntry kSpeeds[] = {
     {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
     {3500000, B3500000}, {4000000, B4000000},
 };
+
+constexpr bool SameRates() {
+    if (std::size(kSpeeds) != std::size(StandardRates)) return false;
+    for (size_t i = 0; i < std::size(kSpeeds); ++i)
+        if (kSpeeds[i].Baud != StandardRates[i]) return false;
+    return true;
+}
+static_assert(SameRates(), "every standard rate has its speed constant");
 
 int32_t EffectiveDataBits(int32_t dataBits) {
     return dataBits >= 5 && dataBits <= 8 ? dataBits : 8;
@@ -86,6 +95,9 @@ termios BuildLineAttributes(int32_t baud, int32_t dataBits, int32_t parity, int3
     }
     if (parity == 1) t.c_cflag |= PARENB | PARODD;
     if (parity == 2) t.c_cflag |= PARENB;
+    // Mark and space: the parity bit always 1 or always 0.
+    if (parity == 3) t.c_cflag |= PARENB | CMSPAR | PARODD;
+    if (parity == 4) t.c_cflag |= PARENB | CMSPAR;
     if (stopBits == 2) t.c_cflag |= CSTOPB;
     return t;
 }
@@ -93,9 +105,20 @@ termios BuildLineAttributes(int32_t baud, int32_t dataBits, int32_t parity, int3
 std::string LineSettingsText(int32_t dataBits, int32_t parity, int32_t stopBits) {
     std::string s = "8-N-1";
     s[0] = char('0' + EffectiveDataBits(dataBits));
-    s[2] = "NOE"[parity >= 0 && parity <= 2 ? parity : 0];
+    s[2] = ParityLetters[parity >= 0 && parity <= 4 ? parity : 0];
     s[4] = stopBits == 2 ? '2' : '1';
     return s;
+}
+
+void SplitLineSettings(const std::string& lineText, int32_t& dataBits, int32_t& parity,
+                       int32_t& stopBits) {
+    // A malformed line text cannot come from the dialog's menu; read it defensively anyway.
+    std::string line = lineText;
+    line.resize(5, ' ');
+    dataBits = line[0] - '0';
+    const char* p = std::strchr(ParityLetters, line[2]);
+    parity = (p && line[2] != '\0') ? int32_t(p - ParityLetters) : -1;
+    stopBits = line[4] - '0';
 }
 
 bool OpenPort(Link& link, const std::string& name, int32_t baud, int32_t dataBits, int32_t parity,
@@ -213,13 +236,8 @@ bool Connect(Link& link, DialogSelection& selection, bool fromMenu,
         link.LastPortLine = "8-N-1";
     }
 
-    // A malformed line text cannot come from the dialog's menu; read it defensively anyway.
-    std::string line = selection.DialogLine;
-    line.resize(5, ' ');
-    const int32_t dataBits = line[0] - '0';
-    const char* p = std::strchr("NOE", line[2]);
-    const int32_t parity = (p && line[2] != '\0') ? int32_t(p - "NOE") : -1;
-    const int32_t stopBits = line[4] - '0';
+    int32_t dataBits = 8, parity = 0, stopBits = 1;
+    SplitLineSettings(selection.DialogLine, dataBits, parity, stopBits);
     OpenPort(link, selection.DialogPort, selection.DialogBaud, dataBits, parity, stopBits);
 
     if (link.LinkState.load(std::memory_order_acquire) != LinkOnline) return false;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "link/Codes.h"
+#include "serial/DialogSelection.h"
 
 namespace plotwyn {
 
@@ -17,11 +18,19 @@ speed_t SpeedCode(int32_t baud);
 /// The rate the device really runs at: `baud` when it is a standard rate, else 38400.
 int32_t SupportedBaud(int32_t baud);
 
+/// The parity letters by parity code: 0 none, 1 odd, 2 even, 3 mark, 4 space.
+inline constexpr char ParityLetters[] = "NOEMS";
+
 /// Raw line attributes for the given settings, built from an all-zero record.
 termios BuildLineAttributes(int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits);
 
 /// Line settings text such as "8-N-1" for what BuildLineAttributes puts on the line.
 std::string LineSettingsText(int32_t dataBits, int32_t parity, int32_t stopBits);
+
+/// Data bits, parity code (-1 for a letter that is none of ParityLetters) and stop bits of a
+/// line settings text such as "8-N-1"; what OpenPort makes of odd values is its own affair.
+void SplitLineSettings(const std::string& line, int32_t& dataBits, int32_t& parity,
+                       int32_t& stopBits);
 
 /// Opens and configures a device and hands it to the serial thread. On failure the link is
 /// offline with ErrorPortOpen, ErrorPortFlush or ErrorPortConfigure pending. Returns whether the
@@ -32,13 +41,6 @@ bool OpenPort(Link& link, const std::string& name, int32_t baud, int32_t dataBit
 
 /// Takes the link offline, waits for the serial thread to leave the device, closes it.
 void ClosePort(Link& link);
-
-/// The selection the connect dialog shows and hands back.
-struct DialogSelection {
-    std::string DialogPort;
-    int32_t DialogBaud = 0;
-    std::string DialogLine = "8-N-1";
-};
 
 /// CONNECT. `fromMenu` is false for the hot key, which reopens the last port without asking
 /// when one is known. `askDialog` shows the connect dialog on the selection and returns true

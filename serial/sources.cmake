@@ -2,5 +2,6 @@ target_sources(plotwyn-platform PRIVATE
   serial/Port.cpp
   serial/PortDiscovery.cpp
   serial/PortDoctor.cpp
+  serial/DialogSelection.h
   serial/SerialThread.cpp
 )

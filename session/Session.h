@@ -13,6 +13,7 @@
 #include "settings/GridLimits.h"
 #include "settings/Options.h"
 #include "session/ReceivePump.h"
+#include "session/Reconnect.h"
 #include "terminal/SavedPicture.h"
 #include "terminal/Terminal.h"
 #include "terminal/TerminalHooks.h"
@@ -71,7 +72,7 @@ class Session {
     /// XMODEM transfers; the window supplies the file dialogs and the message box.
     XmodemEngine Xmodem{SerialLink, Keys.XmodemCancel};
     /// The paste and its pump.
-    PasteEngine Paste{SerialLink, Term.esc.LastEscTime};
+    PasteEngine Paste{SerialLink, Term.esc.LastEscTimeStamp()};
     /// The log file.
     LogWriter Log{SerialLink};
 
@@ -112,6 +113,11 @@ class Session {
     /// Switches the log's time stamps and keeps the choice; false when the options file could
     /// not be written (the choice still holds for this run).
     bool SetLogTimeStamps(bool on);
+    /// Switches waiting for a lost board and keeps the choice, as SetLogTimeStamps.
+    bool SetReconnect(bool on);
+    /// Waits for a board that went away and reconnects; its Enabled follows the option (and
+    /// the command line). The window gives it the open and the message box.
+    ReconnectWatch Reconnect;
 
     // --- State the main tick reads and the keys, menu and transfers change.
 
@@ -173,7 +179,7 @@ class Session {
     /// The hot keys; the window hands them its widgets through SetHost.
     HotKeys Hot{Term, {RxHold, ScrollOff, LampTest, BellVolume}};
     /// The bell thread; the window gives it a player and starts it.
-    TCheckThread Bell{Term.screen.BellQueue, BellVolume};
+    TCheckThread Bell{Term.screen.BellQueue(), BellVolume};
 };
 
 }  // namespace plotwyn

@@ -1,18 +1,12 @@
 #include "settings/Config.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <array>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <string_view>
 
-#include "settings/SafeSave.h"
+#include "settings/PaletteRules.h"
 #include "terminal/Screen.h"
 
 namespace plotwyn {
@@ -20,113 +14,6 @@ namespace plotwyn {
 namespace {
 
 constexpr const char* kVersionLine = "v6A";
-constexpr const char* kAppTitle = "Plotwyn64";
-// Far beyond any real settings file; keeps a device or a huge file from stalling start-up.
-constexpr size_t kMaxFileBytes = 1 << 20;
-
-/// Line and number reading over the bytes of a text file.
-class TextReader {
-  public:
-    explicit TextReader(std::string data) : data_(std::move(data)) {}
-
-    bool Eof() const { return pos_ >= data_.size(); }
-    /// The line (from 1) on which the last line or number read began.
-    int32_t ItemLine() const { return itemLine_; }
-    /// A number was asked for after the end of the data (and read as 0).
-    bool ReadPastEnd() const { return readPastEnd_; }
-    /// How many lines the data holds; a last line without its end counts.
-    int32_t LinesHeld() const {
-        int32_t n = 0;
-        for (size_t i = 0; i < data_.size(); ++i)
-            if (data_[i] == '\n' ||
-                (data_[i] == '\r' && (i + 1 == data_.size() || data_[i + 1] != '\n')))
-                ++n;
-        if (!data_.empty() && data_.back() != '\n' && data_.back() != '\r') ++n;
-        return n;
-    }
-
-    /// The next line without its end (LF, CR or CR LF); empty at the end of the data.
-    std::string ReadLine() {
-        itemLine_ = line_;
-        const size_t start = pos_;
-        while (pos_ < data_.size() && data_[pos_] != '\n' && data_[pos_] != '\r') ++pos_;
-        std::string line = data_.substr(start, pos_ - start);
-        SkipLineEnd();
-        return line;
-    }
-
-    /// A number: blanks and line ends before it are skipped, it ends at the next byte below
-    /// 0x21, and the rest of its line is dropped. At the end of the data it is 0.
-    bool ReadNumber(int32_t& v) {
-        while (pos_ < data_.size() && uint8_t(data_[pos_]) < 0x21) {
-            const char c = data_[pos_++];
-            if (c == '\n' || (c == '\r' && (Eof() || data_[pos_] != '\n'))) ++line_;
-        }
-        itemLine_ = line_;
-        v = 0;
-        if (Eof()) {
-            readPastEnd_ = true;
-            return true;
-        }
-        const size_t start = pos_;
-        while (pos_ < data_.size() && uint8_t(data_[pos_]) >= 0x21) ++pos_;
-        const std::string_view token(data_.data() + start, pos_ - start);
-        while (pos_ < data_.size() && data_[pos_] != '\n' && data_[pos_] != '\r') ++pos_;
-        SkipLineEnd();
-        return ParseSettingInt(token, v);
-    }
-
-  private:
-    void SkipLineEnd() {
-        if (pos_ >= data_.size()) return;
-        ++line_;
-        if (data_[pos_] == '\n') {
-            ++pos_;
-        } else if (data_[pos_] == '\r') {
-            ++pos_;
-            if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
-        }
-    }
-
-    std::string data_;
-    size_t pos_ = 0;
-    int32_t line_ = 1;
-    int32_t itemLine_ = 1;
-    bool readPastEnd_ = false;
-};
-
-std::string Trim(std::string_view s) {
-    size_t a = 0, b = s.size();
-    while (a < b && uint8_t(s[a]) < 0x21) ++a;
-    while (b > a && uint8_t(s[b - 1]) < 0x21) --b;
-    return std::string(s.substr(a, b - a));
-}
-
-/// Reads a regular file whole (up to kMaxFileBytes). False when it cannot be read.
-bool ReadFileBytes(const std::string& path, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    out.clear();
-    char buf[8192];
-    bool ok = true;
-    while (out.size() < kMaxFileBytes) {
-        const ssize_t n = ::read(fd, buf, std::min(sizeof buf, kMaxFileBytes - out.size()));
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        out.append(buf, size_t(n));
-    }
-    ::close(fd);
-    return ok;
-}
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) {
     return std::clamp(v, lo, hi);
@@ -156,258 +43,229 @@ void ClampFont(FontSetting& f) {
     }
 }
 
-void ApplyFontColour(Settings& s, int32_t v) {
-    if (v < 1 || v > 8) v = 7;
-    s.SwapBlackWhite = v == 8;
-    s.DefaultFg = std::min(v, 7);
+// The settings file is 35 lines, one value each, in a fixed order and without names. The
+// table below is that order: load reads the lines in it and save writes them from it.
+
+/// How a line of the settings file is read.
+enum class LineKind {
+    /// The first line, compared as it is: any other text rejects the whole file.
+    Version,
+    /// A text, trimmed of blanks and control bytes at both ends.
+    Text,
+    /// A number or flag: blank lines before it are passed over, the rest of its line is
+    /// dropped, and at the end of the file it reads as 0.
+    Number,
+    /// A colour: the whole line, trimmed, as a number; an empty or missing line fails.
+    Colour,
+};
+
+/// The line just read, and what a load carries from one line to the next.
+struct Loading {
+    Settings& S;
+    std::string Text;
+    int32_t Number = 0;
+    /// The font's size waits for its height: the two are taken together or not at all.
+    int32_t FontSize = 0;
+};
+
+/// One line of the settings file: the setting it holds, how the line is read, how its value
+/// is taken into the settings (brought into range on the way) and how it is written.
+struct Field {
+    std::string_view Name;
+    LineKind Kind;
+    void (*Take)(Loading&);
+    std::string (*Give)(const Settings&);
+};
+
+template <auto Member>
+constexpr Field TextField(std::string_view name) {
+    return {name, LineKind::Text, [](Loading& l) { l.S.*Member = l.Text; },
+            [](const Settings& s) { return s.*Member; }};
 }
 
-uint32_t Inverted(uint32_t v) {
-    return 0xFFFFFFu - (v & 0xFFFFFFu);
+template <auto Member>
+constexpr Field NumberField(std::string_view name) {
+    return {name, LineKind::Number, [](Loading& l) { l.S.*Member = l.Number; },
+            [](const Settings& s) { return std::to_string(s.*Member); }};
 }
 
-std::string WithoutFinalSlash(std::string dir) {
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    return dir;
+/// The grid and the cell placement: each value is brought into range as soon as it is read.
+template <auto Member>
+constexpr Field GridField(std::string_view name) {
+    return {name, LineKind::Number,
+            [](Loading& l) {
+                l.S.*Member = l.Number;
+                ClampSettings(l.S);
+            },
+            [](const Settings& s) { return std::to_string(s.*Member); }};
+}
+
+/// A flag: bit 0 of the number read; written as 0 or 1.
+template <auto Member>
+constexpr Field FlagField(std::string_view name) {
+    return {name, LineKind::Number, [](Loading& l) { l.S.*Member = (l.Number & 1) != 0; },
+            [](const Settings& s) { return std::string(s.*Member ? "1" : "0"); }};
+}
+
+/// A palette entry, 24 bits, written as "0x" and six or more upper-case hexadecimal digits.
+/// The file holds entries 0 and 15 as they are, not as they are held while black and white
+/// are swapped: save undoes the swap here, load applies it once all lines are read.
+template <size_t Index>
+constexpr Field ColourField(std::string_view name) {
+    return {name, LineKind::Colour,
+            [](Loading& l) { l.S.Palette[Index] = uint32_t(l.Number) & 0xFFFFFFu; },
+            [](const Settings& s) {
+                PaletteTable filed = s.Palette;
+                if (s.SwapBlackWhite) InvertBlackWhite(filed);
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "0x%.6X", unsigned(filed[Index]));
+                return std::string(buf);
+            }};
+}
+
+constexpr Field kFields[] = {
+    {"Version", LineKind::Version, [](Loading&) {},
+     [](const Settings&) { return std::string(kVersionLine); }},
+    TextField<&Settings::LastPortName>("LastPortName"),
+    NumberField<&Settings::LastBaudRate>("LastBaudRate"),
+    {"LastPortLine", LineKind::Text,
+     [](Loading& l) { l.S.LastPortLine = TrimmedText(l.Text.substr(0, 5)); },
+     [](const Settings& s) { return s.LastPortLine; }},
+    // A name read without its size and height still makes a usable font.
+    {"FontName", LineKind::Text,
+     [](Loading& l) {
+         l.S.Font.Name = l.Text;
+         ClampFont(l.S.Font);
+     },
+     [](const Settings& s) { return s.Font.Name; }},
+    {"FontSize", LineKind::Number, [](Loading& l) { l.FontSize = l.Number; },
+     [](const Settings& s) { return std::to_string(s.Font.Size); }},
+    {"FontHeight", LineKind::Number,
+     [](Loading& l) {
+         l.S.Font = FontSetting{l.S.Font.Name, l.Number, l.FontSize};
+         ClampFont(l.S.Font);
+     },
+     [](const Settings& s) { return std::to_string(s.Font.Height); }},
+    GridField<&Settings::Columns>("Columns"),
+    GridField<&Settings::Rows>("Rows"),
+    GridField<&Settings::CellWidthAdjust>("CellWidthAdjust"),
+    GridField<&Settings::CellHeightAdjust>("CellHeightAdjust"),
+    GridField<&Settings::CellOffsetX>("CellOffsetX"),
+    GridField<&Settings::CellOffsetY>("CellOffsetY"),
+    FlagField<&Settings::AutoCentreX>("AutoCentreX"),
+    FlagField<&Settings::AutoCentreY>("AutoCentreY"),
+    FlagField<&Settings::SlashedZero>("SlashedZero"),
+    // 1 .. 7 is the default text colour, 8 white with black and white swapped; anything else
+    // is taken as 7.
+    {"FontColour", LineKind::Number,
+     [](Loading& l) {
+         const int32_t v = l.Number >= 1 && l.Number <= 8 ? l.Number : 7;
+         l.S.SwapBlackWhite = v == 8;
+         l.S.DefaultFg = std::min(v, 7);
+     },
+     [](const Settings& s) { return std::to_string(s.FontColour()); }},
+    {"DimMode", LineKind::Number,
+     [](Loading& l) { l.S.DimMode = l.Number >= 0 && l.Number <= 2 ? l.Number : 0; },
+     [](const Settings& s) { return std::to_string(s.DimMode); }},
+    {"BellVolume", LineKind::Number,
+     [](Loading& l) { l.S.BellVolume = uint8_t(Clamp(l.Number, 0, 100)); },
+     [](const Settings& s) { return std::to_string(int(s.BellVolume)); }},
+    ColourField<0>("Palette[0]"),
+    ColourField<1>("Palette[1]"),
+    ColourField<2>("Palette[2]"),
+    ColourField<3>("Palette[3]"),
+    ColourField<4>("Palette[4]"),
+    ColourField<5>("Palette[5]"),
+    ColourField<6>("Palette[6]"),
+    ColourField<7>("Palette[7]"),
+    ColourField<8>("Palette[8]"),
+    ColourField<9>("Palette[9]"),
+    ColourField<10>("Palette[10]"),
+    ColourField<11>("Palette[11]"),
+    ColourField<12>("Palette[12]"),
+    ColourField<13>("Palette[13]"),
+    ColourField<14>("Palette[14]"),
+    ColourField<15>("Palette[15]"),
+};
+static_assert(std::size(kFields) == 35, "the settings file holds 35 lines");
+
+/// How reading one line went.
+enum class LineRead {
+    Read,
+    /// The line holds no value of its kind (or another version): reading stops here.
+    Damaged,
+    /// The file ended before this colour line.
+    Missing,
+};
+
+LineRead ReadField(TextReader& in, LineKind kind, Loading& l) {
+    switch (kind) {
+        case LineKind::Version:
+            return in.ReadLine() == kVersionLine ? LineRead::Read : LineRead::Damaged;
+        case LineKind::Text:
+            l.Text = TrimmedText(in.ReadLine());
+            return LineRead::Read;
+        case LineKind::Number:
+            return in.ReadNumber(l.Number) ? LineRead::Read : LineRead::Damaged;
+        case LineKind::Colour: {
+            const bool atEnd = in.Eof();
+            if (ParseSettingInt(TrimmedText(in.ReadLine()), l.Number)) return LineRead::Read;
+            return atEnd ? LineRead::Missing : LineRead::Damaged;
+        }
+    }
+    return LineRead::Damaged;
 }
 
 }  // namespace
 
-bool ParseSettingInt(std::string_view text, int32_t& out) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    int base = 10;
-    if (i < text.size()) {
-        const char c = text[i];
-        if (c == '$' || c == 'x' || c == 'X') {
-            base = 16;
-            ++i;
-        } else if (c == '&') {
-            base = 8;
-            ++i;
-        } else if (c == '%') {
-            base = 2;
-            ++i;
-        } else if (c == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-            base = 16;
-            i += 2;
-        }
-    }
-    if (i >= text.size()) return false;
-    // Decimal must fit the signed range; the other bases may use all 32 bits.
-    const uint64_t limit = base == 10 ? (negative ? 0x80000000ull : 0x7FFFFFFFull) : 0xFFFFFFFFull;
-    uint64_t v = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else
-            return false;
-        if (d >= base) return false;
-        v = v * uint64_t(base) + uint64_t(d);
-        if (v > limit) return false;
-    }
-    const uint32_t bits = uint32_t(v);
-    out = int32_t(negative ? 0u - bits : bits);
-    return true;
-}
-
-std::string ConfigFileFor(const char* xdgConfigHome, const char* home) {
-    std::string dir;
-    if (xdgConfigHome && *xdgConfigHome) {
-        dir = xdgConfigHome;
-        if (dir.back() != '/') dir += '/';
-    } else {
-        if (home && *home) {
-            dir = home;
-        } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
-            // Without HOME the path would start at the root directory.
-            dir = pw->pw_dir;
-        }
-        if (dir.empty() || dir.back() != '/') dir += '/';
-        dir += ".config/";
-    }
-    return dir + kAppTitle + ".cfg";
-}
-
-std::string ConfigFile() {
-    return ConfigFileFor(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-}
-
-std::string PaletteFileFor(const std::string& exePath) {
-    const size_t slash = exePath.rfind('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = exePath.rfind('.');
-    if (dot != std::string::npos && dot >= nameStart) return exePath.substr(0, dot) + ".pal";
-    return exePath + ".pal";
-}
-
-std::string PaletteFile() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    return PaletteFileFor(exe.string());
-}
-
 bool LoadConfig(Settings& s, const std::string& path, ConfigStop* stopped) {
-    using namespace SettingLimits;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return false;
     std::string data;
     if (!ReadFileBytes(path, data)) return false;
     TextReader in(std::move(data));
-    // Where reading stopped, for the message that tells what was kept.
-    auto stop = [&] {
-        if (stopped) *stopped = {in.ItemLine(), false, in.ReadPastEnd()};
-        return false;
-    };
-    if (in.ReadLine() != kVersionLine) return stop();
-
-    int32_t v = 0;
-    s.LastPortName = Trim(in.ReadLine());
-    if (!in.ReadNumber(v)) return stop();
-    s.LastBaudRate = v;
-    s.LastPortLine = Trim(Trim(in.ReadLine()).substr(0, 5));
-    const std::string fontName = Trim(in.ReadLine());
-    int32_t size = 0, height = 0;
-    if (!in.ReadNumber(size) || !in.ReadNumber(height)) {
-        s.Font.Name = fontName;
-        ClampFont(s.Font);
-        return stop();
-    }
-    s.Font = FontSetting{fontName, height, size};
-    ClampFont(s.Font);
-
-    int32_t* const geometry[] = {&s.Columns,          &s.Rows,        &s.CellWidthAdjust,
-                                 &s.CellHeightAdjust, &s.CellOffsetX, &s.CellOffsetY};
-    for (int32_t* target : geometry) {
-        if (!in.ReadNumber(v)) return stop();
-        *target = v;
-        ClampSettings(s);
-    }
-    bool* const flags[] = {&s.AutoCentreX, &s.AutoCentreY, &s.SlashedZero};
-    for (bool* target : flags) {
-        if (!in.ReadNumber(v)) return stop();
-        *target = (v & 1) != 0;
-    }
-    if (!in.ReadNumber(v)) return stop();
-    ApplyFontColour(s, v);
-    if (!in.ReadNumber(v)) return stop();
-    s.DimMode = (v >= 0 && v <= 2) ? v : 0;
-    if (!in.ReadNumber(v)) return stop();
-    s.BellVolume = uint8_t(Clamp(v, 0, 100));
-
-    for (uint32_t& colour : s.Palette) {
-        const bool atEnd = in.Eof();
-        if (!ParseSettingInt(Trim(in.ReadLine()), v)) {
-            if (atEnd && stopped) {
-                *stopped = {in.LinesHeld(), true, in.ReadPastEnd()};
-                return false;
+    Loading loading{s, {}, 0, 0};
+    for (const Field& field : kFields) {
+        const LineRead read = ReadField(in, field.Kind, loading);
+        if (read != LineRead::Read) {
+            // Where reading stopped, for the message that tells what was kept; the lines
+            // before it keep what they set.
+            if (stopped) {
+                *stopped = read == LineRead::Missing
+                               ? ConfigStop{in.LinesHeld(), true, in.ReadPastEnd()}
+                               : ConfigStop{in.ItemLine(), false, in.ReadPastEnd()};
             }
-            return stop();
+            return false;
         }
-        colour = uint32_t(v) & 0xFFFFFFu;
+        field.Take(loading);
     }
-    if (s.SwapBlackWhite) {
-        s.Palette[0] = Inverted(s.Palette[0]);
-        s.Palette[15] = Inverted(s.Palette[15]);
-    }
+    if (s.SwapBlackWhite) InvertBlackWhite(s.Palette);
     return true;
 }
 
 bool SaveConfig(const Settings& s, const std::string& path, const MessageFn& show) {
-    auto say = [&](const std::string& text) {
-        if (show) show(text);
-    };
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    if (!dir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
-        if (ec || !std::filesystem::is_directory(dir, ec)) {
-            say("\r      Failed to create config directory:      \r      " +
-                WithoutFinalSlash(dir) + "      \r");
-            return false;
-        }
-    }
-
     std::string text;
-    auto line = [&](const std::string& l) {
-        text += l;
+    for (const Field& field : kFields) {
+        text += field.Give(s);
         text += '\n';
-    };
-    line(kVersionLine);
-    line(s.LastPortName);
-    line(std::to_string(s.LastBaudRate));
-    line(s.LastPortLine);
-    line(s.Font.Name);
-    line(std::to_string(s.Font.Size));
-    line(std::to_string(s.Font.Height));
-    for (int32_t v :
-         {s.Columns, s.Rows, s.CellWidthAdjust, s.CellHeightAdjust, s.CellOffsetX, s.CellOffsetY})
-        line(std::to_string(v));
-    for (bool f : {s.AutoCentreX, s.AutoCentreY, s.SlashedZero}) line(f ? "1" : "0");
-    line(std::to_string(s.FontColour()));
-    line(std::to_string(s.DimMode));
-    line(std::to_string(int(s.BellVolume)));
-    for (size_t i = 0; i < s.Palette.size(); ++i) {
-        uint32_t c = s.Palette[i];
-        if (s.SwapBlackWhite && (i == 0 || i == 15)) c = Inverted(c);
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "0x%.6X", unsigned(c));
-        line(buf);
     }
-
-    // The file a link leads to is the one written (the link stays a link, and a dangling one
-    // gets its file); an existing file keeps its permissions, a new one is private.
-    const std::string target = FinalTarget(path);
-    if (target != path) {
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
+    std::string said;
+    switch (WriteConfigFile(path, text)) {
+        case ConfigWrite::Written:
+            return true;
+        case ConfigWrite::NoFolder:
+            said = "\r      Failed to create config directory:      \r      " + FolderOf(path) +
+                   "      \r";
+            break;
+        case ConfigWrite::ReadOnly:
+            said = ReadOnlyConfigText(path);
+            break;
+        case ConfigWrite::Failed:
+            said = "\r      Failed to write to config file:      \r      " + path + "      \r";
+            break;
     }
-    struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    // A file made read-only is not replaced behind its owner's back by a rename (which asks
-    // only the folder); the mode is looked at, not access(), which lets root write anything.
-    if (exists && (old.st_mode & 0222) == 0) {
-        say(ReadOnlyConfigText(path));
-        return false;
-    }
-    const mode_t mode = exists ? (old.st_mode & 0777) : 0600;
-    bool ok = WriteReplacing(target, text, mode);
-    if (!ok && exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-        ok = WriteInPlace(target, text);
-    }
-    if (!ok) say("\r      Failed to write to config file:      \r      " + path + "      \r");
-    return ok;
-}
-
-std::string KeepRejectedConfig(const std::string& path, std::string stamp) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return {};
-    if (stamp.empty()) {
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        char buf[32];
-        std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
-        stamp = buf;
-    }
-    // Beside the file itself (a link's target), where its owner will look for it.
-    const std::string base = FinalTarget(path) + ".rejected-" + stamp;
-    std::string backup = base;
-    for (int n = 2; fs::exists(fs::symlink_status(backup, ec)) && n < 100; ++n)
-        backup = base + "-" + std::to_string(n);
-    if (!fs::copy_file(path, backup, fs::copy_options::none, ec) || ec) return {};
-    return backup;
+    if (show) show(said);
+    return false;
 }
 
 std::string RejectedConfigText(const std::string& path, const std::string& backup,
@@ -452,39 +310,6 @@ std::string ReadOnlyConfigText(const std::string& path) {
     return "\r      The settings file is read-only, so it was left as it is      \r"
            "      and the settings of this run are not saved:      \r      " +
            path + "      \r";
-}
-
-void LoadPaletteFile(Settings& s, const std::string& path, const MessageFn& show) {
-    std::error_code ec;
-    if (path.empty() || !std::filesystem::exists(path, ec)) return;
-    PaletteTable palette{};
-    std::string data;
-    bool ok = ReadFileBytes(path, data);
-    if (ok) {
-        TextReader in(std::move(data));
-        for (uint32_t& colour : palette) {
-            std::string l = in.ReadLine();
-            if (l.empty()) l = in.ReadLine();
-            if (const size_t sp = l.find(' '); sp != std::string::npos) l.resize(sp);
-            if (const size_t bs = l.find('\b'); bs != std::string::npos) l.resize(bs);
-            int32_t v = 0;
-            if (!ParseSettingInt(l, v)) {
-                ok = false;
-                break;
-            }
-            colour = uint32_t(v) & 0xFFFFFFu;
-        }
-    }
-    if (!ok) {
-        s.Palette = DefaultPalette;
-        if (show) show("\r      Error reading .PAL file, using default VT palette      \r");
-        return;
-    }
-    if (s.SwapBlackWhite) {
-        palette[0] = Inverted(palette[0]);
-        palette[15] = Inverted(palette[15]);
-    }
-    s.Palette = palette;
 }
 
 ExitSave LoadSettings(Settings& s, const std::string& configPath, const std::string& palettePath,
@@ -545,16 +370,15 @@ void StoreScreenFont(Settings& s, const ScreenFont& f) {
 }
 
 void ApplyScreenSettings(const Settings& s, Screen& screen) {
-    screen.Palette = s.Palette;
-    screen.DefaultFg = s.DefaultFg;
-    screen.TextFg = s.DefaultFg;
-    screen.DimMode = s.DimMode;
+    screen.SetPalette(s.Palette);
+    screen.SetFontColour(s.DefaultFg);
+    screen.SetDimMode(s.DimMode);
 }
 
 void GatherScreenSettings(Settings& s, const Screen& screen) {
-    s.Palette = screen.Palette;
-    s.DefaultFg = screen.DefaultFg;
-    s.DimMode = screen.DimMode;
+    s.Palette = screen.Palette();
+    s.DefaultFg = screen.DefaultFg();
+    s.DimMode = screen.DimMode();
 }
 
 }  // namespace plotwyn

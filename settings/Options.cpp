@@ -1,8 +1,12 @@
 #include "settings/Options.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+
+#include "settings/SafeSave.h"
 
 namespace plotwyn {
 
@@ -60,11 +64,15 @@ bool SaveOptions(const Options& options, const std::string& path) {
     std::error_code ec;
     const auto dir = std::filesystem::path(path).parent_path();
     if (!dir.empty()) std::filesystem::create_directories(dir, ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    for (const auto& e : kEntries) out << e.Name << '=' << (options.*e.Flag ? '1' : '0') << '\n';
-    out.close();
-    return !out.fail();
+    std::string text;
+    for (const auto& e : kEntries) {
+        text += e.Name;
+        text += options.*e.Flag ? "=1\n" : "=0\n";
+    }
+    // A file we may not write stays as it is, as when it was opened for writing: the rename
+    // would replace it behind its owner's back.
+    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) return false;
+    return SaveFileSafely(path, text) != SafeSaveResult::Failed;
 }
 
 }  // namespace plotwyn

@@ -1,14 +1,21 @@
 target_sources(plotwyn-core PRIVATE
   settings/Config.cpp
   settings/Config.h
+  settings/ConfigFiles.cpp
+  settings/ConfigFiles.h
   settings/FontPreview.cpp
   settings/FontPreview.h
   settings/GridLimits.h
   settings/Options.cpp
   settings/Options.h
+  settings/PaletteFile.cpp
+  settings/PaletteFile.h
   settings/PaletteRules.h
   settings/SafeSave.cpp
   settings/SafeSave.h
   settings/ScreenFit.cpp
   settings/ScreenFit.h
+  settings/Settings.h
+  settings/TextReader.cpp
+  settings/TextReader.h
 )

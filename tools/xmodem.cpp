@@ -11,14 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 
-#include "link/Clock.h"
-#include "link/Link.h"
 #include "serial/Port.h"
-#include "serial/SerialThread.h"
+#include "station/Station.h"
 #include "transfer/XmodemWatch.h"
 #include "transfer/Xmodem.h"
 
@@ -253,26 +250,21 @@ int main(int argc, char** argv) {
         return Fail(std::string("cannot ") + (sending ? "read " : "write ") + file + ": " +
                     *problem);
 
-    Link link;
-    TSerialThread serial(link);
-    if (!serial.Start()) return Fail("cannot start the serial thread");
+    // The line alone, without a terminal: the station's serial thread and port handling.
+    Station station{Station::LinkOnly{}};
+    if (!station.StartSerialThread()) return Fail("cannot start the serial thread");
     if (::access(port.c_str(), R_OK | W_OK) != 0) {
         const int err = errno;
-        serial.Stop();
         return Fail("cannot open the serial port " + port + ": " + std::strerror(err));
     }
-    if (!OpenPort(link, port, baud, 8, 0, 1)) {
-        int32_t number = 0;
-        {
-            std::lock_guard<std::mutex> lock(link.LinkLock);
-            number = link.PendingError.Number;
-        }
-        serial.Stop();
+    if (!station.Open(port, baud, 8, 0, 1)) {
+        const int32_t number = station.PendingErrorNumber();
         return Fail(std::string(number == ErrorPortOpen    ? "cannot open the serial port "
                                 : number == ErrorPortFlush ? "cannot flush the serial port "
                                                            : "cannot configure the serial port ") +
                     port);
     }
+    Link& link = station.SerialLink();
 
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
@@ -364,7 +356,7 @@ int main(int argc, char** argv) {
             text += ": " + writeError + " (a file already there is kept as it was)";
         status = Fail(text);
     }
-    ClosePort(link);
-    serial.Stop();
+    station.ClosePort();
+    station.StopSerialThread();
     return status;
 }

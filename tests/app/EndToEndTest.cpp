@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +21,9 @@
 #include "app/ConnectDialog.h"
 #include "app/MainWindow.h"
 #include "link/Link.h"
+#include "session/CommandLine.h"
 #include "settings/Config.h"
+#include "settings/Options.h"
 #include "tests/serial/PtyBoard.h"
 
 using namespace plotwyn;
@@ -49,6 +52,7 @@ class EndToEndTest : public ::testing::Test {
   protected:
     EndToEndTest() {
         fs::remove(ConfigFile());
+        fs::remove(OptionsFileFor(ConfigFile()));
         // A dialog nobody expected would block the test for good: cancel it and count it.
         guard.setInterval(50);
         QObject::connect(&guard, &QTimer::timeout, [this] {
@@ -63,13 +67,19 @@ class EndToEndTest : public ::testing::Test {
     ~EndToEndTest() override {
         StopWindow();
         fs::remove(ConfigFile());
+        fs::remove(OptionsFileFor(ConfigFile()));
         EXPECT_EQ(unexpectedDialogs, 0);
     }
 
-    /// A window as the program makes it, shown and activated (timers on); reports counted.
-    void StartWindow() {
+    /// A window as the program makes it with `args` on its command line, serial thread
+    /// included, shown and activated (timers on); reports counted.
+    void StartWindow(const std::vector<std::string>& args = {}) {
         form = std::make_unique<TForm1>([this](const std::string& m) { messages.push_back(m); });
+        ASSERT_TRUE(form->Station->StartSerialThread());
         form->ShowReport = [this](const std::string& text) { reports.push_back(text); };
+        const CommandLine line = ParseCommandLine(args);
+        EXPECT_EQ(line.Error, "");
+        form->UseCommandLine(line);
         form->show();
         form->ApplicationActivate();
     }
@@ -147,8 +157,8 @@ TEST_F(EndToEndTest, BoardOutputReachesTheScreenAndTheGraphicsLayer) {
     ASSERT_TRUE(Until([&] { return scr().ScreenTextAt(10, 5) == 'X'; }));
     EXPECT_EQ(scr().ScreenTextRow(1).substr(0, 6), "READY ");
     EXPECT_EQ(scr().ScreenTextAt(1, 2), ' ');
-    EXPECT_EQ(scr().CursorRow, 5);
-    EXPECT_EQ(scr().CursorCol, 11);
+    EXPECT_EQ(scr().CursorRow(), 5);
+    EXPECT_EQ(scr().CursorCol(), 11);
 
     // A line on the graphics layer, and the size query answered to the board.
     GfxLayer& gfx = form->Sess->Term.gfxLayer;
@@ -255,6 +265,114 @@ TEST_F(EndToEndTest, WithoutALastPortCtrlSpaceAsksAndTheTypedPathConnects) {
     EXPECT_EQ(link().LastPortName, board.path);
     QTest::keyClick(form.get(), 'D');
     EXPECT_EQ(board.Receive(1, Deadline), "D");
+}
+
+TEST_F(EndToEndTest, APortOnTheCommandLineIsConnectedAtTheFirstActivation) {
+    RawBoard board;
+    StopWindow();
+    // (8-N-1: a pseudo-terminal refuses a second setting of 7-bit parity frames.)
+    StartWindow({board.path, "--baud", "921600", "--line", "8n1"});
+    ASSERT_TRUE(Online());
+    EXPECT_EQ(link().PortName, board.path);
+    EXPECT_EQ(link().BaudRate, 921600);
+    EXPECT_EQ(link().PortLine, "8-N-1");
+    EXPECT_EQ(link().LastPortName, board.path);
+    board.Send("\x1b[HHELLO");
+    EXPECT_TRUE(Until([&] { return scr().ScreenTextRow(1).substr(0, 5) == "HELLO"; }));
+    QTest::keyClick(form.get(), 'K');
+    EXPECT_EQ(board.Receive(1, Deadline), "K");
+
+    // Remembered: the next start without arguments connects with Ctrl+Space, same settings.
+    StopWindow();
+    StartWindow();
+    EXPECT_FALSE(Online());
+    CtrlSpace();
+    ASSERT_TRUE(Online());
+    EXPECT_EQ(link().BaudRate, 921600);
+
+    // A port that is not there: the report Ctrl+Space would give, and no dialog.
+    StopWindow();
+    StartWindow({"/dev/plotwyn-no-such-port"});
+    EXPECT_FALSE(Online());
+    ASSERT_TRUE(Until([&] { return !reports.empty(); }));
+    EXPECT_NE(reports[0].find("Failed to open serial port:"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find("/dev/plotwyn-no-such-port"), std::string::npos) << reports[0];
+}
+
+// The board goes away and comes back under the same name: the window waits (saying so in its
+// caption), tries nothing while the name is missing, reports no failed automatic open, and
+// reconnects with the same settings. A board that drops off again at once ends the wait with
+// one message instead of looping.
+TEST_F(EndToEndTest, ReconnectWaitsForTheBoardAndDoesNotLoopOnOneThatDropsWhenOpened) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string name = dir.filePath("ttyBOARD").toStdString();
+    auto board = std::make_unique<RawBoard>();
+    fs::create_symlink(board->path, name);
+    StopWindow();
+    StartWindow({name, "--baud", "230400", "--reconnect"});
+    ASSERT_TRUE(Online());
+    EXPECT_TRUE(form->MenuReconnect->isChecked());
+
+    auto unplug = [&] {
+        board->CloseMaster();
+        fs::remove(name);
+    };
+    auto plugIn = [&](const std::string& target) {
+        fs::remove(name);
+        fs::create_symlink(target, name);
+    };
+
+    unplug();
+    ASSERT_TRUE(Until([&] { return form->Sess->Reconnect.Waiting(); }));
+    EXPECT_FALSE(Online());
+    EXPECT_TRUE(Until([&] { return form->windowTitle().startsWith("waiting for "); }))
+        << form->windowTitle().toStdString();
+    ASSERT_TRUE(Until([&] { return !reports.empty(); }));  // the loss, reported as before
+    const size_t lossReports = reports.size();
+
+    // Something that is not a serial port appears under the name: its open fails, quietly.
+    const std::string notAPort = dir.filePath("capture.bin").toStdString();
+    std::ofstream(notAPort) << "x";
+    plugIn(notAPort);
+    QTest::qWait(1000);
+    EXPECT_FALSE(Online());
+    EXPECT_TRUE(form->Sess->Reconnect.Waiting());
+    EXPECT_EQ(reports.size(), lossReports);
+
+    board = std::make_unique<RawBoard>();
+    plugIn(board->path);
+    ASSERT_TRUE(Until([&] { return Online(); }));
+    EXPECT_EQ(link().PortName, name);
+    EXPECT_EQ(link().BaudRate, 230400);
+    EXPECT_TRUE(Until([&] { return !form->windowTitle().startsWith("waiting"); }));
+    QTest::keyClick(form.get(), 'R');
+    EXPECT_EQ(board->Receive(1, Deadline), "R");
+    EXPECT_TRUE(messages.empty());
+
+    // Now the board resets on being opened: gone again at once.
+    unplug();
+    ASSERT_TRUE(Until([&] { return !messages.empty(); }));
+    EXPECT_NE(messages[0].find("went away again"), std::string::npos) << messages[0];
+    EXPECT_FALSE(form->Sess->Reconnect.Waiting());
+    board = std::make_unique<RawBoard>();
+    plugIn(board->path);
+    QTest::qWait(1500);
+    EXPECT_FALSE(Online()) << "no loop";
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(form->Sess->Reconnect.Reconnects(), 1);
+
+    // Ctrl+Space connects by hand; lost again, Ctrl+Space while waiting stops the wait.
+    CtrlSpace();
+    ASSERT_TRUE(Online());
+    unplug();
+    ASSERT_TRUE(Until([&] { return form->Sess->Reconnect.Waiting(); }));
+    CtrlSpace();
+    EXPECT_FALSE(form->Sess->Reconnect.Waiting());
+    board = std::make_unique<RawBoard>();
+    plugIn(board->path);
+    QTest::qWait(1000);
+    EXPECT_FALSE(Online());
 }
 
 }  // namespace

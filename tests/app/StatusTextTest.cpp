@@ -28,21 +28,6 @@ TEST(StatusText, AgeShownChangesExactlyWhenTheTextDoes) {
     }
 }
 
-TEST(StatusText, AgeNextChangeIsWhenTheTextChanges) {
-    // An idle window sleeps until then, so it must be neither late nor early.
-    for (int64_t ms = -30; ms < 3700000;
-         ms += ms < 61000 || (ms > 3590000 && ms < 3610000) ? 1 : 997) {
-        const int64_t next = AgeNextChangeMs(ms);
-        if (next < 0) {
-            EXPECT_EQ(AgeText(ms), AgeText(ms + 100000)) << ms;
-            continue;
-        }
-        ASSERT_GT(next, 0) << ms;
-        ASSERT_EQ(AgeText(ms + next - 1), AgeText(ms)) << ms;
-        ASSERT_NE(AgeText(ms + next), AgeText(ms)) << ms;
-    }
-}
-
 TEST(StatusText, Label1ShowsHexBytesAndAltEnterKey) {
     EXPECT_EQ(Label1Text(0x1B, 3, 12, 255), QString("1B row=03 col=12 key=\\n"));
     EXPECT_EQ(Label1Text(0, 1, 1, 0), QString("00 row=01 col=01 key=00"));
@@ -86,19 +71,14 @@ TEST(StatusText, CaptionsForBothLinkStates) {
     EXPECT_EQ(ApplicationTitleFor(2, "/dev/ttyUSB0", 921600), QString("/dev/ttyUSB0:921600"));
 }
 
-TEST(StatusText, IdleTickWaitsForTheNextChangeAndNoLongerThan90Ms) {
-    struct Case {
-        int64_t now;
-        bool ages;
-        int64_t rx, tx, delay;
+TEST(StatusText, IdleTickWaitsForTheNextBlinkPhaseAndNoLongerThan90Ms) {
+    const struct {
+        int64_t now, delay;
+    } cases[] = {
+        {1000, 90},  // the cap
+        {1200, 51},  // the blink phase turns at 1250
+        {1249, 2},   // just before it
+        {1250, 90},  // just after
     };
-    const Case cases[] = {
-        {1000, false, 0, 0, 90},             // offline: the cap
-        {1200, false, 0, 0, 51},             // the blink phase turns at 1250
-        {1000, true, 5030, 7000, 71},        // Label2 shows 05.1s in 70 ms
-        {1000, true, 70500, 70990, 11},      // minutes: Label3 turns a second in 10 ms
-        {1000, true, 4000000, 4000000, 90},  // " >1h " does not change
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(IdleTickDelay(c.now, c.ages, c.rx, c.tx), c.delay) << c.now << " " << c.rx;
+    for (const auto& c : cases) EXPECT_EQ(IdleTickDelay(c.now), c.delay) << c.now;
 }

@@ -84,6 +84,7 @@ class TransferEndToEndTest : public ::testing::Test {
         });
         guard.start();
         form = std::make_unique<TForm1>([this](const std::string& m) { messages.push_back(m); });
+        EXPECT_TRUE(form->Station->StartSerialThread());
         form->ShowReport = [this](const std::string& text) { reports.push_back(text); };
         form->AskFile = [this](TForm1::FileDialogKind kind) -> std::optional<std::string> {
             asked.push_back(kind);
@@ -119,13 +120,14 @@ class TransferEndToEndTest : public ::testing::Test {
     }
     bool AtPromptAfterTheList() {
         const Screen& s = form->Sess->Term.screen;
-        return s.CursorRow > 1 && s.ScreenTextRow(s.CursorRow).rfind("> ", 0) == 0 &&
-               s.ScreenTextRow(s.CursorRow - 1).find("(OR PRESS F12)") != std::string::npos;
+        const int32_t row = s.CursorRow();
+        return row > 1 && s.ScreenTextRow(row).rfind("> ", 0) == 0 &&
+               s.ScreenTextRow(row - 1).find("(OR PRESS F12)") != std::string::npos;
     }
     std::string ScreenText() {
         const Screen& s = form->Sess->Term.screen;
         std::string all;
-        for (int r = 1; r <= s.Rows; ++r) all += s.ScreenTextRow(r) + "\n";
+        for (int r = 1; r <= s.Rows(); ++r) all += s.ScreenTextRow(r) + "\n";
         return all;
     }
     bool ScreenShows(const std::string& text, int ms = Deadline) {

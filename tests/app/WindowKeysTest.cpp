@@ -23,9 +23,10 @@ namespace {
 class WindowKeysTest : public ::testing::Test {
   protected:
     WindowKeysTest() {
-        // These tests fake a connection without a device: no serial thread may serve it.
-        form.StopSerialThread();
+        // These tests fake a connection without a device: no serial thread serves it.
         form.Sess->SerialLink.Sleep = [](int64_t) {};
+        // Nor is there a device file to vanish: Timer4 must not close the faked port.
+        form.Station->Reports.DeviceExists = [](const std::string&) { return true; };
         form.ApplicationActivate();
     }
 
@@ -42,10 +43,10 @@ class WindowKeysTest : public ::testing::Test {
         form.MainTick();
     }
     int InkedPixelsInRow(int row) {
-        const QRgb bg = PaletteToRgb(scr().Palette[0]);
+        const QRgb bg = PaletteToRgb(scr().Palette()[0]);
         int n = 0;
-        for (int y = (row - 1) * scr().CellHeight; y < row * scr().CellHeight; ++y)
-            for (int x = 0; x < scr().Layer.Width(); ++x) n += scr().Layer.PixelAt(x, y) != bg;
+        for (int y = (row - 1) * scr().CellHeight(); y < row * scr().CellHeight(); ++y)
+            for (int x = 0; x < scr().Layer().Width(); ++x) n += scr().Layer().PixelAt(x, y) != bg;
         return n;
     }
 

@@ -340,9 +340,18 @@ TEST(PortSettingsTest, LineAttributesAreRawWithTheChosenFrame) {
     EXPECT_EQ(odd.c_cflag & (PARENB | PARODD), tcflag_t(PARENB | PARODD));
     EXPECT_EQ(odd.c_cflag & CSTOPB, 0u);
 
+    // Mark and space parity (from the command line): the parity bit stuck at 1 or 0.
+    const termios mark = BuildLineAttributes(9600, 7, 3, 1);
+    EXPECT_EQ(mark.c_cflag & (PARENB | PARODD | CMSPAR), tcflag_t(PARENB | PARODD | CMSPAR));
+    const termios space = BuildLineAttributes(9600, 7, 4, 1);
+    EXPECT_EQ(space.c_cflag & (PARENB | PARODD | CMSPAR), tcflag_t(PARENB | CMSPAR));
+
     EXPECT_EQ(LineSettingsText(7, 2, 2), "7-E-2");
     EXPECT_EQ(LineSettingsText(8, 1, 1), "8-O-1");
+    EXPECT_EQ(LineSettingsText(7, 3, 1), "7-M-1");
+    EXPECT_EQ(LineSettingsText(8, 4, 2), "8-S-2");
     EXPECT_EQ(LineSettingsText(9, -1, 3), "8-N-1");  // what the device really runs
+    EXPECT_EQ(LineSettingsText(8, 5, 1), "8-N-1");
 }
 
 TEST_F(SerialLinkTest, OpenPortAppliesSpeedAndFrameToTheDevice) {

@@ -1,1 +1,3 @@
 plotwyn_core_test(test_session session/SessionTest.cpp session/ReceivePumpTest.cpp)
+plotwyn_core_test(test_command_line session/CommandLineTest.cpp)
+plotwyn_core_test(test_reconnect session/ReconnectTest.cpp)

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "settings/Config.h"
+#include "settings/PaletteRules.h"
 #include "terminal/Terminal.h"
 #include "link/Link.h"
 
@@ -125,6 +126,118 @@ TEST_F(ConfigTest, SaveThenLoadRestoresEverySetting) {
     EXPECT_TRUE(messages.empty());
     // Only the file itself is left in the directory: no temporary files.
     EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(cfg).parent_path()), {}), 1);
+}
+
+// Every line of the file with each setting away from its default, and no two settings alike
+// where the file allows it: save writes exactly these bytes, load reads them back into the
+// same settings, and saving those gives the bytes again. The second case swaps black and white
+// and turns the flags around, so two flags or lines changing places shows too.
+TEST_F(ConfigTest, EverySettingKeepsItsLine) {
+    Settings plain;
+    plain.LastPortName = "/dev/ttyUSB3";
+    plain.LastBaudRate = 921600;
+    plain.LastPortLine = "7-E-2";
+    plain.Font = {"Fixed Wide", -19, 14};
+    plain.Columns = 132;
+    plain.Rows = 50;
+    plain.CellWidthAdjust = -2;
+    plain.CellHeightAdjust = 5;
+    plain.CellOffsetX = 4;
+    plain.CellOffsetY = -3;
+    plain.AutoCentreX = true;
+    plain.AutoCentreY = false;
+    plain.SlashedZero = true;
+    plain.DefaultFg = 6;
+    plain.DimMode = 2;
+    plain.BellVolume = 35;
+    for (size_t i = 0; i < 16; ++i) plain.Palette[i] = 0x0A0B0Cu + 0x0F0F0Fu * uint32_t(i);
+    const std::string plainText = R"(v6A
+/dev/ttyUSB3
+921600
+7-E-2
+Fixed Wide
+14
+-19
+132
+50
+-2
+5
+4
+-3
+1
+0
+1
+6
+2
+35
+0x0A0B0C
+0x191A1B
+0x28292A
+0x373839
+0x464748
+0x555657
+0x646566
+0x737475
+0x828384
+0x919293
+0xA0A1A2
+0xAFB0B1
+0xBEBFC0
+0xCDCECF
+0xDCDDDE
+0xEBECED
+)";
+    Settings swapped = plain;
+    swapped.AutoCentreX = false;
+    swapped.AutoCentreY = true;
+    swapped.DefaultFg = 7;
+    swapped.SwapBlackWhite = true;
+    InvertBlackWhite(swapped.Palette);
+    std::string swappedText = plainText;
+    swappedText.replace(swappedText.find("\n1\n0\n1\n6\n"), 9, "\n0\n1\n1\n8\n");
+
+    const std::pair<Settings, std::string> cases[] = {{plain, plainText}, {swapped, swappedText}};
+    for (const auto& [settings, text] : cases) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(SaveConfig(settings, cfg, show));
+        EXPECT_EQ(Read(cfg), text);
+        Settings loaded;
+        ASSERT_TRUE(LoadConfig(loaded, cfg));
+        ExpectSame(loaded, settings);
+        ASSERT_TRUE(SaveConfig(loaded, cfg, show));
+        EXPECT_EQ(Read(cfg), text);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+// A file damaged at any number or colour line: the lines before it are taken, the settings
+// from it on keep what they were (the font's size only with its height), and the stop names it.
+TEST_F(ConfigTest, DamagedAtAnyLineKeepsTheLinesBeforeIt) {
+    Settings changed = Changed();
+    changed.Font = {"Fixed Wide", -19, 14};
+    ASSERT_TRUE(SaveConfig(changed, cfg, show));
+    const std::vector<std::string> from = Lines(cfg);
+    ASSERT_TRUE(SaveConfig(Settings{}, cfg, show));
+    const std::vector<std::string> before = Lines(cfg);
+    ASSERT_EQ(from.size(), 35u);
+    for (int damaged = 2; damaged <= 35; ++damaged) {
+        if (damaged == 2 || damaged == 4 || damaged == 5) continue;  // text lines take anything
+        SCOPED_TRACE(damaged);
+        std::string text;
+        for (int i = 1; i <= 35; ++i) text += (i == damaged ? "bad" : from[size_t(i - 1)]) + "\n";
+        Settings s;
+        ConfigStop stop;
+        Write(cfg, text);
+        EXPECT_FALSE(LoadConfig(s, cfg, &stop));
+        EXPECT_EQ(stop.Line, damaged);
+        EXPECT_FALSE(stop.CutShort);
+        ASSERT_TRUE(SaveConfig(s, cfg, show));
+        const std::vector<std::string> kept = Lines(cfg);
+        for (int i = 1; i <= 35; ++i) {
+            const bool taken = i < damaged && !(i == 6 && damaged == 7);
+            EXPECT_EQ(kept[size_t(i - 1)], (taken ? from : before)[size_t(i - 1)]) << "line " << i;
+        }
+    }
 }
 
 TEST_F(ConfigTest, DefaultFileLayout) {
@@ -709,10 +822,10 @@ TEST_F(ConfigTest, ScreenFontAndScreenSettings) {
     s.DimMode = 1;
     s.Palette[9] = 0x112233;
     ApplyScreenSettings(s, screen);
-    EXPECT_EQ(screen.TextFg, 2);
-    EXPECT_EQ(screen.DefaultFg, 2);
-    EXPECT_EQ(screen.DimMode, 1);
-    EXPECT_EQ(screen.Palette[9], 0x112233u);
+    EXPECT_EQ(screen.TextFg(), 2);
+    EXPECT_EQ(screen.DefaultFg(), 2);
+    EXPECT_EQ(screen.DimMode(), 1);
+    EXPECT_EQ(screen.Palette()[9], 0x112233u);
     Settings back;
     GatherScreenSettings(back, screen);
     EXPECT_EQ(back.Palette, s.Palette);

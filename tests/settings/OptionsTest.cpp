@@ -1,5 +1,7 @@
 // The options file beside the settings file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -77,6 +79,28 @@ TEST_F(OptionsTest, ReadsWhatItKnowsAndPassesOverTheRest) {
     fs::create_directories(path);
     Options o;
     EXPECT_FALSE(SaveOptions(o, path));
+}
+
+// A file its owner made read-only is left as it is, and no temporary file beside it: a save
+// through a temporary file and a rename would replace it behind the owner's back. Run as
+// "nobody" when the tests run as root, who may write anything.
+TEST_F(OptionsTest, AFileWeMayNotWriteIsLeftAsItIs) {
+    Write("reconnect=1\n");
+    ::chmod(path.c_str(), 0444);
+    for (const fs::path& folder : {dir, dir / "conf"}) ::chmod(folder.c_str(), 0777);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        if (::access(path.c_str(), W_OK) == 0) ::_exit(4);
+        ::_exit(SaveOptions(Options{}, path) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Read(), "reconnect=1\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "conf"), {}), 1);
 }
 
 }  // namespace

@@ -16,3 +16,6 @@ foreach(input ${goldenInputs})
   endforeach()
 endforeach()
 
+# A bad speed or line setting on the terminal's command line: one line, status 2, no window.
+add_test(NAME command_line.bad_arguments
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tools/BadArguments.sh $<TARGET_FILE:plotwyn64>)

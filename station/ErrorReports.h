@@ -2,8 +2,6 @@
 #include <functional>
 #include <string>
 
-class QWidget;
-
 namespace plotwyn {
 
 class Link;
@@ -15,21 +13,17 @@ std::string ErrorReportText(const PendingErrorRecord& error, const std::string& 
 /// The message text shown when the open port's device file has disappeared.
 std::string MissingDeviceText(const std::string& name);
 
-/// Shows a report in the modal warning box "Plotwyn - Error" and returns when it is closed.
-/// `advice` (why, and what to do) goes beneath the report as the box's informative text.
-void ShowErrorBox(QWidget* parent, const std::string& text, const std::string& advice = {});
-
 /// Why a port would not open and what to do, for reports 21 to 23; empty for the others.
 std::string PortAdvice(const PendingErrorRecord& error);
 
-/// Turns pending error reports into message boxes and notices a vanished device, one step per
+/// Turns pending error reports into shown reports and notices a vanished device, one step per
 /// tick of the main window's Timer4.
 class ErrorReports {
   public:
     explicit ErrorReports(Link& link);
 
-    /// Shows one report with its advice (often empty); a modal box by default, replaceable so
-    /// tests never block.
+    /// Shows one report with its advice (often empty); the window gives it its modal box.
+    /// Nothing is shown until one is set.
     std::function<void(const std::string& text, const std::string& advice)> Show;
     /// The advice for a report; PortAdvice by default.
     std::function<std::string(const PendingErrorRecord& error)> Advise;

@@ -15,11 +15,10 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "app/HostState.h"
+#include "app/X11Keyboard.h"
 #include "app/MainWindow.h"
 #include "app/TerminalPanel.h"
 #include "input/CommandMenu.h"
-#include "serial/Port.h"
 #include "settings/FontPreview.h"
 #include "terminal/TextFind.h"
 
@@ -77,6 +76,9 @@ void TForm1::BuildMenu() {
     QMenu* m = PopupMenu1;
     MenuItem1A = AddItem(m, "MenuItem1A", "CONNECT");
     MenuItem1B = AddItem(m, "MenuItem1B", "DISCONNECT");
+    MenuReconnect = AddItem(m, "MenuReconnect", "reconnect automatically");
+    MenuReconnect->setCheckable(true);
+    MenuReconnect->setChecked(Sess->Reconnect.Enabled);
     MenuItem2A = AddItem(m, "MenuItem2A", "LOG to file");
     MenuItem2B = AddItem(m, "MenuItem2B", "STOP logging");
     MenuLogTimeStamps = AddItem(m, "MenuLogTimeStamps", "time stamps in log");
@@ -108,12 +110,13 @@ void TForm1::BuildMenu() {
 
     // Checks as the settings left them.
     MenuItem6Items[std::clamp(Sess->Config.FontColour(), 1, 8) - 1]->setChecked(true);
-    MenuItem7Items[std::clamp(Sess->Term.screen.DimMode, 0, 2)]->setChecked(true);
+    MenuItem7Items[std::clamp(Sess->Term.screen.DimMode(), 0, 2)]->setChecked(true);
     MenuItem10Items[0]->setChecked(true);
 
     connect(PopupMenu1, &QMenu::aboutToShow, this, &TForm1::PopupMenu1Popup);
     connect(MenuItem1A, &QAction::triggered, this, [this] { MenuItem1AClick(); });
     connect(MenuItem1B, &QAction::triggered, this, [this] { MenuItem1BClick(); });
+    connect(MenuReconnect, &QAction::triggered, this, [this] { MenuReconnectClick(); });
     connect(MenuItem2A, &QAction::triggered, this, [this] { MenuItem2AClick(); });
     connect(MenuItem2B, &QAction::triggered, this, [this] { MenuItem2BClick(); });
     connect(MenuLogTimeStamps, &QAction::triggered, this, [this] { MenuLogTimeStampsClick(); });
@@ -149,13 +152,14 @@ void TForm1::BuildMenu() {
 
 void TForm1::PopupMenu1Popup() {
     MenuState state;
-    state.LinkState = Sess->SerialLink.LinkState.load(std::memory_order_acquire);
+    state.LinkState = Station->LinkState();
     state.LogActive = Sess->Log.LogActive;
     state.PasteRunning = Sess->Paste.PastePos != 0;
-    state.DiagMode = int32_t(Sess->SerialLink.DiagMode.load());
+    state.DiagMode = int32_t(Station->DiagMode());
     const MenuRules r = PopupMenuRules(state);
     MenuItem1A->setVisible(r.ConnectVisible);
     MenuItem1B->setVisible(r.DisconnectVisible);
+    MenuReconnect->setChecked(Sess->Reconnect.Enabled);
     MenuItem2A->setVisible(r.LogVisible);
     MenuItem2B->setVisible(r.StopLogVisible);
     MenuItem4A->menuAction()->setVisible(r.PasteVisible);
@@ -186,10 +190,16 @@ void TForm1::MenuLogTimeStampsClick() {
                 "      \r");
 }
 
+void TForm1::MenuReconnectClick() {
+    if (!Sess->SetReconnect(MenuReconnect->isChecked()))
+        Message("\r      Failed to write to options file:      \r      " + Sess->OptionsPath +
+                "      \r");
+}
+
 void TForm1::MenuItem3Click() {
     WaitEnterUp();
     const Screen& scr = Sess->Term.screen;
-    Memo1->setGeometry(0, 0, scr.CellWidth * scr.Columns, scr.CellHeight * scr.Rows);
+    Memo1->setGeometry(0, 0, scr.CellWidth() * scr.Columns(), scr.CellHeight() * scr.Rows());
     QFont font = VTcursor->font();
     font.setBold(false);
     font.setItalic(false);
@@ -343,7 +353,7 @@ void TForm1::MenuItem6MultiClick(const QObject* sender) {
     Screen& scr = Sess->Term.screen;
     if (ChooseFontColour(i + 1, scr, Sess->Config.SwapBlackWhite)) {
         QPalette pal = Shape1->palette();
-        pal.setColor(QPalette::Window, QColor::fromRgb(PaletteToRgb(scr.Palette[0])));
+        pal.setColor(QPalette::Window, QColor::fromRgb(PaletteToRgb(scr.Palette()[0])));
         Shape1->setPalette(pal);
         Panel1->update();
     }
@@ -353,7 +363,7 @@ void TForm1::MenuItem7MultiClick(const QObject* sender) {
     const int i = IndexOf(MenuItem7Items, sender);
     if (i < 0) return;
     MenuItem7Items[i]->setChecked(true);
-    Sess->Term.screen.DimMode = i;
+    Sess->Term.screen.SetDimMode(i);
 }
 
 void TForm1::MenuItem9MultiClick(const QObject* sender) {
@@ -364,11 +374,11 @@ void TForm1::MenuItem9MultiClick(const QObject* sender) {
             term.gfxLayer.ClearLayer();
             break;
         case 1:
-            scr.ClearArea(1, 1, scr.Columns, scr.Rows);
+            scr.ClearArea(1, 1, scr.Columns(), scr.Rows());
             break;
         case 2:
             // Every received byte not yet shown is dropped; the main tick is the only reader.
-            Sess->SerialLink.RxFlush();
+            Station->FlushReceived();
             break;
         case 3:
             term.ResetTerminal();
@@ -383,7 +393,7 @@ void TForm1::MenuItem10MultiClick(const QObject* sender) {
     const int i = IndexOf(MenuItem10Items, sender);
     if (i < 0) return;
     MenuItem10Items[i]->setChecked(true);
-    Sess->SerialLink.DiagMode.store(Diagnostics(i));
+    Station->SetDiagMode(Diagnostics(i));
 }
 
 void TForm1::MenuItem11Click() {
@@ -452,15 +462,15 @@ void TForm1::ShowText(const std::string& text) {
 }
 
 void TForm1::SetDtr(bool on) {
-    plotwyn::SetDtr(Sess->SerialLink, on);
+    Station->SetDtr(on);
 }
 
 void TForm1::SetRts(bool on) {
-    plotwyn::SetRts(Sess->SerialLink, on);
+    Station->SetRts(on);
 }
 
 void TForm1::SendBreak() {
-    plotwyn::SendBreak(Sess->SerialLink);
+    Station->SendBreak();
 }
 
 void TForm1::FillInfo(InfoFacts& facts) {

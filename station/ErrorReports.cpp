@@ -1,12 +1,9 @@
-#include "app/ErrorReports.h"
+#include "station/ErrorReports.h"
 
 #include <sys/stat.h>
 
-#include <QMessageBox>
-#include <QString>
 #include <mutex>
 
-#include "app/MessageText.h"
 #include "link/Link.h"
 #include "serial/Port.h"
 #include "serial/PortDoctor.h"
@@ -97,21 +94,8 @@ std::string PortAdvice(const PendingErrorRecord& error) {
     return PortDoctor().Examine(error.Text, error.SystemError).Text;
 }
 
-void ShowErrorBox(QWidget* parent, const std::string& text, const std::string& advice) {
-    // The reports separate their lines with carriage returns; the box breaks lines on LF.
-    QString shown = QString::fromStdString(text);
-    shown.replace(QChar('\r'), QChar('\n'));
-    QMessageBox box(QMessageBox::Warning, "Plotwyn - Error", shown, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    if (!advice.empty()) box.setInformativeText(QString::fromStdString(advice).trimmed());
-    MakeTextSelectable(box);
-    box.exec();
-}
-
 ErrorReports::ErrorReports(Link& link)
-    : Show([](const std::string& text, const std::string& advice) {
-          ShowErrorBox(nullptr, text, advice);
-      }),
+    : Show([](const std::string&, const std::string&) {}),
       Advise(&PortAdvice),
       LogFileName([] { return std::string(); }),
       DeviceExists([](const std::string& path) {

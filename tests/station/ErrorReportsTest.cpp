@@ -1,18 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QClipboard>
-#include <QLabel>
-#include <QMessageBox>
-#include <QTest>
-#include <QTimer>
 #include <cerrno>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "app/ErrorReports.h"
+#include "station/ErrorReports.h"
 #include "link/Link.h"
 #include "serial/Port.h"
 
@@ -145,8 +139,8 @@ class Timer4Test : public ::testing::Test {
 };
 
 TEST_F(Timer4Test, ShowsTheLatestReportOnceAndClearsIt) {
-    link->SetPendingError(21, "/dev/ttyUSB0");
-    link->SetPendingError(22, "/dev/ttyUSB1");
+    link->SetPendingError(ErrorPortOpen, "/dev/ttyUSB0");
+    link->SetPendingError(ErrorPortFlush, "/dev/ttyUSB1");
     reports.Timer4Timer();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("flush"), std::string::npos);
@@ -157,7 +151,7 @@ TEST_F(Timer4Test, ShowsTheLatestReportOnceAndClearsIt) {
     EXPECT_EQ(shown.size(), 1u);
 
     reports.LogFileName = [] { return std::string("/tmp/a.log"); };
-    link->SetPendingError(13);
+    link->SetPendingError(ErrorLogCreate);
     reports.Timer4Timer();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_NE(shown[1].find("/tmp/a.log"), std::string::npos);
@@ -174,7 +168,7 @@ TEST_F(Timer4Test, VanishedDeviceClosesThePortAndIsShownOnce) {
     EXPECT_TRUE(shown.empty());
 
     deviceThere = false;
-    link->SetPendingError(24, "/dev/ttyUSB0");
+    link->SetPendingError(ErrorPortRead, "/dev/ttyUSB0");
     reports.Timer4Timer();
     ASSERT_EQ(shown.size(), 2u);  // each in its own box
     EXPECT_EQ(shown[0],
@@ -209,41 +203,10 @@ TEST_F(Timer4Test, FailedOpenComesWithAdvice) {
     EXPECT_NE(advised[0].find("There is no device /nonexistent/ttyUSB9 now"), std::string::npos)
         << advised[0];
 
-    link->SetPendingError(13);
+    link->SetPendingError(ErrorLogCreate);
     reports.Timer4Timer();
     ASSERT_EQ(advised.size(), 2u);
     EXPECT_EQ(advised[1], "");
-}
-
-// The advice's command can be selected with the mouse and copied; Enter still presses OK, also
-// after a click into the text.
-TEST(ErrorBoxTest, TextsAreSelectableAndEnterStillCloses) {
-    bool closedByEnter = false;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        QLabel* advice = nullptr;
-        int selectable = 0;
-        for (QLabel* label : box->findChildren<QLabel*>()) {
-            if (label->text().isEmpty()) continue;  // the icon
-            EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse)
-                << label->text().toStdString();
-            ++selectable;
-            if (label->text().contains("usermod")) advice = label;
-        }
-        EXPECT_EQ(selectable, 2);
-        ASSERT_NE(advice, nullptr);
-        // A double click selects a word; the selection is the label's own.
-        QTest::mouseDClick(advice, Qt::LeftButton, {}, QPoint(8, advice->height() / 2));
-        EXPECT_TRUE(advice->hasSelectedText());
-        QWidget* focus = box->focusWidget();
-        QTest::keyClick(focus ? focus : box, Qt::Key_Return);
-        closedByEnter = !box->isVisible();
-        if (!closedByEnter) box->done(0);
-    });
-    ShowErrorBox(nullptr, "\r      Communications Error      \r",
-                 "sudo usermod -aG dialout alice\nthen log out and in again");
-    EXPECT_TRUE(closedByEnter);
 }
 
 }  // namespace

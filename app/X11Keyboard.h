@@ -3,6 +3,8 @@
 
 namespace plotwyn {
 
+// The host keyboard as the X server and the console see it, outside Qt's key events.
+
 /// Caps Lock is toggled on (X11 keyboard indicator); false where that cannot be asked.
 /// Asked again after any key or focus event, otherwise at most every 250 ms.
 bool CapsLockOn();

@@ -1,14 +1,13 @@
-#include "app/HostState.h"
+#include "app/X11Keyboard.h"
 
-#include <QEvent>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QThread>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <termios.h>
-
-#include "link/Clock.h"
 
 namespace plotwyn {
 
@@ -28,10 +27,10 @@ class KeyboardState : public QObject {
 
     void Refresh() {
         if (!changed_ && (QGuiApplication::applicationState() == Qt::ApplicationActive ||
-                          ElapsedMs(askedAt_) < kStaleMs))
+                          asked_.elapsed() < kStaleMs))
             return;
         changed_ = false;
-        askedAt_ = TickCount();
+        asked_.start();
         caps = AskCapsLock();
         shift = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
     }
@@ -61,7 +60,7 @@ class KeyboardState : public QObject {
   private:
     static constexpr int64_t kStaleMs = 250;
     bool changed_ = true;
-    int64_t askedAt_ = 0;
+    QElapsedTimer asked_;
 };
 
 KeyboardState& Keyboard() {

@@ -1,14 +1,18 @@
-// The main window's appearance commands: screen font, screen size and palette editor.
+// The main window's appearance commands: screen font, screen size and palette editor, and the
+// new layout they lead to.
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QTimer>
 #include <memory>
 
 #include "app/FontDialog.h"
-#include "app/HostState.h"
+#include "app/X11Keyboard.h"
 #include "app/MainWindow.h"
 #include "app/PaletteDialog.h"
 #include "app/SizeDialog.h"
+#include "app/TerminalPanel.h"
+#include "settings/FontPreview.h"
 #include "settings/PaletteRules.h"
 
 namespace plotwyn {
@@ -32,7 +36,7 @@ GridMax TForm1::GridMaxForWindow() const {
     // The window manager's frame: how far the outer corner lies above and left of the client.
     const QPoint outer = mapFromGlobal(frameGeometry().topLeft());
     return GridMaxFor(work, -outer.x(), -outer.y(), size(),
-                      QSize(Sess->Term.screen.Layer.Width(), Sess->Term.screen.Layer.Height()));
+                      QSize(Sess->Term.screen.Layer().Width(), Sess->Term.screen.Layer().Height()));
 }
 
 void TForm1::MenuItem5ABClick(const QObject* sender) {
@@ -72,7 +76,7 @@ void TForm1::MenuItem5ABClick(const QObject* sender) {
 void TForm1::MenuItem8Click() {
     WaitEnterUp();
     const PaletteTable ResetColours = DefaultPalette;
-    PaletteTable EditColours = Sess->Term.screen.Palette;
+    PaletteTable EditColours = Sess->Term.screen.Palette();
     // The editor shows the colours as the files hold them, without the black/white swap.
     if (Sess->Config.SwapBlackWhite) InvertBlackWhite(EditColours);
     int result;
@@ -82,12 +86,85 @@ void TForm1::MenuItem8Click() {
     }
     if (result != QDialog::Accepted) return;
     if (Sess->Config.SwapBlackWhite) InvertBlackWhite(EditColours);
-    Sess->Term.screen.Palette = EditColours;
+    Sess->Term.screen.SetPalette(EditColours);
     // The frame takes the new colour 0; text already on the screen keeps its colours.
     QPalette pal = Shape1->palette();
     pal.setColor(QPalette::Window, QColor::fromRgb(PaletteToRgb(EditColours[0])));
     Shape1->setPalette(pal);
     Shape1->update();
+}
+
+void TForm1::FillLayoutChoices() {
+    const Screen& scr = Sess->Term.screen;
+    const ScreenFont& font = Sess->CurrentFont;
+    const FontUnits units = UnitsOf(font.Font);
+    FontChoice.FontName = font.Font.family();
+    FontChoice.FontHeight = units.Height;
+    FontChoice.FontSize = units.Size;
+    static_cast<CellPlacement&>(FontChoice) = font;
+    FontChoice.SlashedZero = Sess->SlashedZero;
+    const GridMax grid = GridMaxForWindow();
+    FontChoice.MaxCellWidth = grid.Width / std::max(1, scr.Columns());
+    FontChoice.MaxCellHeight = grid.Height / std::max(1, scr.Rows());
+    SizeChoice = plotwyn::SizeChoice{};
+    SizeChoice.CellWidth = scr.CellWidth();
+    SizeChoice.CellHeight = scr.CellHeight();
+    SizeChoice.MaxWidth = grid.Width;
+    SizeChoice.MaxHeight = grid.Height;
+    SizeChoice.Columns = scr.Columns();
+    SizeChoice.Rows = scr.Rows();
+}
+
+void TForm1::RelayoutScreen() {
+    Terminal& term = Sess->Term;
+    Screen& scr = term.screen;
+    ScreenFont& font = Sess->CurrentFont;
+    const int32_t columns = std::clamp(SizeChoice.Columns, 1, MaxColumns);
+    const int32_t rows = std::clamp(SizeChoice.Rows, 1, MaxRows);
+
+    font.Font.setFamily(FontChoice.FontName);
+    if (FontChoice.FontHeight >= FontChoice.FontSize)
+        font.Font.setPixelSize(std::max(1, FontChoice.FontHeight));
+    else
+        font.Font.setPointSize(std::max(1, FontChoice.FontSize));
+    static_cast<CellPlacement&>(font) = FontChoice;
+    Sess->SlashedZero = FontChoice.SlashedZero;
+    term.SetSlashedZero(Sess->SlashedZero);
+
+    const QSize cell = MeasureCell(font);
+    VTcursor->setFont(font.Font);
+    VTcursor->resize(cell);
+
+    const int newWidth = width() - scr.Layer().Width() + cell.width() * columns;
+    const int newHeight = height() - scr.Layer().Height() + cell.height() * rows;
+
+    Timer1->stop();
+    Timer3->stop();
+    Timer4->stop();
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+
+    // The layer draws plain glyphs; styles come from the cell attributes.
+    ScreenFont layerFont = font;
+    layerFont.Font.setBold(false);
+    layerFont.Font.setItalic(false);
+    layerFont.Font.setUnderline(false);
+    layerFont.Font.setStrikeOut(false);
+    term.ApplyLayout(layerFont, columns, rows);
+    const int w = scr.Layer().Width();
+    const int h = scr.Layer().Height();
+    Shape1->resize(w + 8, h + 8);
+    Panel1->FitToLayers();
+    Image3->move(w - Image3->width(), Image3->y());
+
+    setFixedSize(newWidth, newHeight);
+
+    Timer1->start();
+    Timer3->start();
+    Timer4->start();
+
+    term.ResetTerminal();
+    Panel1->UpdateChanged();
 }
 
 }  // namespace plotwyn

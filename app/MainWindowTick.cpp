@@ -1,0 +1,193 @@
+// The main window's main tick (Timer1) and its steps that touch widgets: fade-in, cursor block,
+// caption, status row, bell box and the inactive-window picture.
+#include <QLabel>
+#include <QTimer>
+#include <algorithm>
+#include <string>
+
+#include "app/MainWindow.h"
+#include "app/StatusRow.h"
+#include "app/StatusText.h"
+#include "app/TerminalPanel.h"
+#include "app/X11Keyboard.h"
+
+namespace plotwyn {
+
+void TForm1::RxNoticed() {
+    Station->TakeRxNotice();
+    if (!tickIdle_ || !Timer1->isActive()) return;
+    ++earlyTickRuns_;
+    // The receive and drawing steps only: the countdowns wait for the regular run.
+    const int64_t runStart = TickCount();
+    const bool stalled = Sess->SerialStalled();
+    const int rxFill = Sess->BacklogStep();
+    Sess->ReceiveStep(runStart);
+    CursorStep(stalled);
+    if (Panel1->FrameDue()) Status->Refresh(Station->Status(stalled, rxFill));
+    if (Panel1->TickUpdate()) PlaceCursorBlock();
+    // Output has begun: the tick takes up its pace, and a flood its usual frames.
+    LeaveIdlePace();
+}
+
+void TForm1::LeaveIdlePace() {
+    // The tick idled only while nothing counted down (TickBusy), so a countdown that starts now
+    // goes from here: the quiet spell before it is not charged to it.
+    Tick.LastRunAt = TickClock();
+    tickIdle_ = false;
+    Timer1->start(Timer1Interval);
+}
+
+bool TForm1::TickBusy() const {
+    return Tick.FadeIn || Panel2->Tag != 0 || Sess->Paste.Running() || Sess->ScrollOff ||
+           Sess->Watch.XmodemWindow != 0 || Sess->TransferRequested();
+}
+
+void TForm1::ScheduleNextTick() {
+    if (TickBusy() || !Panel1->Settled() || Station->RxPending()) {
+        if (tickIdle_ || Timer1->interval() != Timer1Interval) Timer1->start(Timer1Interval);
+        tickIdle_ = false;
+        return;
+    }
+    Timer1->start(int(IdleTickDelay(TickCount())));
+    if (!tickIdle_) Station->ArmRxNotice();
+    tickIdle_ = true;
+}
+
+void TForm1::Timer1Timer() {
+    if (SkipThisTick()) return;
+    ++tickRuns_;
+    const int64_t runStart = TickCount();
+    // The countdowns go by the time since the last run, so a run that comes early, late or not
+    // at all (an idle pace, a thinned-out tick) neither shortens nor lengthens them.
+    const int64_t now = TickClock();
+    const int interval = int(std::clamp<int64_t>(now - Tick.LastRunAt, 0, 1000));
+    Tick.LastRunAt = now;
+    FadeInStep(interval);
+    const bool stalled = Sess->SerialStalled();
+    CursorStep(stalled);
+    CaptionStep();
+    const int rxFill = Sess->BacklogStep();
+    // While output keeps coming, the status row keeps pace with the picture (see TickUpdate),
+    // so the window is painted once per shown frame rather than on every tick. A tick with
+    // nothing waiting is no reason to refresh it sooner: the serial thread's passes leave such
+    // ticks in the middle of a flood.
+    if (Panel1->FrameDue()) Status->Refresh(Station->Status(stalled, rxFill));
+    BellBoxStep(interval);
+    InactivePictureStep();
+    Sess->XmodemWatchStep(interval);
+    Sess->ScrollOffStep();
+    Sess->ReceiveStep(runStart);
+    // A reply that waited for room to send (a board that does not read) made this tick late:
+    // what it did is shown now, or picture and status row would stand still for several.
+    const bool late = Sess->ReplyWaited();
+    if (late) Status->Refresh(Station->Status(Sess->SerialStalled(), Station->RxFillPercent()));
+    // The cursor block moves with the picture, so it waits when the picture waits.
+    if (Panel1->TickUpdate(late)) PlaceCursorBlock();
+    ScheduleNextTick();
+}
+
+bool TForm1::SkipThisTick() {
+    Tick.SkipToggle = !Tick.SkipToggle;
+    return ElapsedMs(Shell.LastIdleTime) > 100 && Tick.SkipToggle;
+}
+
+void TForm1::FadeInStep(int interval) {
+    if (!Tick.FadeIn) return;
+    if (Tick.FadeDelay < 0)
+        Tick.FadeDelay += interval;
+    else
+        SetAlpha(std::min(255, AlphaBlendValue + 17));
+    if (AlphaBlendValue == 255) {
+        AlphaBlend = false;
+        Tick.FadeIn = false;
+    }
+}
+
+void TForm1::CursorStep(bool stalled) {
+    Screen& scr = Sess->Term.screen;
+    // The cursor shows the letter case that typing gives.
+    const QColor cursorColour = (CapsLockOn() != ShiftDown()) ? ClLime : ClRed;
+    if (VTcursor->palette().color(QPalette::Window) != cursorColour) {
+        QPalette pal = VTcursor->palette();
+        pal.setColor(QPalette::Window, cursorColour);
+        pal.setColor(QPalette::WindowText, cursorColour);
+        VTcursor->setPalette(pal);
+        ++widgetUpdates_;
+    }
+
+    const int phase = int((TickCount() / 250) % 4);
+    if (phase == Tick.LastBlinkPhase && !scr.CursorMoved()) return;
+    if (StatusRow::SetShown(VTcursor, (phase < 2 || scr.CursorMoved()) && scr.CursorEnabled() &&
+                                          Sess->Paste.PastePos == 0))
+        ++widgetUpdates_;
+    scr.ClearCursorMoved();
+    if (phase != Tick.LastBlinkPhase) FlushStdin();
+    Tick.LastBlinkPhase = phase;
+    const bool busy = stalled || Sess->TransferRequested();
+    const Qt::CursorShape shape = busy ? Qt::WaitCursor : Qt::ArrowCursor;
+    if (Panel1->cursor().shape() != shape) {
+        if (busy)
+            Panel1->setCursor(shape);
+        else
+            Panel1->unsetCursor();
+        ++widgetUpdates_;
+    }
+    Status->BlinkHold(Sess->RxHold, phase);
+}
+
+void TForm1::CaptionStep() {
+    const int32_t state = Station->LinkState();
+    const bool waiting = Sess->Reconnect.Waiting();
+    if (state == Tick.LastShownLinkState && waiting == Tick.LastShownWaiting) return;
+    const PortFacts port = Station->OpenPortFacts();
+    if (waiting && state != LinkOnline) {
+        const QString name = QString::fromStdString(Sess->Reconnect.WaitingFor());
+        setWindowTitle(QStringLiteral("waiting for %1   ").arg(name) +
+                       WindowCaption(state, port.Name, port.Baud));
+        ApplicationTitle = QStringLiteral("waiting");
+    } else {
+        setWindowTitle(WindowCaption(state, port.Name, port.Baud));
+        ApplicationTitle = ApplicationTitleFor(state, port.Name, port.Baud);
+    }
+    Tick.LastShownLinkState = state;
+    Tick.LastShownWaiting = waiting;
+    ++widgetUpdates_;
+}
+
+void TForm1::BellBoxStep(int interval) {
+    if (Panel2->Tag == 0) return;
+    Panel2->Tag = std::max(0, Panel2->Tag - interval);
+    if (Panel2->Tag == 0) {
+        Panel2->hide();
+        Panel2->move(0, 0);
+        ++widgetUpdates_;
+    }
+}
+
+void TForm1::InactivePictureStep() {
+    // Keys reach the terminal only while the window is active and no dialog is open.
+    if (Shell.AppActive && !Shell.ModalOpen) {
+        if (!Image3->isHidden()) {
+            Image3->hide();
+            Image3->move(0, Image3->y());
+            ++widgetUpdates_;
+        }
+    } else if (Image3->isHidden()) {
+        Image3->move(Image1->width() - Image3->width(), Image3->y());
+        Image3->show();
+        ++widgetUpdates_;
+    }
+}
+
+void TForm1::PlaceCursorBlock() {
+    const Screen& scr = Sess->Term.screen;
+    // A cursor waiting to wrap past the last column shows on the last column.
+    const QPoint cursorPos((std::clamp(scr.CursorCol(), 1, scr.Columns()) - 1) * scr.CellWidth(),
+                           (std::clamp(scr.CursorRow(), 1, scr.Rows()) - 1) * scr.CellHeight());
+    if (VTcursor->pos() != cursorPos) {
+        VTcursor->move(cursorPos);
+        ++widgetUpdates_;
+    }
+}
+
+}  // namespace plotwyn

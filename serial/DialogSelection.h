@@ -1,0 +1,14 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace plotwyn {
+
+/// The selection the connect dialog shows and hands back.
+struct DialogSelection {
+    std::string DialogPort;
+    int32_t DialogBaud = 0;
+    std::string DialogLine = "8-N-1";
+};
+
+}  // namespace plotwyn

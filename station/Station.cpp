@@ -1,0 +1,169 @@
+#include "station/Station.h"
+
+#include <mutex>
+
+#include "bell/AlsaTone.h"
+#include "serial/Port.h"
+#include "serial/SerialThread.h"
+
+namespace plotwyn {
+
+Station::Station()
+    : session_(std::make_unique<Session>()), link_(session_->SerialLink), Reports(link_) {
+    Reports.LogFileName = [this] { return session_->Log.LogFileName; };
+    session_->Reconnect.Open = [this](const std::string& path, int32_t baud,
+                                      const std::string& line) { return Reopen(path, baud, line); };
+}
+
+Station::Station(LinkOnly)
+    : bareLink_(std::make_unique<Link>()), link_(*bareLink_), Reports(link_) {}
+
+Station::~Station() {
+    if (link_.PortHandle.load() >= 0) ClosePort();
+    StopSerialThread();
+}
+
+bool Station::StartSerialThread() {
+    if (serial_) return true;
+    auto thread = std::make_unique<TSerialThread>(link_);
+    if (!thread->Start()) return false;
+    serial_ = std::move(thread);
+    return true;
+}
+
+void Station::StopSerialThread() {
+    if (!serial_) return;
+    serial_->Stop();
+    serial_.reset();
+}
+
+bool Station::SerialThreadRunning() const {
+    return link_.SerialThreadRunning.load();
+}
+
+void Station::StartBell() {
+    session_->Bell.Player = &PlayTone;
+    session_->Bell.Start();
+}
+
+PortFacts Station::OpenPortFacts() {
+    std::lock_guard<std::mutex> lock(link_.LinkLock);
+    return {link_.PortName, link_.BaudRate};
+}
+
+bool Station::Connect(bool fromMenu, const std::function<bool(DialogSelection&)>& askDialog) {
+    const bool opened = plotwyn::Connect(link_, Selection, fromMenu, askDialog);
+    if (opened && session_) session_->Connected();
+    return opened;
+}
+
+bool Station::Open(const std::string& name, int32_t baud, int32_t dataBits, int32_t parity,
+                   int32_t stopBits) {
+    const bool opened = OpenPort(link_, name, baud, dataBits, parity, stopBits);
+    if (opened && session_) session_->Connected();
+    return opened;
+}
+
+void Station::Disconnect() {
+    if (session_) session_->Reconnect.UserClosed();
+    plotwyn::Disconnect(link_);
+}
+
+void Station::CloseByUser() {
+    if (session_) session_->Reconnect.UserClosed();
+    plotwyn::ClosePort(link_);
+}
+
+void Station::ClosePort() {
+    plotwyn::ClosePort(link_);
+}
+
+void Station::SetDtr(bool on) {
+    plotwyn::SetDtr(link_, on);
+}
+
+void Station::SetRts(bool on) {
+    plotwyn::SetRts(link_, on);
+}
+
+void Station::SendBreak() {
+    plotwyn::SendBreak(link_);
+}
+
+int32_t Station::PendingErrorNumber() {
+    std::lock_guard<std::mutex> lock(link_.LinkLock);
+    return link_.PendingError.Number;
+}
+
+bool Station::UseCommandLine(const CommandLine& line) {
+    if (line.Baud != 0) link_.LastBaudRate = line.Baud;
+    if (!line.Line.empty()) link_.LastPortLine = line.Line;
+    if (line.Reconnect && session_) session_->Reconnect.Enabled = true;
+    if (line.Port.empty()) return false;
+    link_.LastPortName = line.Port;
+    if (link_.LastBaudRate == 0) link_.LastBaudRate = 38400;
+    if (link_.LastPortLine.empty()) link_.LastPortLine = "8-N-1";
+    return true;
+}
+
+void Station::ReconnectStep() {
+    if (!session_) return;
+    std::string name;
+    int32_t baud = 0;
+    {
+        std::lock_guard<std::mutex> lock(link_.LinkLock);
+        name = link_.PortName;
+        baud = link_.BaudRate;
+    }
+    session_->Reconnect.Step(Online(), name, baud, link_.PortLine);
+}
+
+bool Station::Reopen(const std::string& path, int32_t baud, const std::string& line) {
+    int32_t dataBits = 8, parity = 0, stopBits = 1;
+    SplitLineSettings(line, dataBits, parity, stopBits);
+    if (!OpenPort(link_, path, baud, dataBits, parity, stopBits)) {
+        // An automatic open that fails is not reported: the wait goes on.
+        std::lock_guard<std::mutex> lock(link_.LinkLock);
+        const int32_t n = link_.PendingError.Number;
+        if (n >= ErrorPortOpen && n <= ErrorPortConfigure && link_.PendingError.Text == path)
+            link_.PendingError = PendingErrorRecord{};
+        return false;
+    }
+    plotwyn::SetDtr(link_, true);
+    session_->Connected();
+    return true;
+}
+
+LineAges Station::Ages(bool stalled) const {
+    const int64_t passAge = ElapsedMs(link_.ThreadPassTime.load());
+    return {stalled ? passAge : ElapsedMs(link_.LastRxTime.load()),
+            stalled ? passAge : ElapsedMs(link_.LastTxTime.load())};
+}
+
+StationStatus Station::Status(bool stalled, int rxFill) {
+    StationStatus s;
+    s.Online = Online();
+    s.Stalled = stalled;
+    const LineAges ages = Ages(stalled);
+    s.RxAgeMs = ages.RxMs;
+    s.TxAgeMs = ages.TxMs;
+    s.InRead = link_.InRead.load() != 0;
+    s.InWrite = link_.InWrite.load() != 0;
+    s.RxFill = rxFill;
+    if (s.Online) s.ModemRead = ModemBits(link_, s.ModemBits);
+    if (session_) {
+        const Screen& scr = session_->Term.screen;
+        s.LastChar = scr.LastChar();
+        s.CursorRow = scr.CursorRow();
+        s.CursorCol = scr.CursorCol();
+        s.LastKey = session_->Keys.LastKey;
+        s.PastePos = session_->Paste.PastePos;
+        s.PasteLength = session_->Paste.PasteLength;
+        s.EscAgeMs = ElapsedMs(session_->Term.esc.LastEscTime());
+        s.LogActive = session_->Log.LogActive;
+        s.LampTest = session_->LampTest;
+    }
+    return s;
+}
+
+}  // namespace plotwyn

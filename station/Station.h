@@ -1,0 +1,197 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "link/Clock.h"
+#include "link/Link.h"
+#include "serial/DialogSelection.h"
+#include "serial/PortDiscovery.h"
+#include "session/CommandLine.h"
+#include "session/Session.h"
+#include "station/ErrorReports.h"
+
+namespace plotwyn {
+
+class TSerialThread;
+
+/// The facts the status row shows, gathered in one go: plain values, no references into the
+/// running terminal.
+struct StationStatus {
+    /// The port is open.
+    bool Online = false;
+    /// The serial thread runs but has not come round for 300 ms.
+    bool Stalled = false;
+    /// Milliseconds since data was last received and sent; while the thread is stalled, since
+    /// its last pass.
+    int64_t RxAgeMs = 0;
+    int64_t TxAgeMs = 0;
+    /// The serial thread is inside a read or a write call.
+    bool InRead = false;
+    bool InWrite = false;
+    /// RxRing fill level in percent.
+    int RxFill = 0;
+    /// The modem-line bits (ModemBit values); ModemRead is false while offline or when the
+    /// device has no modem lines.
+    bool ModemRead = false;
+    int32_t ModemBits = 0;
+    /// Last byte shown, cursor row and column (1-based), last key sent.
+    uint8_t LastChar = 0;
+    int32_t CursorRow = 1;
+    int32_t CursorCol = 1;
+    uint8_t LastKey = 0;
+    /// Bytes of the running paste sent so far and in all; PastePos 0 means no paste runs.
+    int32_t PastePos = 0;
+    int32_t PasteLength = 0;
+    /// Milliseconds since the board last sent an escape sequence.
+    int64_t EscAgeMs = 0;
+    /// The log file is open.
+    bool LogActive = false;
+    /// Every status label is to show.
+    bool LampTest = false;
+};
+
+/// Milliseconds since data was last received and sent; while the serial thread is stalled,
+/// since its last pass.
+struct LineAges {
+    int64_t RxMs = 0;
+    int64_t TxMs = 0;
+};
+
+/// The open port's name and rate (empty and 0 while offline).
+struct PortFacts {
+    std::string Name;
+    int32_t Baud = 0;
+};
+
+/// The one object a front end talks to: it owns the terminal session, the serial thread that
+/// serves the session's link, the bell player and the error reports, and offers what a front
+/// end does with the line (connect, disconnect, modem lines, break, transfers) and a plain
+/// record of status facts. A station made with LinkOnly holds the link alone, with no
+/// terminal, for transfers from the command line (no display needed).
+///
+/// No thread runs until asked for: StartSerialThread and StartBell. User-interface thread
+/// only.
+class Station {
+    // First, so they are made before the parts that use the link and go after them.
+    std::unique_ptr<Session> session_;
+    std::unique_ptr<Link> bareLink_;
+    Link& link_;
+
+  public:
+    /// A station with a whole terminal session on its link.
+    Station();
+    /// A station with the link alone and no terminal session.
+    struct LinkOnly {};
+    explicit Station(LinkOnly);
+    /// Closes the port, then ends the threads.
+    ~Station();
+    Station(const Station&) = delete;
+    Station& operator=(const Station&) = delete;
+
+    /// The terminal session; only for a station made with one.
+    Session& Sess() { return *session_; }
+    const Session& Sess() const { return *session_; }
+
+    // --- Threads.
+
+    /// Starts the thread that serves the open device. Returns false if it could not start.
+    bool StartSerialThread();
+    /// Ends the serial thread after its current pass (nothing when none runs).
+    void StopSerialThread();
+    /// The serial thread runs.
+    bool SerialThreadRunning() const;
+    /// Gives the session's bell the sound card and starts its thread.
+    void StartBell();
+
+    // --- The line.
+
+    /// The link state: LinkOffline or LinkOnline.
+    int32_t LinkState() const { return link_.LinkState.load(std::memory_order_acquire); }
+    bool Online() const { return LinkState() == LinkOnline; }
+    /// Name and rate of the open port.
+    PortFacts OpenPortFacts();
+
+    /// The selection exchanged with the connect dialog.
+    DialogSelection Selection;
+    /// Where the connect dialog looks for ports.
+    PortDiscovery Ports;
+    /// CONNECT: reopens the last port, or asks with `askDialog` (always when `fromMenu`), and
+    /// opens it. Received data shows again once it is open. Returns whether it opened.
+    bool Connect(bool fromMenu, const std::function<bool(DialogSelection&)>& askDialog);
+    /// Opens a port with explicit line settings. Returns whether it opened; on failure the
+    /// pending error tells why.
+    bool Open(const std::string& name, int32_t baud, int32_t dataBits, int32_t parity,
+              int32_t stopBits);
+    /// DISCONNECT: closes the port while online; the reconnect watch has nothing to wait for.
+    void Disconnect();
+    /// The user closes the port whatever the state (the Ctrl+Space hot key); the reconnect
+    /// watch has nothing to wait for.
+    void CloseByUser();
+    /// Closes the port whatever the state (shutdown).
+    void ClosePort();
+    /// Modem lines and break on the open device; ignored while offline.
+    void SetDtr(bool on);
+    void SetRts(bool on);
+    void SendBreak();
+    /// The number of the pending error report (ErrorNone when there is none).
+    int32_t PendingErrorNumber();
+
+    /// Takes what the program was started with: the port, speed and line settings become the
+    /// remembered ones (a port without them gets the remembered ones, else 38400 and 8-N-1)
+    /// and --reconnect switches the reconnect watch on. True when a port was given, to be
+    /// connected as Ctrl+Space connects a known one.
+    bool UseCommandLine(const CommandLine& line);
+    /// The reconnect watch's step (every 300 ms and after a connect): tells it what the link
+    /// is doing, and it reopens a lost board once it is back.
+    void ReconnectStep();
+
+    /// Drops every received byte not yet shown.
+    void FlushReceived() { link_.RxFlush(); }
+    /// Received bytes wait in RxRing.
+    bool RxPending() const { return !link_.RxRing.Empty(); }
+    /// RxRing fill level in percent.
+    int RxFillPercent() const { return link_.RxFillPercent(); }
+    /// A descriptor that becomes readable when bytes arrive after ArmRxNotice; TakeRxNotice
+    /// empties it and withdraws the request.
+    int RxNoticeFd() const { return link_.RxNoticeFd(); }
+    void ArmRxNotice() { link_.ArmRxNotice(); }
+    void TakeRxNotice() { link_.TakeRxNotice(); }
+    /// The ages the status row shows; `stalled` as the main tick worked it out.
+    LineAges Ages(bool stalled) const;
+    /// What goes to standard output for diagnosis.
+    Diagnostics DiagMode() const { return link_.DiagMode.load(); }
+    void SetDiagMode(Diagnostics mode) { link_.DiagMode.store(mode); }
+    /// Runs while the user-interface thread waits for the board (a transfer, a paste, a full
+    /// send queue), so a front end keeps its window alive.
+    void SetWaitPump(std::function<void()> pump) { link_.ProcessMessages = std::move(pump); }
+
+    // --- Transfers.
+
+    /// Timer3: the requested XMODEM transfer, run to its end inside this call, or else one
+    /// paste pump event. `interval` is Timer3's interval; returns the one it should have.
+    int TransferStep(int interval) { return session_->TransferStep(interval); }
+    /// A transfer was asked for and is about to run (the caller holds its timer meanwhile).
+    bool TransferDue() const { return session_->Watch.XmodemReq; }
+
+    // --- Reports and status.
+
+    /// Pending error reports and the missing-device check, one step per Timer4 tick.
+    ErrorReports Reports;
+    /// The status facts; `stalled` and `rxFill` as the main tick worked them out.
+    StationStatus Status(bool stalled, int rxFill);
+
+    /// The link itself, for engines built on it outside a session (command-line transfers).
+    Link& SerialLink() { return link_; }
+
+  private:
+    /// The reconnect watch's open: as Ctrl+Space opens a known port, but a failure reports
+    /// nothing.
+    bool Reopen(const std::string& path, int32_t baud, const std::string& line);
+
+    // Declared last so it goes first: the thread must not outlive the link it serves.
+    std::unique_ptr<TSerialThread> serial_;
+};
+
+}  // namespace plotwyn

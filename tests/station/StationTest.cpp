@@ -1,0 +1,117 @@
+// The station: threads only when asked for, the line's operations on a pseudo-terminal, and
+// the status facts the status row is built from.
+#include "station/Station.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/serial/PtyBoard.h"
+
+using namespace plotwyn;
+using plotwyn::test::PtyBoard;
+using plotwyn::test::WaitFor;
+
+namespace {
+
+TEST(StationTest, LinkOnlyStationRunsTheThreadWhenAskedAndServesThePort) {
+    Station station{Station::LinkOnly{}};
+    EXPECT_FALSE(station.SerialThreadRunning());
+    ASSERT_TRUE(station.StartSerialThread());
+    EXPECT_TRUE(station.SerialThreadRunning());
+
+    PtyBoard board;
+    ASSERT_TRUE(station.Open(board.path, 115200, 8, 0, 1));
+    EXPECT_TRUE(station.Online());
+    EXPECT_EQ(station.OpenPortFacts().Name, board.path);
+    EXPECT_EQ(station.OpenPortFacts().Baud, 115200);
+    EXPECT_EQ(station.PendingErrorNumber(), ErrorNone);
+
+    board.Send("hi");
+    ASSERT_TRUE(WaitFor([&] { return station.SerialLink().RxRing.Used() == 2; }));
+    station.FlushReceived();
+    EXPECT_EQ(station.SerialLink().RxRing.Used(), 0);
+
+    station.ClosePort();
+    EXPECT_FALSE(station.Online());
+    EXPECT_EQ(station.OpenPortFacts().Name, "");
+    station.StopSerialThread();
+    EXPECT_FALSE(station.SerialThreadRunning());
+
+    EXPECT_FALSE(station.Open("/nonexistent/ttyUSB9", 115200, 8, 0, 1));
+    EXPECT_EQ(station.PendingErrorNumber(), ErrorPortOpen);
+}
+
+TEST(StationTest, ConnectReopensTheLastPortAndShowsReceivedDataAgain) {
+    Station station;
+    ASSERT_TRUE(station.StartSerialThread());
+    PtyBoard board;
+    Session& s = station.Sess();
+    s.SerialLink.LastPortName = board.path;
+    s.SerialLink.LastBaudRate = 9600;
+    s.RxHold = true;
+    bool asked = false;
+    const auto ask = [&](DialogSelection&) { return asked = true; };
+    ASSERT_TRUE(WaitFor([&] { return s.SerialLink.ThreadPassTime.load() != 0; }));
+
+    ASSERT_TRUE(station.Connect(false, ask));
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(station.Online());
+    EXPECT_FALSE(s.RxHold);
+    EXPECT_EQ(station.Selection.DialogPort, board.path);
+
+    station.Disconnect();
+    EXPECT_FALSE(station.Online());
+    // From the menu the dialog is always asked; a cancelled dialog opens nothing.
+    EXPECT_FALSE(station.Connect(true, [&](DialogSelection&) { return !(asked = true); }));
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(station.Online());
+}
+
+TEST(StationTest, StatusGathersTheFactsOfTheLinkAndTheSession) {
+    Station station;
+    Session& s = station.Sess();
+    Link& link = s.SerialLink;
+    const int64_t now = TickCount();
+    link.LastRxTime = now - 1000;
+    link.LastTxTime = now - 2000;
+    link.ThreadPassTime = now - 5000;
+    link.InRead = 1;
+    s.Term.screen.SetCursor(12, 3);
+    s.Term.screen.PutChar(0x1B);
+    s.Keys.LastKey = 0x0D;
+    s.Paste.PastePos = 7;
+    s.Paste.PasteLength = 90;
+    s.Term.esc.SetLastEscTime(now - 600);
+    s.Log.LogActive = true;
+    s.LampTest = true;
+
+    const StationStatus flowing = station.Status(false, 42);
+    EXPECT_FALSE(flowing.Online);
+    EXPECT_FALSE(flowing.Stalled);
+    EXPECT_GE(flowing.RxAgeMs, 1000);
+    EXPECT_LT(flowing.RxAgeMs, 2000);
+    EXPECT_GE(flowing.TxAgeMs, 2000);
+    EXPECT_LT(flowing.TxAgeMs, 3000);
+    EXPECT_TRUE(flowing.InRead);
+    EXPECT_FALSE(flowing.InWrite);
+    EXPECT_EQ(flowing.RxFill, 42);
+    EXPECT_FALSE(flowing.ModemRead);
+    EXPECT_EQ(flowing.LastChar, 0x1B);
+    EXPECT_EQ(flowing.CursorRow, 3);
+    EXPECT_EQ(flowing.CursorCol, 12);
+    EXPECT_EQ(flowing.LastKey, 0x0D);
+    EXPECT_EQ(flowing.PastePos, 7);
+    EXPECT_EQ(flowing.PasteLength, 90);
+    EXPECT_GE(flowing.EscAgeMs, 600);
+    EXPECT_TRUE(flowing.LogActive);
+    EXPECT_TRUE(flowing.LampTest);
+
+    // A stalled thread: both ages count from its last pass.
+    const StationStatus stalled = station.Status(true, 0);
+    EXPECT_TRUE(stalled.Stalled);
+    EXPECT_GE(stalled.RxAgeMs, 5000);
+    EXPECT_GE(stalled.TxAgeMs, 5000);
+}
+
+}  // namespace
