@@ -90,7 +90,7 @@ void TForm1::FormCreate() {
     Station->SetReconnectHost(&engineDialogs_);
 
     // Cell, layers and glyph placement from the screen font.
-    term.ApplyLayout(Sess->CurrentFont, scr.Columns, scr.Rows);
+    term.ApplyLayout(Sess->CurrentFont, scr.Columns(), scr.Rows());
     if (Sess->SlashedZero) term.SetSlashedZero(true);
 
     // Frame and terminal panel with its stack of pictures.
@@ -107,7 +107,7 @@ void TForm1::FormCreate() {
     VTcursor = new QLabel(QStringLiteral("_"), Panel1);
     VTcursor->setObjectName("VTcursor");
     VTcursor->setFont(Sess->CurrentFont.Font);
-    VTcursor->setGeometry(0, 0, scr.CellWidth, scr.CellHeight);
+    VTcursor->setGeometry(0, 0, scr.CellWidth(), scr.CellHeight());
     {
         QPalette pal = VTcursor->palette();
         pal.setColor(QPalette::Window, ClRed);
@@ -176,7 +176,7 @@ void TForm1::FormCreate() {
     CentreOnWorkArea();
 
     // Blank screen, red ink, hidden graphics layer, cursor home.
-    scr.ClearArea(1, 1, scr.Columns, scr.Rows);
+    scr.ClearArea(1, 1, scr.Columns(), scr.Rows());
     term.gfxLayer.GfxInk(255, 0, 0, 1);
     term.gfxLayer.ClearLayer();
     scr.SetCursor(1, 1);
@@ -231,10 +231,10 @@ void TForm1::FormCreate() {
 
 void TForm1::PlaceFrameAndLayers() {
     const Screen& scr = Sess->Term.screen;
-    const int w = scr.Layer.Width();
-    const int h = scr.Layer.Height();
+    const int w = scr.Layer().Width();
+    const int h = scr.Layer().Height();
     Shape1->setGeometry(0, StatusRowHeight + 4, w + 8, h + 8);
-    Fill(Shape1, PaletteColour(scr.Palette, 0));
+    Fill(Shape1, PaletteColour(scr.Palette(), 0));
     Panel1->move(Shape1->x() + 4, Shape1->y() + 4);
     Panel1->FitToLayers();
 }
@@ -263,10 +263,10 @@ void TForm1::ApplicationActivate() {
         Screen& scr = Sess->Term.screen;
         Panel2->hide();
         Memo1->stackUnder(Panel2);
-        scr.Layer.DrawText(0, scr.CellHeight,
-                           QStringLiteral("  press Alt-M to view command menu..."), StyleItalic,
-                           PaletteToRgb(scr.Palette[size_t(scr.TextFg & 15)]),
-                           PaletteToRgb(scr.Palette[size_t(scr.TextBg & 15)]));
+        scr.Layer().DrawText(0, scr.CellHeight(),
+                             QStringLiteral("  press Alt-M to view command menu..."), StyleItalic,
+                             PaletteToRgb(scr.Palette()[size_t(scr.TextFg() & 15)]),
+                             PaletteToRgb(scr.Palette()[size_t(scr.TextBg() & 15)]));
         scr.SetCursor(1, 4);
 
         const int64_t now = TickCount();
@@ -297,7 +297,8 @@ void TForm1::ApplicationIdle() {
     // and counted at the tick's own pace, not the idle one. Received bytes have their notice.
     if (!tickIdle_) return;
     const Screen& scr = Sess->Term.screen;
-    if (scr.Layer.HasDirty() || Sess->Term.gfxLayer.HasDirty() || scr.CursorMoved || TickBusy()) {
+    if (scr.Layer().HasDirty() || Sess->Term.gfxLayer.HasDirty() || scr.CursorMoved() ||
+        TickBusy()) {
         tickIdle_ = false;
         Timer1->start(Timer1Interval);
     }

@@ -36,7 +36,7 @@ GridMax TForm1::GridMaxForWindow() const {
     // The window manager's frame: how far the outer corner lies above and left of the client.
     const QPoint outer = mapFromGlobal(frameGeometry().topLeft());
     return GridMaxFor(work, -outer.x(), -outer.y(), size(),
-                      QSize(Sess->Term.screen.Layer.Width(), Sess->Term.screen.Layer.Height()));
+                      QSize(Sess->Term.screen.Layer().Width(), Sess->Term.screen.Layer().Height()));
 }
 
 void TForm1::MenuItem5ABClick(const QObject* sender) {
@@ -76,7 +76,7 @@ void TForm1::MenuItem5ABClick(const QObject* sender) {
 void TForm1::MenuItem8Click() {
     WaitEnterUp();
     const PaletteTable ResetColours = DefaultPalette;
-    PaletteTable EditColours = Sess->Term.screen.Palette;
+    PaletteTable EditColours = Sess->Term.screen.Palette();
     // The editor shows the colours as the files hold them, without the black/white swap.
     if (Sess->Config.SwapBlackWhite) InvertBlackWhite(EditColours);
     int result;
@@ -86,7 +86,7 @@ void TForm1::MenuItem8Click() {
     }
     if (result != QDialog::Accepted) return;
     if (Sess->Config.SwapBlackWhite) InvertBlackWhite(EditColours);
-    Sess->Term.screen.Palette = EditColours;
+    Sess->Term.screen.SetPalette(EditColours);
     // The frame takes the new colour 0; text already on the screen keeps its colours.
     QPalette pal = Shape1->palette();
     pal.setColor(QPalette::Window, QColor::fromRgb(PaletteToRgb(EditColours[0])));
@@ -104,15 +104,15 @@ void TForm1::FillLayoutChoices() {
     static_cast<CellPlacement&>(FontChoice) = font;
     FontChoice.SlashedZero = Sess->SlashedZero;
     const GridMax grid = GridMaxForWindow();
-    FontChoice.MaxCellWidth = grid.Width / std::max(1, scr.Columns);
-    FontChoice.MaxCellHeight = grid.Height / std::max(1, scr.Rows);
+    FontChoice.MaxCellWidth = grid.Width / std::max(1, scr.Columns());
+    FontChoice.MaxCellHeight = grid.Height / std::max(1, scr.Rows());
     SizeChoice = plotwyn::SizeChoice{};
-    SizeChoice.CellWidth = scr.CellWidth;
-    SizeChoice.CellHeight = scr.CellHeight;
+    SizeChoice.CellWidth = scr.CellWidth();
+    SizeChoice.CellHeight = scr.CellHeight();
     SizeChoice.MaxWidth = grid.Width;
     SizeChoice.MaxHeight = grid.Height;
-    SizeChoice.Columns = scr.Columns;
-    SizeChoice.Rows = scr.Rows;
+    SizeChoice.Columns = scr.Columns();
+    SizeChoice.Rows = scr.Rows();
 }
 
 void TForm1::RelayoutScreen() {
@@ -135,8 +135,8 @@ void TForm1::RelayoutScreen() {
     VTcursor->setFont(font.Font);
     VTcursor->resize(cell);
 
-    const int newWidth = width() - scr.Layer.Width() + cell.width() * columns;
-    const int newHeight = height() - scr.Layer.Height() + cell.height() * rows;
+    const int newWidth = width() - scr.Layer().Width() + cell.width() * columns;
+    const int newHeight = height() - scr.Layer().Height() + cell.height() * rows;
 
     Timer1->stop();
     Timer3->stop();
@@ -151,8 +151,8 @@ void TForm1::RelayoutScreen() {
     layerFont.Font.setUnderline(false);
     layerFont.Font.setStrikeOut(false);
     term.ApplyLayout(layerFont, columns, rows);
-    const int w = scr.Layer.Width();
-    const int h = scr.Layer.Height();
+    const int w = scr.Layer().Width();
+    const int h = scr.Layer().Height();
     Shape1->resize(w + 8, h + 8);
     Panel1->FitToLayers();
     Image3->move(w - Image3->width(), Image3->y());

@@ -110,7 +110,7 @@ void TForm1::BuildMenu() {
 
     // Checks as the settings left them.
     MenuItem6Items[std::clamp(Sess->Config.FontColour(), 1, 8) - 1]->setChecked(true);
-    MenuItem7Items[std::clamp(Sess->Term.screen.DimMode, 0, 2)]->setChecked(true);
+    MenuItem7Items[std::clamp(Sess->Term.screen.DimMode(), 0, 2)]->setChecked(true);
     MenuItem10Items[0]->setChecked(true);
 
     connect(PopupMenu1, &QMenu::aboutToShow, this, &TForm1::PopupMenu1Popup);
@@ -199,7 +199,7 @@ void TForm1::MenuReconnectClick() {
 void TForm1::MenuItem3Click() {
     WaitEnterUp();
     const Screen& scr = Sess->Term.screen;
-    Memo1->setGeometry(0, 0, scr.CellWidth * scr.Columns, scr.CellHeight * scr.Rows);
+    Memo1->setGeometry(0, 0, scr.CellWidth() * scr.Columns(), scr.CellHeight() * scr.Rows());
     QFont font = VTcursor->font();
     font.setBold(false);
     font.setItalic(false);
@@ -353,7 +353,7 @@ void TForm1::MenuItem6MultiClick(const QObject* sender) {
     Screen& scr = Sess->Term.screen;
     if (ChooseFontColour(i + 1, scr, Sess->Config.SwapBlackWhite)) {
         QPalette pal = Shape1->palette();
-        pal.setColor(QPalette::Window, QColor::fromRgb(PaletteToRgb(scr.Palette[0])));
+        pal.setColor(QPalette::Window, QColor::fromRgb(PaletteToRgb(scr.Palette()[0])));
         Shape1->setPalette(pal);
         Panel1->update();
     }
@@ -363,7 +363,7 @@ void TForm1::MenuItem7MultiClick(const QObject* sender) {
     const int i = IndexOf(MenuItem7Items, sender);
     if (i < 0) return;
     MenuItem7Items[i]->setChecked(true);
-    Sess->Term.screen.DimMode = i;
+    Sess->Term.screen.SetDimMode(i);
 }
 
 void TForm1::MenuItem9MultiClick(const QObject* sender) {
@@ -374,7 +374,7 @@ void TForm1::MenuItem9MultiClick(const QObject* sender) {
             term.gfxLayer.ClearLayer();
             break;
         case 1:
-            scr.ClearArea(1, 1, scr.Columns, scr.Rows);
+            scr.ClearArea(1, 1, scr.Columns(), scr.Rows());
             break;
         case 2:
             // Every received byte not yet shown is dropped; the main tick is the only reader.

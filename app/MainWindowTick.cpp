@@ -109,11 +109,11 @@ void TForm1::CursorStep(bool stalled) {
     }
 
     const int phase = int((TickCount() / 250) % 4);
-    if (phase == Tick.LastBlinkPhase && !scr.CursorMoved) return;
-    if (StatusRow::SetShown(VTcursor, (phase < 2 || scr.CursorMoved) && scr.CursorEnabled &&
+    if (phase == Tick.LastBlinkPhase && !scr.CursorMoved()) return;
+    if (StatusRow::SetShown(VTcursor, (phase < 2 || scr.CursorMoved()) && scr.CursorEnabled() &&
                                           Sess->Paste.PastePos == 0))
         ++widgetUpdates_;
-    scr.CursorMoved = false;
+    scr.ClearCursorMoved();
     if (phase != Tick.LastBlinkPhase) FlushStdin();
     Tick.LastBlinkPhase = phase;
     const bool busy = stalled || Sess->TransferRequested();
@@ -175,8 +175,8 @@ void TForm1::InactivePictureStep() {
 void TForm1::PlaceCursorBlock() {
     const Screen& scr = Sess->Term.screen;
     // A cursor waiting to wrap past the last column shows on the last column.
-    const QPoint cursorPos((std::clamp(scr.CursorCol, 1, scr.Columns) - 1) * scr.CellWidth,
-                           (std::clamp(scr.CursorRow, 1, scr.Rows) - 1) * scr.CellHeight);
+    const QPoint cursorPos((std::clamp(scr.CursorCol(), 1, scr.Columns()) - 1) * scr.CellWidth(),
+                           (std::clamp(scr.CursorRow(), 1, scr.Rows()) - 1) * scr.CellHeight());
     if (VTcursor->pos() != cursorPos) {
         VTcursor->move(cursorPos);
         ++widgetUpdates_;

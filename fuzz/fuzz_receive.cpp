@@ -42,14 +42,16 @@ void Check(bool ok) {
 
 void CheckInvariants(const plotwyn::Terminal& term, const plotwyn::Link& link, int cols, int rows) {
     const plotwyn::Screen& s = term.screen;
-    Check(s.Columns == cols && s.Rows == rows);
-    Check(s.CursorRow >= 1 && s.CursorRow <= s.Rows);
-    Check(s.CursorCol >= 1 && s.CursorCol <= s.Columns + 8);
-    Check(s.ScrollTop >= 1 && s.ScrollTop <= s.ScrollBottom && s.ScrollBottom <= s.Rows);
-    Check(s.TextFg >= 0 && s.TextFg <= 15 && s.TextBg >= 0 && s.TextBg <= 15);
-    Check(s.BellQueue.load() >= 0 && s.BellQueue.load() <= 16);
-    Check(term.esc.EscLength >= 0 && term.esc.EscLength < int32_t(sizeof term.esc.EscBuffer));
-    Check(term.gfx.GfxLength >= 0 && term.gfx.GfxLength <= int32_t(sizeof term.gfx.GfxBuffer));
+    Check(s.Columns() == cols && s.Rows() == rows);
+    Check(s.CursorRow() >= 1 && s.CursorRow() <= s.Rows());
+    Check(s.CursorCol() >= 1 && s.CursorCol() <= s.Columns() + 8);
+    Check(s.ScrollTop() >= 1 && s.ScrollTop() <= s.ScrollBottom() && s.ScrollBottom() <= s.Rows());
+    Check(s.TextFg() >= 0 && s.TextFg() <= 15 && s.TextBg() >= 0 && s.TextBg() <= 15);
+    Check(s.PendingBells() >= 0 && s.PendingBells() <= 16);
+    Check(term.esc.EscLength() >= 0 &&
+          term.esc.EscLength() < plotwyn::EscInterpreter::EscBufferSize);
+    Check(term.gfx.GfxLength() >= 0 &&
+          term.gfx.GfxLength() <= plotwyn::GfxInterpreter::GfxBufferSize);
     Check(RingConsistent(link.RxRing) && RingConsistent(link.TxRing));
 }
 
@@ -97,14 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fixture->hooks.pasteRunning = false;
     link.LinkState.store(plotwyn::LinkOffline);
     term.ResetTerminal();
-    term.esc.EscActive = false;
-    term.esc.EscLength = 0;
-    term.esc.SavedCol = term.esc.SavedRow = -1;
-    term.gfx.GfxCollecting = false;
-    term.gfx.GfxSwallowLF = false;
-    term.gfx.GfxLength = 0;
+    term.esc.ResetParser();
+    term.gfx.ResetParser();
     term.gfxLayer.PenX = term.gfxLayer.PenY = 0;
-    term.screen.BellQueue.store(0);
+    term.screen.BellQueue().store(0);
     fixture->hooks.pasteRunning = flags & 4;
     const bool runs = flags & 16;
     fixture->hooks.logging = !runs;
@@ -123,14 +121,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         while ((n = link.TxRing.Peek(chunk, sizeof chunk)) > 0) link.TxRing.Advance(n);
         CheckInvariants(term, link, cols, rows);
         // The bell thread takes requests too.
-        if (term.screen.BellQueue.load() > 0 && (i & 7) == 0) term.screen.BellQueue.fetch_sub(1);
+        if (term.screen.BellQueue().load() > 0 && (i & 7) == 0)
+            term.screen.BellQueue().fetch_sub(1);
     }
     // Draw what was written; the whole picture only now and then, as copying it dominates.
-    term.screen.Layer.Flush();
+    term.screen.Layer().Flush();
     if (flags & 8) {
         const QImage picture = term.Compose();
-        Check(picture.width() == term.screen.Layer.Width() &&
-              picture.height() == term.screen.Layer.Height());
+        Check(picture.width() == term.screen.Layer().Width() &&
+              picture.height() == term.screen.Layer().Height());
     }
     return 0;
 }

@@ -75,43 +75,43 @@ bool GfxNumber(std::string_view text, int32_t& value) {
 GfxInterpreter::GfxInterpreter(GfxLayer& layer, Outlet& out) : layer_(layer), out_(out) {}
 
 std::string_view GfxInterpreter::Collect(uint8_t c) {
-    if (GfxSwallowLF) {
-        GfxSwallowLF = false;
+    if (gfxSwallowLF_) {
+        gfxSwallowLF_ = false;
         if (c == kLf) return {};
     }
-    if (c == kDle) GfxCollecting = true;
-    if (!GfxCollecting) {
+    if (c == kDle) gfxCollecting_ = true;
+    if (!gfxCollecting_) {
         single_ = c;
         return {reinterpret_cast<const char*>(&single_), 1};
     }
-    GfxBuffer[GfxLength++] = c;
-    if (GfxLength > kMaxCommand) return GfxFail(c);
+    gfxBuffer_[gfxLength_++] = c;
+    if (gfxLength_ > kMaxCommand) return GfxFail(c);
     if (c != kCr) return {};
     if (!Execute()) return GfxFail(c);
     layer_.ShowLayer();
     layer_.RebuildMask();
     if (out_.Diagnosing()) Diag("PASS: <DLE>", false);
-    GfxLength = 0;
-    GfxCollecting = false;
-    GfxSwallowLF = true;
+    gfxLength_ = 0;
+    gfxCollecting_ = false;
+    gfxSwallowLF_ = true;
     return {};
 }
 
 std::string_view GfxInterpreter::GfxFail(uint8_t c) {
     if (out_.Diagnosing()) Diag("\x1b[41mFAIL: <DLE>", true);
     // The buffer keeps its bytes until the next call, so the view stays valid that long.
-    const std::string_view whole(reinterpret_cast<const char*>(GfxBuffer), size_t(GfxLength));
-    GfxLength = 0;
-    GfxCollecting = false;
-    GfxSwallowLF = c == kCr;
+    const std::string_view whole(reinterpret_cast<const char*>(gfxBuffer_), size_t(gfxLength_));
+    gfxLength_ = 0;
+    gfxCollecting_ = false;
+    gfxSwallowLF_ = c == kCr;
     return whole;
 }
 
 void GfxInterpreter::Diag(std::string_view head, bool failed) {
-    size_t n = size_t(GfxLength);
-    if (n > 0 && GfxBuffer[n - 1] == kCr) --n;
+    size_t n = size_t(gfxLength_);
+    if (n > 0 && gfxBuffer_[n - 1] == kCr) --n;
     std::string line(head);
-    if (n > 1) AppendReadable(line, {reinterpret_cast<const char*>(GfxBuffer) + 1, n - 1});
+    if (n > 1) AppendReadable(line, {reinterpret_cast<const char*>(gfxBuffer_) + 1, n - 1});
     if (failed) line += "\x1b[0m";
     out_.DiagLine(line);
 }
@@ -120,8 +120,8 @@ bool GfxInterpreter::Execute() {
     // Every control byte, space, comma and semicolon separates; runs count as one.
     char s[256];
     int len = 0;
-    for (int i = 0; i < GfxLength; ++i) {
-        const uint8_t b = GfxBuffer[i];
+    for (int i = 0; i < gfxLength_; ++i) {
+        const uint8_t b = gfxBuffer_[i];
         const char ch = (b < 0x21 || b == ',' || b == ';') ? kTab : char(b);
         if (ch == kTab && (len == 0 || s[len - 1] == kTab)) continue;
         s[len++] = ch;

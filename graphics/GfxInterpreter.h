@@ -32,20 +32,30 @@ class GfxInterpreter {
 
     /// No command is being collected and no line feed is to be swallowed: every byte but DLE
     /// goes straight through.
-    bool PassesText() const { return !GfxCollecting && !GfxSwallowLF; }
+    bool PassesText() const { return !gfxCollecting_ && !gfxSwallowLF_; }
 
-    bool GfxCollecting = false;
-    bool GfxSwallowLF = false;
-    uint8_t GfxBuffer[255] = {};
-    int32_t GfxLength = 0;
+    /// A command is being collected (GfxLength bytes so far, starting with DLE).
+    bool GfxCollecting() const { return gfxCollecting_; }
+    int32_t GfxLength() const { return gfxLength_; }
+    /// The line feed after a command's CR is to be swallowed.
+    bool GfxSwallowLF() const { return gfxSwallowLF_; }
+
+    /// Back to the ground state: no command collected, no line feed to swallow.
+    void ResetParser() {
+        gfxCollecting_ = false;
+        gfxSwallowLF_ = false;
+        gfxLength_ = 0;
+    }
 
     static constexpr uint8_t kDle = 0x10;
     /// Longest command, DLE and CR included.
     static constexpr int32_t kMaxCommand = 250;
+    /// Room for a command being collected.
+    static constexpr int32_t GfxBufferSize = 255;
 
   private:
     std::string_view Collect(uint8_t c);
-    /// Parses and runs the complete command in GfxBuffer; false when it is rejected.
+    /// Parses and runs the complete command in gfxBuffer_; false when it is rejected.
     bool Execute();
     /// Rejects the collected command: diagnostics line, and the whole command as text.
     std::string_view GfxFail(uint8_t c);
@@ -54,6 +64,10 @@ class GfxInterpreter {
     GfxLayer& layer_;
     Outlet& out_;
     uint8_t single_ = 0;
+    bool gfxCollecting_ = false;
+    bool gfxSwallowLF_ = false;
+    uint8_t gfxBuffer_[GfxBufferSize] = {};
+    int32_t gfxLength_ = 0;
 };
 
 }  // namespace plotwyn

@@ -21,8 +21,8 @@ MenuRules PopupMenuRules(const MenuState& state) {
 
 namespace {
 void SwapEnds(Screen& screen) {
-    screen.Palette[0] = 0xFFFFFFu - (screen.Palette[0] & 0xFFFFFFu);
-    screen.Palette[15] = 0xFFFFFFu - (screen.Palette[15] & 0xFFFFFFu);
+    for (size_t i : {size_t(0), size_t(15)})
+        screen.SetPaletteEntry(i, 0xFFFFFFu - (screen.Palette()[i] & 0xFFFFFFu));
 }
 }  // namespace
 
@@ -32,8 +32,7 @@ bool ChooseFontColour(int32_t code, Screen& screen, bool& swapBlackWhite) {
         SwapEnds(screen);
         swapBlackWhite = false;
     }
-    screen.DefaultFg = std::min(code, 7);
-    screen.TextFg = screen.DefaultFg;
+    screen.SetFontColour(std::min(code, 7));
     if (code == FontColourSwap) {
         SwapEnds(screen);
         swapBlackWhite = true;

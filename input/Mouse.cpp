@@ -58,14 +58,14 @@ void MouseReporter::Locate(MouseSource source, std::string_view senderName, cons
     switch (source) {
         case MouseSource::Cursor:
             // A cursor waiting to wrap stands on the last column.
-            MouseCol = std::min(scr.CursorCol, scr.Columns);
-            MouseRow = scr.CursorRow;
+            MouseCol = std::min(scr.CursorCol(), scr.Columns());
+            MouseRow = scr.CursorRow();
             break;
         case MouseSource::Panel:
             // Rounded down, so a pointer a few pixels left of or above the panel (a drag out
             // of the window) is outside the grid rather than on its first column or row.
-            MouseCol = FloorDiv(x, scr.CellWidth) + 1;
-            MouseRow = FloorDiv(y, scr.CellHeight) + 1;
+            MouseCol = FloorDiv(x, scr.CellWidth()) + 1;
+            MouseRow = FloorDiv(y, scr.CellHeight()) + 1;
             break;
         case MouseSource::Other:
             if (Warn)
@@ -99,14 +99,14 @@ void MouseReporter::Panel1MouseUp(MouseSource source, std::string_view senderNam
 
 void MouseReporter::Button(bool press, MouseSource source, std::string_view senderName,
                            Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y) {
-    const int32_t mode = term_.esc.MouseMode;
+    const int32_t mode = term_.esc.MouseMode();
     if (term_.link.LinkState.load(std::memory_order_acquire) != LinkOnline || mode <= 0 ||
         button != Qt::LeftButton || term_.hooks.PasteRunning())
         return;
     Locate(source, senderName, press ? "down" : "up", x, y);
     const Screen& scr = term_.screen;
     // A release outside the grid (a drag out of the window) reports nothing.
-    if (MouseCol < 1 || MouseCol > scr.Columns || MouseRow < 1 || MouseRow > scr.Rows) return;
+    if (MouseCol < 1 || MouseCol > scr.Columns() || MouseRow < 1 || MouseRow > scr.Rows()) return;
     const std::string report =
         MouseReport(mode, press, MouseModifierCode(modifiers), MouseCol, MouseRow);
     if (!report.empty() && MaySend()) term_.link.QueueString(report);

@@ -1,6 +1,8 @@
 target_sources(plotwyn-core PRIVATE
   input/CommandMenu.cpp
   input/CommandMenu.h
+  input/HotKeyTexts.cpp
+  input/HotKeyTexts.h
   input/HotKeys.cpp
   input/HotKeys.h
   input/Keyboard.cpp

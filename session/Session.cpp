@@ -71,8 +71,7 @@ void Session::ApplySettings() {
     ClampSettings(Config);
     Screen& scr = Term.screen;
     CurrentFont = MakeScreenFont(Config);
-    scr.Columns = Config.Columns;
-    scr.Rows = Config.Rows;
+    scr.SetGridSize(Config.Columns, Config.Rows);
     SlashedZero = Config.SlashedZero;
     ApplyScreenSettings(Config, scr);
     BellVolume.store(Config.BellVolume);
@@ -85,8 +84,8 @@ void Session::ApplySettings() {
 void Session::GatherSettings() {
     const Screen& scr = Term.screen;
     StoreScreenFont(Config, CurrentFont);
-    Config.Columns = scr.Columns;
-    Config.Rows = scr.Rows;
+    Config.Columns = scr.Columns();
+    Config.Rows = scr.Rows();
     Config.SlashedZero = SlashedZero;
     GatherScreenSettings(Config, scr);
     Config.BellVolume = BellVolume.load();
@@ -124,9 +123,9 @@ bool Session::SetReconnect(bool on) {
 int Session::BacklogStep() {
     const int fill = SerialLink.RxFillPercent();
     if (fill > 98)
-        Term.screen.RxBacklog = true;
+        Term.screen.SetRxBacklog(true);
     else if (fill < 95)
-        Term.screen.RxBacklog = false;
+        Term.screen.SetRxBacklog(false);
     return fill;
 }
 
@@ -139,12 +138,11 @@ void Session::XmodemWatchStep(int32_t elapsedMs) {
 void Session::ScrollOffStep() {
     if (!ScrollOff) return;
     Screen& scr = Term.screen;
-    if (scr.CursorRow > 1) {
-        scr.ScrollArea(1, 1, scr.Columns, scr.Rows, +1);
-        scr.CursorRow -= 1;
-        scr.CursorMoved = true;
+    if (scr.CursorRow() > 1) {
+        scr.ScrollArea(1, 1, scr.Columns(), scr.Rows(), +1);
+        scr.SetCursor(-1, scr.CursorRow() - 1);
     }
-    ScrollOff = scr.CursorRow > 1 && ElapsedMs(Keys.LastKeyTime) < 1000;
+    ScrollOff = scr.CursorRow() > 1 && ElapsedMs(Keys.LastKeyTime) < 1000;
 }
 
 int64_t Session::ReceiveStep(int64_t startTick, int64_t sliceMs) {
@@ -164,7 +162,7 @@ void Session::PrimeTimes(int64_t now) {
     SerialLink.LastTxTime = now;
     SerialLink.ThreadPassTime = now;
     SerialLink.ConnectTime = now;
-    Term.esc.LastEscTime = now;
+    Term.esc.SetLastEscTime(now);
     Paste.PasteStartTime = now;
     Paste.PasteLastTime = now;
     Paste.PasteCrTime = now;
@@ -172,7 +170,7 @@ void Session::PrimeTimes(int64_t now) {
 }
 
 void Session::Connected() {
-    Term.esc.LastEscTime = TickCount();
+    Term.esc.SetLastEscTime(TickCount());
     RxHold = false;
 }
 

@@ -96,7 +96,7 @@ class Session {
     /// screen. The host must outlive the session.
     void SetXmodemHost(XmodemHost* host) { transferHost_.SetFront(host); }
     /// The paste and its pump.
-    PasteEngine Paste{SerialLink, Term.esc.LastEscTime};
+    PasteEngine Paste{SerialLink, Term.esc.LastEscTimeStamp()};
     /// The log file.
     LogWriter Log{SerialLink};
 
@@ -203,7 +203,7 @@ class Session {
     /// The hot keys; the window hands them its widgets through SetHost.
     HotKeys Hot{Term, {RxHold, ScrollOff, LampTest, BellVolume}};
     /// The bell thread; the window gives it a player and starts it.
-    TCheckThread Bell{Term.screen.BellQueue, BellVolume};
+    TCheckThread Bell{Term.screen.BellQueue(), BellVolume};
 };
 
 }  // namespace plotwyn

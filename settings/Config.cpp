@@ -370,16 +370,15 @@ void StoreScreenFont(Settings& s, const ScreenFont& f) {
 }
 
 void ApplyScreenSettings(const Settings& s, Screen& screen) {
-    screen.Palette = s.Palette;
-    screen.DefaultFg = s.DefaultFg;
-    screen.TextFg = s.DefaultFg;
-    screen.DimMode = s.DimMode;
+    screen.SetPalette(s.Palette);
+    screen.SetFontColour(s.DefaultFg);
+    screen.SetDimMode(s.DimMode);
 }
 
 void GatherScreenSettings(Settings& s, const Screen& screen) {
-    s.Palette = screen.Palette;
-    s.DefaultFg = screen.DefaultFg;
-    s.DimMode = screen.DimMode;
+    s.Palette = screen.Palette();
+    s.DefaultFg = screen.DefaultFg();
+    s.DimMode = screen.DimMode();
 }
 
 }  // namespace plotwyn

@@ -156,13 +156,13 @@ StationStatus Station::Status(bool stalled, int rxFill) {
     if (s.Online) s.ModemRead = ModemBits(link_, s.ModemBits);
     if (session_) {
         const Screen& scr = session_->Term.screen;
-        s.LastChar = scr.LastChar;
-        s.CursorRow = scr.CursorRow;
-        s.CursorCol = scr.CursorCol;
+        s.LastChar = scr.LastChar();
+        s.CursorRow = scr.CursorRow();
+        s.CursorCol = scr.CursorCol();
         s.LastKey = session_->Keys.LastKey;
         s.PastePos = session_->Paste.PastePos;
         s.PasteLength = session_->Paste.PasteLength;
-        s.EscAgeMs = ElapsedMs(session_->Term.esc.LastEscTime);
+        s.EscAgeMs = ElapsedMs(session_->Term.esc.LastEscTime());
         s.LogActive = session_->Log.LogActive;
         s.LampTest = session_->LampTest;
     }

@@ -76,14 +76,14 @@ EscInterpreter::EscInterpreter(Screen& screen, Outlet& out) : screen_(screen), o
 std::string_view EscInterpreter::Collect(uint8_t b) {
     // An ESC inside a sequence is appended like any byte; it cannot be a valid second or
     // final byte, so it rejects the sequence it interrupts.
-    EscActive = true;
-    EscBuffer[EscLength++] = b;
-    if (EscLength == 1) return {};
-    if (EscLength >= RejectLength) return Reject();
-    if (EscBuffer[1] == '[') {
-        if (EscLength == 2 || IsParamByte(b)) return {};
-        const std::string_view p(reinterpret_cast<const char*>(EscBuffer) + 2,
-                                 size_t(EscLength - 3));
+    escActive_ = true;
+    escBuffer_[escLength_++] = b;
+    if (escLength_ == 1) return {};
+    if (escLength_ >= RejectLength) return Reject();
+    if (escBuffer_[1] == '[') {
+        if (escLength_ == 2 || IsParamByte(b)) return {};
+        const std::string_view p(reinterpret_cast<const char*>(escBuffer_) + 2,
+                                 size_t(escLength_ - 3));
         return RunCsi(b, p) ? Accept() : Reject();
     }
     return RunEsc(b) ? Accept() : Reject();
@@ -95,9 +95,9 @@ std::string_view EscInterpreter::Accept() {
         AppendReadable(line, Body());
         out_.DiagLine(line);
     }
-    EscLength = 0;
-    EscActive = false;
-    LastEscTime = TickCount();
+    escLength_ = 0;
+    escActive_ = false;
+    lastEscTime_ = TickCount();
     return {};
 }
 
@@ -108,9 +108,9 @@ std::string_view EscInterpreter::Reject() {
         line += "\x1b[0m";
         out_.DiagLine(line);
     }
-    const std::string_view whole(reinterpret_cast<const char*>(EscBuffer), size_t(EscLength));
-    EscLength = 0;
-    EscActive = false;
+    const std::string_view whole(reinterpret_cast<const char*>(escBuffer_), size_t(escLength_));
+    escLength_ = 0;
+    escActive_ = false;
     return whole;
 }
 
@@ -137,26 +137,26 @@ bool EscInterpreter::RunCsi(uint8_t final, std::string_view p) {
         case '@':
         case 'P': {
             // One shift by the whole count; past the span's width it blanks the span.
-            s.ScrollLine(s.CursorCol, s.Columns, s.CursorRow, final == '@' ? +1 : -1, n);
+            s.ScrollLine(s.CursorCol(), s.Columns(), s.CursorRow(), final == '@' ? +1 : -1, n);
             return true;
         }
         case 'A': {
-            int64_t r = int64_t(s.CursorRow) - n;
-            if (s.CursorRow >= s.ScrollTop) r = std::max<int64_t>(r, s.ScrollTop);
+            int64_t r = int64_t(s.CursorRow()) - n;
+            if (s.CursorRow() >= s.ScrollTop()) r = std::max<int64_t>(r, s.ScrollTop());
             s.SetCursor(-1, ToCoordinate(r));
             return true;
         }
         case 'B': {
-            int64_t r = int64_t(s.CursorRow) + n;
-            if (s.CursorRow <= s.ScrollBottom) r = std::min<int64_t>(r, s.ScrollBottom);
+            int64_t r = int64_t(s.CursorRow()) + n;
+            if (s.CursorRow() <= s.ScrollBottom()) r = std::min<int64_t>(r, s.ScrollBottom());
             s.SetCursor(-1, ToCoordinate(r));
             return true;
         }
         case 'C':
-            s.SetCursor(ToCoordinate(int64_t(s.CursorCol) + n), -1);
+            s.SetCursor(ToCoordinate(int64_t(s.CursorCol()) + n), -1);
             return true;
         case 'D':
-            s.SetCursor(ToCoordinate(int64_t(s.CursorCol) - n), -1);
+            s.SetCursor(ToCoordinate(int64_t(s.CursorCol()) - n), -1);
             return true;
         case 'H':
         case 'f': {
@@ -177,17 +177,18 @@ bool EscInterpreter::RunCsi(uint8_t final, std::string_view p) {
             int32_t m = 0;
             if (!ParseParam(p, m)) return false;
             if (m == 0) {
-                s.ClearArea(s.CursorCol, s.CursorRow, s.Columns, s.CursorRow);
-                if (final == 'J' && s.CursorRow < s.Rows)
-                    s.ClearArea(1, s.CursorRow + 1, s.Columns, s.Rows);
+                s.ClearArea(s.CursorCol(), s.CursorRow(), s.Columns(), s.CursorRow());
+                if (final == 'J' && s.CursorRow() < s.Rows())
+                    s.ClearArea(1, s.CursorRow() + 1, s.Columns(), s.Rows());
             } else if (m == 1) {
-                if (final == 'J' && s.CursorRow > 1) s.ClearArea(1, 1, s.Columns, s.CursorRow - 1);
-                s.ClearArea(1, s.CursorRow, s.CursorCol, s.CursorRow);
+                if (final == 'J' && s.CursorRow() > 1)
+                    s.ClearArea(1, 1, s.Columns(), s.CursorRow() - 1);
+                s.ClearArea(1, s.CursorRow(), s.CursorCol(), s.CursorRow());
             } else if (m == 2) {
                 if (final == 'J')
-                    s.ClearArea(1, 1, s.Columns, s.Rows);
+                    s.ClearArea(1, 1, s.Columns(), s.Rows());
                 else
-                    s.ClearArea(1, s.CursorRow, s.Columns, s.CursorRow);
+                    s.ClearArea(1, s.CursorRow(), s.Columns(), s.CursorRow());
             } else {
                 return false;
             }
@@ -195,17 +196,17 @@ bool EscInterpreter::RunCsi(uint8_t final, std::string_view p) {
         }
         case 'L':
         case 'M':
-            if (s.CursorRow >= s.ScrollTop && s.CursorRow <= s.ScrollBottom) {
+            if (s.CursorRow() >= s.ScrollTop() && s.CursorRow() <= s.ScrollBottom()) {
                 // Past the height of the moved block every further scroll changes nothing.
-                const int32_t span = s.ScrollBottom - s.CursorRow + 1;
+                const int32_t span = s.ScrollBottom() - s.CursorRow() + 1;
                 const int dir = final == 'L' ? -1 : +1;
                 for (int32_t i = std::min(n, span); i > 0; --i)
-                    s.ScrollArea(1, s.CursorRow, s.Columns, s.ScrollBottom, dir);
+                    s.ScrollArea(1, s.CursorRow(), s.Columns(), s.ScrollBottom(), dir);
             }
             return true;
         case 'X':
-            s.ClearArea(s.CursorCol, s.CursorRow, ToCoordinate(int64_t(s.CursorCol) + n - 1),
-                        s.CursorRow);
+            s.ClearArea(s.CursorCol(), s.CursorRow(), ToCoordinate(int64_t(s.CursorCol()) + n - 1),
+                        s.CursorRow());
             return true;
         case 'h':
         case 'l':
@@ -226,16 +227,14 @@ bool EscInterpreter::RunCsi(uint8_t final, std::string_view p) {
         case 'r': {
             const int32_t c = CountParams(p);
             if (c == 0) {
-                s.ScrollTop = 1;
-                s.ScrollBottom = s.Rows;
+                s.SetScrollRegion(1, s.Rows());
             } else if (c == 2) {
                 int32_t top = NthParam(p, 1);
                 if (top < 2) top = 1;
                 int32_t bottom = NthParam(p, 2);
-                if (bottom >= s.Rows) bottom = s.Rows;
+                if (bottom >= s.Rows()) bottom = s.Rows();
                 if (top < bottom) {
-                    s.ScrollTop = top;
-                    s.ScrollBottom = bottom;
+                    s.SetScrollRegion(top, bottom);
                 }
             } else {
                 return false;
@@ -250,17 +249,17 @@ bool EscInterpreter::RunCsi(uint8_t final, std::string_view p) {
 
 bool EscInterpreter::SetMode(std::string_view p, bool on) {
     if (p == "4") {
-        screen_.InsertMode = on;
+        screen_.SetInsertMode(on);
     } else if (p == "?25") {
-        screen_.CursorEnabled = on;
+        screen_.SetCursorEnabled(on);
     } else if (p == "?9") {
-        MouseMode = on ? (MouseMode & 0xFF00) | 0x0001 : MouseMode & 0xFFF0;
+        mouseMode_ = on ? (mouseMode_ & 0xFF00) | 0x0001 : mouseMode_ & 0xFFF0;
     } else if (p == "?1000") {
-        MouseMode = on ? (MouseMode & 0xFF00) | 0x0010 : MouseMode & 0xFF0F;
+        mouseMode_ = on ? (mouseMode_ & 0xFF00) | 0x0010 : mouseMode_ & 0xFF0F;
     } else if (p == "?1006") {
-        MouseMode = on ? (MouseMode & 0x00FF) | 0x0100 : MouseMode & 0xF0FF;
+        mouseMode_ = on ? (mouseMode_ & 0x00FF) | 0x0100 : mouseMode_ & 0xF0FF;
     } else if (p == "?1015") {
-        MouseMode = on ? (MouseMode & 0x00FF) | 0x1000 : MouseMode & 0x0FFF;
+        mouseMode_ = on ? (mouseMode_ & 0x00FF) | 0x1000 : mouseMode_ & 0x0FFF;
     } else {
         return false;
     }
@@ -270,34 +269,30 @@ bool EscInterpreter::SetMode(std::string_view p, bool on) {
 void EscInterpreter::ApplyAttribute(int32_t value) {
     Screen& s = screen_;
     if (value == 0) {
-        s.TextDim = false;
-        s.TextReverse = false;
-        s.TextStyle = 0;
-        s.TextFg = s.DefaultFg;
-        s.TextBg = s.DefaultBg;
+        s.ResetAttributes();
     } else if (value == 1) {
-        s.TextStyle |= StyleBold;
+        s.SetTextStyle(s.TextStyle() | StyleBold);
     } else if (value == 2) {
-        s.TextDim = true;
+        s.SetTextDim(true);
     } else if (value == 4) {
-        s.TextStyle |= StyleUnderline;
+        s.SetTextStyle(s.TextStyle() | StyleUnderline);
     } else if (value == 7) {
-        s.TextReverse = true;
+        s.SetTextReverse(true);
     } else if (value >= 30 && value <= 37) {
-        s.TextFg = value - 30;
+        s.SetTextFg(value - 30);
     } else if (value == 39) {
-        s.TextFg = s.DefaultFg;
+        s.SetTextFg(s.DefaultFg());
     } else if (value >= 40 && value <= 47) {
-        s.TextBg = value - 40;
+        s.SetTextBg(value - 40);
     } else if (value == 49) {
-        s.TextBg = s.DefaultBg;
+        s.SetTextBg(s.DefaultBg());
     }
 }
 
 void EscInterpreter::ReportCursor() {
     char reply[32];
-    const int len = std::snprintf(reply, sizeof reply, "\x1b[%d;%dR", int(screen_.CursorRow),
-                                  int(screen_.CursorCol));
+    const int len = std::snprintf(reply, sizeof reply, "\x1b[%d;%dR", int(screen_.CursorRow()),
+                                  int(screen_.CursorCol()));
     out_.Reply(std::string_view(reply, size_t(len)));
 }
 
@@ -305,45 +300,45 @@ bool EscInterpreter::RunEsc(uint8_t b) {
     Screen& s = screen_;
     switch (b) {
         case '7':
-            SavedCol = s.CursorCol;
-            SavedRow = s.CursorRow;
-            SavedFg = s.TextFg;
-            SavedBg = s.TextBg;
-            SavedStyle = s.TextStyle;
-            SavedDim = s.TextDim;
-            SavedReverse = s.TextReverse;
+            savedCol_ = s.CursorCol();
+            savedRow_ = s.CursorRow();
+            savedFg_ = s.TextFg();
+            savedBg_ = s.TextBg();
+            savedStyle_ = s.TextStyle();
+            savedDim_ = s.TextDim();
+            savedReverse_ = s.TextReverse();
             return true;
         case '8':
-            if (SavedCol > 0 && SavedRow > 0) {
-                s.SetCursor(SavedCol, SavedRow);
-                s.TextFg = SavedFg;
-                s.TextBg = SavedBg;
-                s.TextStyle = SavedStyle;
-                s.TextDim = SavedDim;
-                s.TextReverse = SavedReverse;
-                SavedCol = -1;
-                SavedRow = -1;
+            if (savedCol_ > 0 && savedRow_ > 0) {
+                s.SetCursor(savedCol_, savedRow_);
+                s.SetTextFg(savedFg_);
+                s.SetTextBg(savedBg_);
+                s.SetTextStyle(savedStyle_);
+                s.SetTextDim(savedDim_);
+                s.SetTextReverse(savedReverse_);
+                savedCol_ = -1;
+                savedRow_ = -1;
             }
             return true;
         case 'D':
-            if (s.CursorRow < s.ScrollBottom)
-                s.SetCursor(-1, s.CursorRow + 1);
+            if (s.CursorRow() < s.ScrollBottom())
+                s.SetCursor(-1, s.CursorRow() + 1);
             else
-                s.ScrollArea(1, s.ScrollTop, s.Columns, s.ScrollBottom, +1);
+                s.ScrollArea(1, s.ScrollTop(), s.Columns(), s.ScrollBottom(), +1);
             return true;
         case 'E':
-            if (s.CursorRow < s.ScrollBottom) {
-                s.SetCursor(1, s.CursorRow + 1);
+            if (s.CursorRow() < s.ScrollBottom()) {
+                s.SetCursor(1, s.CursorRow() + 1);
             } else {
-                s.ScrollArea(1, s.ScrollTop, s.Columns, s.ScrollBottom, +1);
+                s.ScrollArea(1, s.ScrollTop(), s.Columns(), s.ScrollBottom(), +1);
                 s.SetCursor(1, -1);
             }
             return true;
         case 'M':
-            if (s.CursorRow > s.ScrollTop)
-                s.SetCursor(-1, s.CursorRow - 1);
+            if (s.CursorRow() > s.ScrollTop())
+                s.SetCursor(-1, s.CursorRow() - 1);
             else
-                s.ScrollArea(1, s.ScrollTop, s.Columns, s.ScrollBottom, -1);
+                s.ScrollArea(1, s.ScrollTop(), s.Columns(), s.ScrollBottom(), -1);
             return true;
         default:
             return false;

@@ -33,28 +33,37 @@ class EscInterpreter {
     }
 
     /// Ground state: every byte but ESC goes straight through.
-    bool PassesText() const { return !EscActive; }
+    bool PassesText() const { return !escActive_; }
 
     /// The byte that starts every sequence.
     static constexpr uint8_t Esc = 0x1B;
     /// A sequence that reaches this length is rejected whatever its last byte.
     static constexpr int32_t RejectLength = 251;
+    /// Room for a sequence being collected.
+    static constexpr int32_t EscBufferSize = 255;
 
-    /// A sequence is being collected in EscBuffer (EscLength bytes, starting with ESC).
-    bool EscActive = false;
-    uint8_t EscBuffer[255] = {};
-    int32_t EscLength = 0;
-
-    /// Cursor and attributes saved by ESC 7; SavedCol -1 means nothing is saved.
-    int32_t SavedCol = -1, SavedRow = -1;
-    int32_t SavedFg = 0, SavedBg = 0;
-    uint8_t SavedStyle = 0;
-    bool SavedDim = false, SavedReverse = false;
+    /// A sequence is being collected (EscLength bytes so far, starting with ESC).
+    bool EscActive() const { return escActive_; }
+    int32_t EscLength() const { return escLength_; }
 
     /// Mouse reporting mode word, set by the private modes ?9, ?1000, ?1006 and ?1015.
-    int32_t MouseMode = 0;
+    int32_t MouseMode() const { return mouseMode_; }
+    /// Reporting off (terminal reset).
+    void ClearMouseMode() { mouseMode_ = 0; }
+
     /// Tick count of the last accepted sequence.
-    int64_t LastEscTime = 0;
+    int64_t LastEscTime() const { return lastEscTime_; }
+    void SetLastEscTime(int64_t t) { lastEscTime_ = t; }
+    /// The same time stamp for the paste, which restarts it when a paste starts and watches it
+    /// to tell an editor's echo from the board's.
+    int64_t& LastEscTimeStamp() { return lastEscTime_; }
+
+    /// Back to the ground state: no sequence collected, no cursor saved.
+    void ResetParser() {
+        escActive_ = false;
+        escLength_ = 0;
+        savedCol_ = savedRow_ = -1;
+    }
 
   private:
     std::string_view Collect(uint8_t b);
@@ -66,8 +75,19 @@ class EscInterpreter {
     std::string_view Accept();
     std::string_view Reject();
     std::string_view Body() const {
-        return {reinterpret_cast<const char*>(EscBuffer) + 1, size_t(EscLength - 1)};
+        return {reinterpret_cast<const char*>(escBuffer_) + 1, size_t(escLength_ - 1)};
     }
+
+    bool escActive_ = false;
+    uint8_t escBuffer_[EscBufferSize] = {};
+    int32_t escLength_ = 0;
+    // Cursor and attributes saved by ESC 7; savedCol_ -1 means nothing is saved.
+    int32_t savedCol_ = -1, savedRow_ = -1;
+    int32_t savedFg_ = 0, savedBg_ = 0;
+    uint8_t savedStyle_ = 0;
+    bool savedDim_ = false, savedReverse_ = false;
+    int32_t mouseMode_ = 0;
+    int64_t lastEscTime_ = 0;
 
     Screen& screen_;
     Outlet& out_;

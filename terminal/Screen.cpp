@@ -19,19 +19,19 @@ const PaletteTable DefaultPalette = {
 
 Screen::Screen(TerminalHooks& hooks) : hooks_(hooks) {
     for (auto& row : screenText_) row.fill(' ');
-    SetGeometry(Columns, Rows, CellWidth, CellHeight);
+    SetGeometry(columns_, rows_, cellWidth_, cellHeight_);
 }
 
 void Screen::SetGeometry(int32_t columns, int32_t rows, int32_t cellWidth, int32_t cellHeight) {
-    Columns = std::clamp(columns, 1, MaxColumns);
-    Rows = std::clamp(rows, 1, MaxRows);
-    CellWidth = std::max(1, cellWidth);
-    CellHeight = std::max(1, cellHeight);
-    Layer.Resize(Columns, Rows, CellWidth, CellHeight);
-    ScrollTop = 1;
-    ScrollBottom = Rows;
-    CursorCol = std::min(CursorCol, Columns);
-    CursorRow = std::min(CursorRow, Rows);
+    columns_ = std::clamp(columns, 1, MaxColumns);
+    rows_ = std::clamp(rows, 1, MaxRows);
+    cellWidth_ = std::max(1, cellWidth);
+    cellHeight_ = std::max(1, cellHeight);
+    layer_.Resize(columns_, rows_, cellWidth_, cellHeight_);
+    scrollTop_ = 1;
+    scrollBottom_ = rows_;
+    cursorCol_ = std::min(cursorCol_, columns_);
+    cursorRow_ = std::min(cursorRow_, rows_);
     for (auto& row : screenText_) row.fill(' ');
     ClearHistory();
 }
@@ -44,14 +44,14 @@ std::string Screen::HistoryLine(int32_t i) const {
 
 std::string Screen::CopyText() const {
     std::string text;
-    text.reserve(size_t(historyCount_ + Rows) * size_t(Columns + 1));
+    text.reserve(size_t(historyCount_ + rows_) * size_t(columns_ + 1));
     for (int32_t i = 0; i < historyCount_; ++i) {
         text += HistoryLine(i);
         text += '\n';
     }
-    for (int32_t r = 0; r < Rows; ++r) {
+    for (int32_t r = 0; r < rows_; ++r) {
         const auto& row = screenText_[size_t(r)];
-        size_t length = size_t(Columns);
+        size_t length = size_t(columns_);
         while (length > 0 && uint8_t(row[length - 1]) <= 32) --length;
         for (size_t c = 0; c < length; ++c) text += uint8_t(row[c]) < 32 ? ' ' : row[c];
         text += '\n';
@@ -79,50 +79,50 @@ void Screen::KeepTopRow() {
         historyStart_ = (historyStart_ + 1) % HistoryLimit;
     }
     const auto& top = screenText_[0];
-    size_t length = size_t(Columns);
+    size_t length = size_t(columns_);
     while (length > 0 && top[length - 1] == ' ') --length;
     std::copy_n(top.begin(), length, history_.begin() + ptrdiff_t(slot * MaxColumns));
     historyLength_[slot] = uint8_t(length);
 }
 
 char Screen::ScreenTextAt(int32_t col, int32_t row) const {
-    if (col < 1 || col > Columns || row < 1 || row > Rows) return ' ';
+    if (col < 1 || col > columns_ || row < 1 || row > rows_) return ' ';
     return screenText_[size_t(row - 1)][size_t(col - 1)];
 }
 
 std::string Screen::ScreenTextRow(int32_t row) const {
-    if (row < 1 || row > Rows) return std::string(size_t(Columns), ' ');
-    return std::string(screenText_[size_t(row - 1)].data(), size_t(Columns));
+    if (row < 1 || row > rows_) return std::string(size_t(columns_), ' ');
+    return std::string(screenText_[size_t(row - 1)].data(), size_t(columns_));
 }
 
 void Screen::PutCell(int32_t col, int32_t row, uint8_t b) {
-    const bool inGrid = col >= 1 && col <= Columns && row >= 1 && row <= Rows;
-    if (!RxBacklog && inGrid) {
+    const bool inGrid = col >= 1 && col <= columns_ && row >= 1 && row <= rows_;
+    if (!rxBacklog_ && inGrid) {
         QRgb fg, bg;
         CellColours(fg, bg);
-        Layer.DrawCell(col - 1, row - 1, b, TextStyle, fg, bg);
+        layer_.DrawCell(col - 1, row - 1, b, textStyle_, fg, bg);
     }
     if (inGrid) screenText_[size_t(row - 1)][size_t(col - 1)] = TextChar(b);
 }
 
 void Screen::SetCursor(int32_t col, int32_t row) {
-    if (col != -1) CursorCol = std::clamp(col, 1, Columns);
-    if (row != -1) CursorRow = std::clamp(row, 1, Rows);
-    CursorMoved = true;
+    if (col != -1) cursorCol_ = std::clamp(col, 1, columns_);
+    if (row != -1) cursorRow_ = std::clamp(row, 1, rows_);
+    cursorMoved_ = true;
 }
 
 void Screen::ClampRect(int32_t& c1, int32_t& r1, int32_t& c2, int32_t& r2) const {
     if (c1 > c2) std::swap(c1, c2);
     if (r1 > r2) std::swap(r1, r2);
-    c1 = std::clamp(c1, 1, Columns);
-    c2 = std::clamp(c2, 1, Columns);
-    r1 = std::clamp(r1, 1, Rows);
-    r2 = std::clamp(r2, 1, Rows);
+    c1 = std::clamp(c1, 1, columns_);
+    c2 = std::clamp(c2, 1, columns_);
+    r1 = std::clamp(r1, 1, rows_);
+    r2 = std::clamp(r2, 1, rows_);
 }
 
 void Screen::ClearArea(int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
     ClampRect(c1, r1, c2, r2);
-    Layer.FillCells(c1 - 1, r1 - 1, c2 - 1, r2 - 1, PlainBg());
+    layer_.FillCells(c1 - 1, r1 - 1, c2 - 1, r2 - 1, PlainBg());
     for (int32_t r = r1; r <= r2; ++r)
         std::fill(screenText_[size_t(r - 1)].begin() + (c1 - 1),
                   screenText_[size_t(r - 1)].begin() + c2, ' ');
@@ -131,8 +131,8 @@ void Screen::ClearArea(int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
 void Screen::ScrollArea(int32_t c1, int32_t r1, int32_t c2, int32_t r2, int dir) {
     ClampRect(c1, r1, c2, r2);
     // Only a scroll of the whole grid pushes a line out for good; a region keeps its text.
-    if (dir > 0 && r1 == 1 && r2 == Rows && c1 == 1 && c2 == Columns) KeepTopRow();
-    Layer.ScrollRows(c1 - 1, r1 - 1, c2 - 1, r2 - 1, dir, PlainBg());
+    if (dir > 0 && r1 == 1 && r2 == rows_ && c1 == 1 && c2 == columns_) KeepTopRow();
+    layer_.ScrollRows(c1 - 1, r1 - 1, c2 - 1, r2 - 1, dir, PlainBg());
     const auto colBegin = size_t(c1 - 1);
     const auto colCount = size_t(c2 - c1 + 1);
     if (dir > 0) {
@@ -150,11 +150,11 @@ void Screen::ScrollArea(int32_t c1, int32_t r1, int32_t c2, int32_t r2, int dir)
 
 void Screen::ScrollLine(int32_t c1, int32_t c2, int32_t row, int dir, int32_t count) {
     if (c1 > c2) std::swap(c1, c2);
-    c1 = std::clamp(c1, 1, Columns);
-    c2 = std::clamp(c2, 1, Columns);
-    row = std::clamp(row, 1, Rows);
+    c1 = std::clamp(c1, 1, columns_);
+    c2 = std::clamp(c2, 1, columns_);
+    row = std::clamp(row, 1, rows_);
     const int32_t n = std::clamp(count, 1, c2 - c1 + 1);
-    Layer.ShiftCells(c1 - 1, c2 - 1, row - 1, dir, PlainBg(), n);
+    layer_.ShiftCells(c1 - 1, c2 - 1, row - 1, dir, PlainBg(), n);
     auto& line = screenText_[size_t(row - 1)];
     const auto first = line.begin() + (c1 - 1), last = line.begin() + c2;
     if (dir < 0) {
@@ -167,44 +167,44 @@ void Screen::ScrollLine(int32_t c1, int32_t c2, int32_t row, int dir, int32_t co
 }
 
 void Screen::LineAdvance() {
-    CursorRow += 1;
-    if (CursorRow == ScrollBottom + 1) {
-        ScrollArea(1, ScrollTop, Columns, ScrollBottom, +1);
-        CursorRow = ScrollBottom;
+    cursorRow_ += 1;
+    if (cursorRow_ == scrollBottom_ + 1) {
+        ScrollArea(1, scrollTop_, columns_, scrollBottom_, +1);
+        cursorRow_ = scrollBottom_;
     }
-    if (CursorRow > Rows) CursorRow = Rows;
+    if (cursorRow_ > rows_) cursorRow_ = rows_;
 }
 
 void Screen::PutChar(uint8_t b) {
-    LastChar = b;
-    const int32_t oldCol = CursorCol, oldRow = CursorRow;
+    lastChar_ = b;
+    const int32_t oldCol = cursorCol_, oldRow = cursorRow_;
     bool logged = false;
     if (b >= 32) {
-        if (CursorCol > Columns) {
-            CursorCol = 1;
+        if (cursorCol_ > columns_) {
+            cursorCol_ = 1;
             LineAdvance();
         }
-        if (InsertMode && CursorCol < Columns) ScrollLine(CursorCol, Columns, CursorRow, +1);
-        PutCell(CursorCol, CursorRow, b);
-        CursorCol += 1;
+        if (insertMode_ && cursorCol_ < columns_) ScrollLine(cursorCol_, columns_, cursorRow_, +1);
+        PutCell(cursorCol_, cursorRow_, b);
+        cursorCol_ += 1;
         logged = b <= 126;
     } else {
         switch (b) {
             case 7:
-                if (BellQueue.load(std::memory_order_relaxed) < 16) BellQueue.fetch_add(1);
+                if (bellQueue_.load(std::memory_order_relaxed) < 16) bellQueue_.fetch_add(1);
                 break;
             case 8:
-                if (CursorCol != 1) CursorCol -= 1;
+                if (cursorCol_ != 1) cursorCol_ -= 1;
                 break;
             case 9:
-                if (CursorCol > Columns) {
-                    CursorCol = 1;
+                if (cursorCol_ > columns_) {
+                    cursorCol_ = 1;
                     LineAdvance();
                 }
                 do {
-                    PutCell(CursorCol, CursorRow, ' ');
-                    CursorCol += 1;
-                } while ((CursorCol - 1) % 8 != 0);
+                    PutCell(cursorCol_, cursorRow_, ' ');
+                    cursorCol_ += 1;
+                } while ((cursorCol_ - 1) % 8 != 0);
                 logged = true;
                 break;
             case 10:
@@ -214,48 +214,48 @@ void Screen::PutChar(uint8_t b) {
                 logged = b == 10;
                 break;
             case 13:
-                CursorCol = 1;
+                cursorCol_ = 1;
                 logged = true;
                 break;
             default:
                 break;
         }
     }
-    if (CursorCol != oldCol || CursorRow != oldRow) CursorMoved = true;
+    if (cursorCol_ != oldCol || cursorRow_ != oldRow) cursorMoved_ = true;
     if (logged && hooks_.LogActive()) hooks_.LogChar(b);
 }
 
 size_t Screen::PutPrintable(const uint8_t* s, size_t n) {
-    if (n == 0 || s[0] < 32 || InsertMode || hooks_.LogActive()) return 0;
+    if (n == 0 || s[0] < 32 || insertMode_ || hooks_.LogActive()) return 0;
     QRgb fg = 0, bg = 0;
-    if (!RxBacklog) CellColours(fg, bg);
+    if (!rxBacklog_) CellColours(fg, bg);
     size_t i = 0;
     bool moved = false;
     while (i < n && s[i] >= 32) {
-        const int32_t oldCol = CursorCol, oldRow = CursorRow;
-        if (CursorCol > Columns) {
-            CursorCol = 1;
+        const int32_t oldCol = cursorCol_, oldRow = cursorRow_;
+        if (cursorCol_ > columns_) {
+            cursorCol_ = 1;
             LineAdvance();
         }
         // Outside the grid PutChar would write nothing; leave that to it.
-        if (CursorCol < 1 || CursorRow < 1 || CursorRow > Rows) break;
-        const size_t room = size_t(Columns - CursorCol + 1);
+        if (cursorCol_ < 1 || cursorRow_ < 1 || cursorRow_ > rows_) break;
+        const size_t room = size_t(columns_ - cursorCol_ + 1);
         size_t end = i;
         while (end < n && end - i < room && s[end] >= 32) ++end;
         const int count = int(end - i);
-        if (!RxBacklog)
-            Layer.DrawCells(CursorCol - 1, CursorRow - 1, s + i, count, TextStyle, fg, bg);
-        char* text = screenText_[size_t(CursorRow - 1)].data() + (CursorCol - 1);
+        if (!rxBacklog_)
+            layer_.DrawCells(cursorCol_ - 1, cursorRow_ - 1, s + i, count, textStyle_, fg, bg);
+        char* text = screenText_[size_t(cursorRow_ - 1)].data() + (cursorCol_ - 1);
         for (size_t k = i; k < end; ++k) *text++ = TextChar(s[k]);
-        CursorCol += count;
+        cursorCol_ += count;
         i = end;
         // Every byte after the first moves the cursor on; the first may wrap back to where it
         // was (a one-column grid at the bottom of the region), as with PutChar.
-        if (count > 1 || CursorCol != oldCol || CursorRow != oldRow) moved = true;
+        if (count > 1 || cursorCol_ != oldCol || cursorRow_ != oldRow) moved = true;
     }
     if (i == 0) return 0;
-    LastChar = s[i - 1];
-    if (moved) CursorMoved = true;
+    lastChar_ = s[i - 1];
+    if (moved) cursorMoved_ = true;
     return i;
 }
 
@@ -263,16 +263,20 @@ void Screen::PutString(std::string_view s) {
     for (char c : s) PutChar(uint8_t(c));
 }
 
+void Screen::ResetAttributes() {
+    textDim_ = false;
+    textReverse_ = false;
+    textStyle_ = 0;
+    textFg_ = defaultFg_;
+    textBg_ = defaultBg_;
+}
+
 void Screen::ResetScreenState() {
-    TextDim = false;
-    TextReverse = false;
-    TextStyle = 0;
-    TextFg = DefaultFg;
-    TextBg = DefaultBg;
-    CursorEnabled = true;
-    InsertMode = false;
-    ScrollTop = 1;
-    ScrollBottom = Rows;
+    ResetAttributes();
+    cursorEnabled_ = true;
+    insertMode_ = false;
+    scrollTop_ = 1;
+    scrollBottom_ = rows_;
 }
 
 }  // namespace plotwyn

@@ -29,47 +29,97 @@ constexpr int MaxColumns = 160;
 constexpr int MaxRows = 60;
 
 /// The character-cell screen: geometry, cursor, scrolling region, current attributes, the
-/// plain-character copy of the screen, and the operations that change them. Cells are drawn
-/// straight into the text layer's pixels; there is no other display memory.
+/// plain-character copy of the screen, and the operations that change them. Written cells wait
+/// in the text layer as keys (character, style, colours) until the panel paints them; there is
+/// no other display memory.
+///
+/// Its state is private: other parts read it through the accessors named after it and change it
+/// only through the operations below. User-interface thread only, except the bell queue.
 class Screen {
   public:
     explicit Screen(TerminalHooks& hooks);
 
-    // Geometry.
-    int32_t Columns = 80;
-    int32_t Rows = 24;
-    int32_t CellWidth = 10;
-    int32_t CellHeight = 19;
+    // --- Geometry.
+    int32_t Columns() const { return columns_; }
+    int32_t Rows() const { return rows_; }
+    int32_t CellWidth() const { return cellWidth_; }
+    int32_t CellHeight() const { return cellHeight_; }
+    /// Records the grid size that the next SetGeometry (through the terminal's layout) takes
+    /// up; the layer and the recorded text keep their size until then.
+    void SetGridSize(int32_t columns, int32_t rows) {
+        columns_ = columns;
+        rows_ = rows;
+    }
 
-    // Cursor and modes.
-    int32_t CursorCol = 1;
-    int32_t CursorRow = 1;
-    bool CursorMoved = false;
-    bool CursorEnabled = true;
-    bool InsertMode = false;
-    int32_t ScrollTop = 1;
-    int32_t ScrollBottom = 24;
+    // --- Cursor and modes.
+    /// 1..Columns, or beyond Columns after the last column was written (pending wrap).
+    int32_t CursorCol() const { return cursorCol_; }
+    int32_t CursorRow() const { return cursorRow_; }
+    /// The cursor went elsewhere (or SetCursor ran) since the main tick last drew it.
+    bool CursorMoved() const { return cursorMoved_; }
+    /// The main tick drew the cursor where it now is.
+    void ClearCursorMoved() { cursorMoved_ = false; }
+    bool CursorEnabled() const { return cursorEnabled_; }
+    void SetCursorEnabled(bool on) { cursorEnabled_ = on; }
+    bool InsertMode() const { return insertMode_; }
+    void SetInsertMode(bool on) { insertMode_ = on; }
+    /// The scrolling region, inclusive rows.
+    int32_t ScrollTop() const { return scrollTop_; }
+    int32_t ScrollBottom() const { return scrollBottom_; }
+    /// Sets the scrolling region; the caller keeps 1 <= top < bottom <= Rows.
+    void SetScrollRegion(int32_t top, int32_t bottom) {
+        scrollTop_ = top;
+        scrollBottom_ = bottom;
+    }
 
-    // Current attributes.
-    int32_t TextFg = 7;
-    int32_t TextBg = 0;
-    uint8_t TextStyle = 0;
-    bool TextDim = false;
-    bool TextReverse = false;
-    int32_t DefaultFg = 7;
-    int32_t DefaultBg = 0;
-    int32_t DimMode = 0;
+    // --- Current attributes, applied to every cell written afterwards.
+    int32_t TextFg() const { return textFg_; }
+    int32_t TextBg() const { return textBg_; }
+    uint8_t TextStyle() const { return textStyle_; }
+    bool TextDim() const { return textDim_; }
+    bool TextReverse() const { return textReverse_; }
+    void SetTextFg(int32_t index) { textFg_ = index; }
+    void SetTextBg(int32_t index) { textBg_ = index; }
+    void SetTextStyle(uint8_t style) { textStyle_ = style; }
+    void SetTextDim(bool on) { textDim_ = on; }
+    void SetTextReverse(bool on) { textReverse_ = on; }
+    /// Plain attributes: no style, dim or reverse, the default colours.
+    void ResetAttributes();
 
-    PaletteTable Palette = DefaultPalette;
+    /// What a reset restores; DefaultFg is the font colour setting.
+    int32_t DefaultFg() const { return defaultFg_; }
+    int32_t DefaultBg() const { return defaultBg_; }
+    /// Sets the font colour: DefaultFg and the current foreground.
+    void SetFontColour(int32_t index) {
+        defaultFg_ = index;
+        textFg_ = index;
+    }
+    /// The dimmable-text setting: 0 enabled, 1 bright #1, 2 bright #2.
+    int32_t DimMode() const { return dimMode_; }
+    void SetDimMode(int32_t mode) { dimMode_ = mode; }
+
+    const PaletteTable& Palette() const { return palette_; }
+    void SetPalette(const PaletteTable& palette) { palette_ = palette; }
+    void SetPaletteEntry(size_t index, uint32_t colour) { palette_[index & 15] = colour; }
 
     /// The last byte given to PutChar.
-    uint8_t LastChar = 0;
-    /// Set by the main tick while the receive ring is nearly full: cells are recorded, not drawn.
-    bool RxBacklog = false;
-    /// Pending bell requests; the bell thread takes them.
-    BellCounter BellQueue;
+    uint8_t LastChar() const { return lastChar_; }
 
-    TextLayer Layer;
+    /// Set by the main tick while the receive ring is nearly full: cells are recorded, not drawn.
+    bool RxBacklog() const { return rxBacklog_; }
+    void SetRxBacklog(bool on) { rxBacklog_ = on; }
+
+    /// Pending bell requests; the bell thread takes them (any thread).
+    BellCounter& BellQueue() { return bellQueue_; }
+    int PendingBells() const { return bellQueue_.load(); }
+    /// Queues one more bell tone.
+    void RingBell() { bellQueue_.fetch_add(1); }
+    /// Drops the waiting tones and queues one.
+    void RingBellOnce() { bellQueue_.store(1); }
+
+    /// The pixels and cell keys of the screen, with their own drawing and painting operations.
+    TextLayer& Layer() { return layer_; }
+    const TextLayer& Layer() const { return layer_; }
 
     /// Sets the grid and cell size and resizes the text layer (blank, region reset to the grid).
     void SetGeometry(int32_t columns, int32_t rows, int32_t cellWidth, int32_t cellHeight);
@@ -110,22 +160,51 @@ class Screen {
     std::string CopyText() const;
 
   private:
+    int32_t columns_ = 80;
+    int32_t rows_ = 24;
+    int32_t cellWidth_ = 10;
+    int32_t cellHeight_ = 19;
+
+    int32_t cursorCol_ = 1;
+    int32_t cursorRow_ = 1;
+    bool cursorMoved_ = false;
+    bool cursorEnabled_ = true;
+    bool insertMode_ = false;
+    int32_t scrollTop_ = 1;
+    int32_t scrollBottom_ = 24;
+
+    int32_t textFg_ = 7;
+    int32_t textBg_ = 0;
+    uint8_t textStyle_ = 0;
+    bool textDim_ = false;
+    bool textReverse_ = false;
+    int32_t defaultFg_ = 7;
+    int32_t defaultBg_ = 0;
+    int32_t dimMode_ = 0;
+
+    PaletteTable palette_ = DefaultPalette;
+    uint8_t lastChar_ = 0;
+    bool rxBacklog_ = false;
+    BellCounter bellQueue_;
+
+    TextLayer layer_;
+
     void LineAdvance();
     void ClampRect(int32_t& c1, int32_t& r1, int32_t& c2, int32_t& r2) const;
-    QRgb PlainBg() const { return PaletteToRgb(Palette[size_t(TextBg & 15)]); }
+    QRgb PlainBg() const { return PaletteToRgb(palette_[size_t(textBg_ & 15)]); }
     /// What the plain-character copy records for a cell holding `b`.
     static char TextChar(uint8_t b) { return b >= 32 && b <= 126 ? char(b) : '?'; }
     /// Glyph and background colour of a cell written now.
     void CellColours(QRgb& fg, QRgb& bg) const {
         int32_t fgBits = 8, bgBits = 0;
-        if (DimMode == 0) {
-            fgBits = TextDim ? 0 : 8;
-        } else if (DimMode != 1) {
-            bgBits = TextBg != 0 ? 8 : 0;
+        if (dimMode_ == 0) {
+            fgBits = textDim_ ? 0 : 8;
+        } else if (dimMode_ != 1) {
+            bgBits = textBg_ != 0 ? 8 : 0;
         }
-        fg = PaletteToRgb(Palette[size_t((TextFg | fgBits) & 15)]);
-        bg = PaletteToRgb(Palette[size_t((TextBg | bgBits) & 15)]);
-        if (TextReverse) std::swap(fg, bg);
+        fg = PaletteToRgb(palette_[size_t((textFg_ | fgBits) & 15)]);
+        bg = PaletteToRgb(palette_[size_t((textBg_ | bgBits) & 15)]);
+        if (textReverse_) std::swap(fg, bg);
     }
 
     void KeepTopRow();

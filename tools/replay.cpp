@@ -121,12 +121,12 @@ std::string Describe(const plotwyn::TextLayer::CellLook& look) {
 /// it, then a legend of the symbols in the order they first appear. Symbols are printable
 /// characters, one per cell while there are few enough looks, more when there are not.
 std::string AttributePlane(const plotwyn::Screen& screen) {
-    const plotwyn::TextLayer& layer = screen.Layer;
+    const plotwyn::TextLayer& layer = screen.Layer();
     std::map<std::string, size_t> index;
     std::vector<std::string> looks;
     std::vector<size_t> cells;
-    for (int r = 0; r < screen.Rows; ++r)
-        for (int c = 0; c < screen.Columns; ++c) {
+    for (int r = 0; r < screen.Rows(); ++r)
+        for (int c = 0; c < screen.Columns(); ++c) {
             const std::string look = Describe(layer.CellAt(c, r));
             auto [it, added] = index.emplace(look, looks.size());
             if (added) looks.push_back(look);
@@ -146,9 +146,9 @@ std::string AttributePlane(const plotwyn::Screen& screen) {
     };
     std::string out;
     size_t at = 0;
-    for (int r = 1; r <= screen.Rows; ++r) {
+    for (int r = 1; r <= screen.Rows(); ++r) {
         out += screen.ScreenTextRow(r) + " | ";
-        for (int c = 0; c < screen.Columns; ++c) out += symbol(cells[at++]);
+        for (int c = 0; c < screen.Columns(); ++c) out += symbol(cells[at++]);
         out += '\n';
     }
     for (size_t i = 0; i < looks.size(); ++i) out += symbol(i) + " " + looks[i] + "\n";
@@ -243,12 +243,12 @@ int main(int argc, char** argv) {
         FeedThroughPump(term, input, sent);
 
     std::string out;
-    for (int r = 1; r <= term.screen.Rows; ++r) {
+    for (int r = 1; r <= term.screen.Rows(); ++r) {
         out += term.screen.ScreenTextRow(r);
         out += '\n';
     }
-    out += "cursor " + std::to_string(term.screen.CursorRow) + " " +
-           std::to_string(term.screen.CursorCol) + "\n";
+    out += "cursor " + std::to_string(term.screen.CursorRow()) + " " +
+           std::to_string(term.screen.CursorCol()) + "\n";
     if (attrsPath == "-") out += AttributePlane(term.screen);
     std::fwrite(out.data(), 1, out.size(), stdout);
 

@@ -53,7 +53,7 @@ bool LogWriter::StartLogging(const std::string& name) {
     StopLogging();
     LogFileName = name;
     if (Open(O_CREAT | O_TRUNC)) return true;
-    link_.SetPendingError(13);
+    link_.SetPendingError(ErrorLogCreate);
     return false;
 }
 
@@ -62,7 +62,7 @@ bool LogWriter::ResumeLogging() {
     StopLogging();
     // The file must still be there: a vanished log is reported, not quietly made anew.
     if (Open(O_APPEND)) return true;
-    link_.SetPendingError(12);
+    link_.SetPendingError(ErrorLogAppend);
     return false;
 }
 

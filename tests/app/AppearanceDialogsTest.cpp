@@ -657,7 +657,7 @@ TEST_F(AppearanceCommandsTest, ANewSizeRelaysTheWindowOutAndResetsTheTerminal) {
     form->Sess->Term.FeedByte('X');
     const QPoint topLeft = form->pos();
     const QSize windowBefore = form->size();
-    const int cw = scr.CellWidth, ch = scr.CellHeight;
+    const int cw = scr.CellWidth(), ch = scr.CellHeight();
 
     bool modalInside = false, timer4Inside = true, timer1Inside = false;
     form->Timer1->start();
@@ -687,16 +687,16 @@ TEST_F(AppearanceCommandsTest, ANewSizeRelaysTheWindowOutAndResetsTheTerminal) {
     EXPECT_TRUE(form->Timer4->isActive());
     EXPECT_TRUE(form->Timer1->isActive());
 
-    EXPECT_EQ(scr.Columns, 160);
-    EXPECT_EQ(scr.Rows, 60);
-    EXPECT_EQ(QSize(scr.CellWidth, scr.CellHeight), QSize(cw, ch));
+    EXPECT_EQ(scr.Columns(), 160);
+    EXPECT_EQ(scr.Rows(), 60);
+    EXPECT_EQ(QSize(scr.CellWidth(), scr.CellHeight()), QSize(cw, ch));
     EXPECT_EQ(form->Image1->size(), QSize(160 * cw, 60 * ch));
     EXPECT_EQ(form->Shape1->size(), QSize(160 * cw + 8, 60 * ch + 8));
     EXPECT_EQ(form->size(), windowBefore + QSize(80 * cw, 36 * ch));
     EXPECT_EQ(form->pos(), topLeft);
     // The full reset: a blank screen with the cursor home and the graphics layer hidden.
-    EXPECT_EQ(scr.CursorCol, 1);
-    EXPECT_EQ(scr.CursorRow, 1);
+    EXPECT_EQ(scr.CursorCol(), 1);
+    EXPECT_EQ(scr.CursorRow(), 1);
     EXPECT_EQ(scr.ScreenTextAt(1, 1), ' ');
     EXPECT_FALSE(form->Sess->Term.gfxLayer.Visible);
 }
@@ -712,7 +712,7 @@ TEST_F(AppearanceCommandsTest, OkWithoutAChangeAndCancelLeaveTheScreenAlone) {
             return d.result();
         };
         form->MenuItem5ABClick(&sizeItem);
-        EXPECT_EQ(scr.Columns, 80);
+        EXPECT_EQ(scr.Columns(), 80);
         EXPECT_EQ(scr.ScreenTextAt(1, 1), 'X');
         form->Sess->Term.ResetTerminal();
     }
@@ -755,10 +755,10 @@ TEST_F(AppearanceCommandsTest, FontOkAlwaysRelaysOutAndTheChoiceSurvivesARestart
     want.CellWidthAdjust = 2;
     want.CellHeightAdjust = -1;
     const QSize cell = MeasureCell(want);
-    EXPECT_EQ(QSize(scr.CellWidth, scr.CellHeight), cell);
+    EXPECT_EQ(QSize(scr.CellWidth(), scr.CellHeight()), cell);
     EXPECT_EQ(form->Image1->size(), QSize(80 * cell.width(), 24 * cell.height()));
     EXPECT_EQ(form->VTcursor->size(), cell);
-    EXPECT_EQ(scr.Layer.CharMap()[0x30], char16_t(0x00D8));
+    EXPECT_EQ(scr.Layer().CharMap()[0x30], char16_t(0x00D8));
 
     form->close();  // saves the settings
     form.reset();
@@ -777,27 +777,28 @@ TEST_F(AppearanceCommandsTest, FontOkAlwaysRelaysOutAndTheChoiceSurvivesARestart
     EXPECT_EQ(saved.Columns, 80);
 
     TForm1 again(show);
-    EXPECT_EQ(QSize(again.Sess->Term.screen.CellWidth, again.Sess->Term.screen.CellHeight), cell);
-    EXPECT_EQ(again.Sess->Term.screen.Layer.CharMap()[0x30], char16_t(0x00D8));
+    EXPECT_EQ(QSize(again.Sess->Term.screen.CellWidth(), again.Sess->Term.screen.CellHeight()),
+              cell);
+    EXPECT_EQ(again.Sess->Term.screen.Layer().CharMap()[0x30], char16_t(0x00D8));
 }
 
 TEST_F(AppearanceCommandsTest, CancelPutsBackTheZeroThePreviewShowed) {
     Screen& scr = form->Sess->Term.screen;
-    const int cw = scr.CellWidth;
+    const int cw = scr.CellWidth();
     form->Sess->Term.FeedByte('X');
     form->ExecDialog = [&](QDialog& d) {
         auto& font = dynamic_cast<TForm4&>(d);
         font.InstalledFonts = [] { return QStringList{"DejaVu Sans Mono"}; };
         font.FormActivate();
         font.CheckBox1->setChecked(true);
-        EXPECT_EQ(scr.Layer.CharMap()[0x30], char16_t(0x00D8));  // follows the box at once
+        EXPECT_EQ(scr.Layer().CharMap()[0x30], char16_t(0x00D8));  // follows the box at once
         font.SpinEditW->setValue(5);
         font.Button1Click();
         return d.result();
     };
     form->MenuItem5ABClick(&fontItem);
-    EXPECT_EQ(scr.Layer.CharMap()[0x30], char16_t(0x30));
-    EXPECT_EQ(scr.CellWidth, cw);
+    EXPECT_EQ(scr.Layer().CharMap()[0x30], char16_t(0x30));
+    EXPECT_EQ(scr.CellWidth(), cw);
     EXPECT_EQ(scr.ScreenTextAt(1, 1), 'X');
     EXPECT_FALSE(form->Sess->SlashedZero);
 
@@ -819,7 +820,7 @@ TEST_F(AppearanceCommandsTest, PaletteSaveKeepsTheBlackWhiteSwapAndReachesTheSet
     SaveTo(s);
     Open();
     Screen& scr = form->Sess->Term.screen;
-    ASSERT_EQ(scr.Palette[0], 0xFFFFFFu - DefaultPalette[0]);
+    ASSERT_EQ(scr.Palette()[0], 0xFFFFFFu - DefaultPalette[0]);
 
     bool modalInside = false;
     form->ExecDialog = [&](QDialog& d) {
@@ -840,13 +841,14 @@ TEST_F(AppearanceCommandsTest, PaletteSaveKeepsTheBlackWhiteSwapAndReachesTheSet
     EXPECT_FALSE(form->Shell.ModalOpen);
     const uint32_t edited0 =
         PaletteColour(RedOf(DefaultPalette[0]), GreenOf(DefaultPalette[0]), 0x40);
-    EXPECT_EQ(scr.Palette[0], 0xFFFFFFu - edited0);  // the swap is still in force
-    EXPECT_EQ(scr.Palette[15], 0xFFFFFFu - DefaultPalette[15]);
-    EXPECT_EQ(RedOf(scr.Palette[2]), 0x11);
-    EXPECT_EQ(form->Shape1->palette().color(QPalette::Window).rgb(), PaletteToRgb(scr.Palette[0]));
+    EXPECT_EQ(scr.Palette()[0], 0xFFFFFFu - edited0);  // the swap is still in force
+    EXPECT_EQ(scr.Palette()[15], 0xFFFFFFu - DefaultPalette[15]);
+    EXPECT_EQ(RedOf(scr.Palette()[2]), 0x11);
+    EXPECT_EQ(form->Shape1->palette().color(QPalette::Window).rgb(),
+              PaletteToRgb(scr.Palette()[0]));
 
     // Cancel changes nothing.
-    const PaletteTable before = scr.Palette;
+    const PaletteTable before = scr.Palette();
     form->ExecDialog = [&](QDialog& d) {
         auto& pal = dynamic_cast<TForm2&>(d);
         pal.PALnClick(5);
@@ -855,7 +857,7 @@ TEST_F(AppearanceCommandsTest, PaletteSaveKeepsTheBlackWhiteSwapAndReachesTheSet
         return d.result();
     };
     form->MenuItem8Click();
-    EXPECT_EQ(scr.Palette, before);
+    EXPECT_EQ(scr.Palette(), before);
 
     form->close();
     form.reset();

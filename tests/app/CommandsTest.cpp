@@ -44,7 +44,7 @@ class CommandsTest : public ::testing::Test {
     }
     QPoint CellCentre(int col, int row) const {
         const Screen& s = form.Sess->Term.screen;
-        return {(col - 1) * s.CellWidth + s.CellWidth / 2, (row - 1) * s.CellHeight + 2};
+        return {(col - 1) * s.CellWidth() + s.CellWidth() / 2, (row - 1) * s.CellHeight() + 2};
     }
 
     std::vector<std::string> messages;
@@ -97,22 +97,22 @@ TEST_F(CommandsTest, MenuShowsWhatFitsTheState) {
 TEST_F(CommandsTest, MenuItemsAndGroups) {
     EXPECT_TRUE(form.MenuItem6Items[6]->isChecked());  // WHITE at start
     EXPECT_TRUE(form.MenuItem7Items[0]->isChecked());
-    const uint32_t black = scr().Palette[0];
+    const uint32_t black = scr().Palette()[0];
 
     form.MenuItem6Items[7]->trigger();  // swap B/W
     EXPECT_TRUE(form.Sess->Config.SwapBlackWhite);
-    EXPECT_EQ(scr().Palette[0], 0xFFFFFFu - black);
+    EXPECT_EQ(scr().Palette()[0], 0xFFFFFFu - black);
     EXPECT_EQ(form.Shape1->palette().color(QPalette::Window),
-              QColor::fromRgb(PaletteToRgb(scr().Palette[0])));
+              QColor::fromRgb(PaletteToRgb(scr().Palette()[0])));
     form.MenuItem6Items[0]->trigger();  // Red
     EXPECT_FALSE(form.Sess->Config.SwapBlackWhite);
-    EXPECT_EQ(scr().Palette[0], black);
-    EXPECT_EQ(scr().DefaultFg, 1);
+    EXPECT_EQ(scr().Palette()[0], black);
+    EXPECT_EQ(scr().DefaultFg(), 1);
     EXPECT_TRUE(form.MenuItem6Items[0]->isChecked());
     EXPECT_FALSE(form.MenuItem6Items[7]->isChecked());
 
     form.MenuItem7Items[2]->trigger();
-    EXPECT_EQ(scr().DimMode, 2);
+    EXPECT_EQ(scr().DimMode(), 2);
     form.MenuItem10Items[2]->trigger();
     EXPECT_EQ(link().DiagMode.load(), Diagnostics::Sequences);
     form.MenuItem10Items[0]->trigger();
@@ -121,7 +121,7 @@ TEST_F(CommandsTest, MenuItemsAndGroups) {
     Feed("text\x1b[3;5H\x10PLOT 1,1\r");
     form.MenuItem9Items[1]->trigger();
     EXPECT_EQ(scr().ScreenTextRow(1).substr(0, 4), "    ");
-    EXPECT_EQ(scr().CursorRow, 3);
+    EXPECT_EQ(scr().CursorRow(), 3);
     EXPECT_TRUE(form.Sess->Term.gfxLayer.Visible);
     Feed("more");
     form.MenuItem9Items[0]->trigger();
@@ -132,13 +132,13 @@ TEST_F(CommandsTest, MenuItemsAndGroups) {
     EXPECT_EQ(link().RxRing.Used(), 0);
     form.MenuItem9Items[3]->trigger();
     EXPECT_EQ(scr().ScreenTextRow(3).substr(4, 4), "    ");
-    EXPECT_EQ(scr().CursorRow, 1);
+    EXPECT_EQ(scr().CursorRow(), 1);
 
     // A sender that is none of a handler's items does nothing.
     QAction stranger;
     form.MenuItem6MultiClick(&stranger);
     form.MenuItem9MultiClick(&stranger);
-    EXPECT_EQ(scr().DefaultFg, 1);
+    EXPECT_EQ(scr().DefaultFg(), 1);
 }
 
 TEST_F(CommandsTest, CopyViewShowsScrollbackAndTheScreenAndClosesOnEnterOrEscape) {
@@ -150,10 +150,10 @@ TEST_F(CommandsTest, CopyViewShowsScrollbackAndTheScreenAndClosesOnEnterOrEscape
     EXPECT_TRUE(text.contains("\nline 1\nline 2\n"));
     EXPECT_EQ(scr().HistoryLine(scr().HistoryCount() - 1), "line 7");
     EXPECT_TRUE(text.contains("line 30\n"));
-    EXPECT_EQ(text.count('\n'), scr().HistoryCount() + scr().Rows - 1);
+    EXPECT_EQ(text.count('\n'), scr().HistoryCount() + scr().Rows() - 1);
     EXPECT_EQ(QString::fromLatin1(scr().CopyText()), text);
     EXPECT_EQ(form.Memo1->size(),
-              QSize(scr().CellWidth * scr().Columns, scr().CellHeight * scr().Rows));
+              QSize(scr().CellWidth() * scr().Columns(), scr().CellHeight() * scr().Rows()));
     // Opened at the bottom: the screen text, not the oldest lines.
     EXPECT_EQ(form.Memo1->verticalScrollBar()->value(), form.Memo1->verticalScrollBar()->maximum());
 
@@ -221,7 +221,7 @@ TEST_F(CommandsTest, FindInTheCopyView) {
     QTest::keyClick(form.Memo1, Qt::Key_F3);
     EXPECT_EQ(form.Memo1->toPlainText().mid(selectedAt(), 7), "line 20");
     EXPECT_EQ(Sent(), "");
-    EXPECT_EQ(scr().ScreenTextRow(scr().Rows).substr(0, 4), "    ")
+    EXPECT_EQ(scr().ScreenTextRow(scr().Rows()).substr(0, 4), "    ")
         << "nothing typed reached the screen";
 
     // With the find bar closed, Escape closes the view; it opens again without the bar.
@@ -248,7 +248,7 @@ TEST_F(CommandsTest, HotKeysInTheWindow) {
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), "\r      lamp test is ON      \r");
     QTest::keyClick(&form, Qt::Key_8, Qt::ControlModifier);
-    EXPECT_NE(messages.back().find("cell :  " + std::to_string(scr().CellWidth) + " wide"),
+    EXPECT_NE(messages.back().find("cell :  " + std::to_string(scr().CellWidth()) + " wide"),
               std::string::npos);
 
     form.AskText = [](std::string& text) {

@@ -157,8 +157,8 @@ TEST_F(EndToEndTest, BoardOutputReachesTheScreenAndTheGraphicsLayer) {
     ASSERT_TRUE(Until([&] { return scr().ScreenTextAt(10, 5) == 'X'; }));
     EXPECT_EQ(scr().ScreenTextRow(1).substr(0, 6), "READY ");
     EXPECT_EQ(scr().ScreenTextAt(1, 2), ' ');
-    EXPECT_EQ(scr().CursorRow, 5);
-    EXPECT_EQ(scr().CursorCol, 11);
+    EXPECT_EQ(scr().CursorRow(), 5);
+    EXPECT_EQ(scr().CursorCol(), 11);
 
     // A line on the graphics layer, and the size query answered to the board.
     GfxLayer& gfx = form->Sess->Term.gfxLayer;

@@ -59,13 +59,13 @@ class MainWindowTest : public ::testing::Test {
         while (link().TxRing.Pop(b)) out.push_back(char(b));
         return out;
     }
-    QRgb Background() const { return PaletteToRgb(form.Sess->Term.screen.Palette[0]); }
+    QRgb Background() const { return PaletteToRgb(form.Sess->Term.screen.Palette()[0]); }
     /// Pixels of text rows r1..r2 (1-based) that differ from the background.
     int InkedPixels(int r1, int r2) {
         int n = 0;
-        for (int y = (r1 - 1) * scr().CellHeight; y < r2 * scr().CellHeight; ++y)
-            for (int x = 0; x < scr().Layer.Width(); ++x)
-                n += scr().Layer.PixelAt(x, y) != Background();
+        for (int y = (r1 - 1) * scr().CellHeight(); y < r2 * scr().CellHeight(); ++y)
+            for (int x = 0; x < scr().Layer().Width(); ++x)
+                n += scr().Layer().PixelAt(x, y) != Background();
         return n;
     }
     /// Fakes an RxRing holding `n` bytes.
@@ -78,10 +78,10 @@ class MainWindowTest : public ::testing::Test {
 };
 
 TEST_F(MainWindowTest, StartUpGeometryFollowsTheCellAndGrid) {
-    const int w = scr().CellWidth * 80, h = scr().CellHeight * 24;
+    const int w = scr().CellWidth() * 80, h = scr().CellHeight() * 24;
     const int statusRow = QFontMetrics(form.Status->Label1->font()).height();
-    EXPECT_EQ(scr().Columns, 80);
-    EXPECT_EQ(scr().Rows, 24);
+    EXPECT_EQ(scr().Columns(), 80);
+    EXPECT_EQ(scr().Rows(), 24);
     EXPECT_EQ(form.StatusRowHeight, statusRow);
     EXPECT_EQ(form.size(), QSize(w + 8, statusRow + 4 + h + 8));
     EXPECT_EQ(form.minimumSize(), form.size());
@@ -91,7 +91,7 @@ TEST_F(MainWindowTest, StartUpGeometryFollowsTheCellAndGrid) {
     EXPECT_EQ(form.Image1->geometry(), QRect(0, 0, w, h));
     EXPECT_EQ(form.Image2->geometry(), QRect(0, 0, w, h));
     EXPECT_EQ(form.Image3->size(), QSize(150, 150));
-    EXPECT_EQ(form.VTcursor->geometry(), QRect(0, 0, scr().CellWidth, scr().CellHeight));
+    EXPECT_EQ(form.VTcursor->geometry(), QRect(0, 0, scr().CellWidth(), scr().CellHeight()));
     EXPECT_EQ(form.Status->Bevel1->geometry(), QRect(0, 0, 648, statusRow + 4));
     EXPECT_EQ(form.Status->Label1->geometry(), QRect(4, 2, 161, statusRow));
     EXPECT_EQ(form.Status->Label8->geometry(), QRect(536, 2, 105, statusRow));
@@ -113,8 +113,8 @@ TEST_F(MainWindowTest, StartUpGeometryFollowsTheCellAndGrid) {
         EXPECT_TRUE(l->isHidden()) << l->objectName().toStdString();
     EXPECT_FALSE(form.Status->Label1->isHidden());
     EXPECT_EQ(form.Sess->Term.gfxLayer.Ink, 0x0000FFu);
-    EXPECT_EQ(scr().CursorCol, 1);
-    EXPECT_EQ(scr().CursorRow, 1);
+    EXPECT_EQ(scr().CursorCol(), 1);
+    EXPECT_EQ(scr().CursorRow(), 1);
     EXPECT_FALSE(form.Timer1->isActive());
     EXPECT_FALSE(form.Timer3->isActive());
     EXPECT_FALSE(form.Timer4->isActive());
@@ -124,7 +124,7 @@ TEST_F(MainWindowTest, RelayoutKeepsTopLeftAndResizesByTheLayerChange) {
     form.move(30, 40);
     const QPoint topLeft = form.pos();
     const QSize before = form.size();
-    const int layerW = scr().Layer.Width(), layerH = scr().Layer.Height();
+    const int layerW = scr().Layer().Width(), layerH = scr().Layer().Height();
 
     // Unchanged choices give the same layout back.
     form.FillLayoutChoices();
@@ -148,22 +148,22 @@ TEST_F(MainWindowTest, RelayoutKeepsTopLeftAndResizesByTheLayerChange) {
     form.SizeChoice = {40, 30};
     form.RelayoutScreen();
 
-    EXPECT_EQ(scr().CellWidth, 8);
+    EXPECT_EQ(scr().CellWidth(), 8);
     EXPECT_EQ(form.width(), 328);
-    EXPECT_EQ(form.width() - before.width(), scr().Layer.Width() - layerW);
-    EXPECT_EQ(form.height() - before.height(), scr().Layer.Height() - layerH);
+    EXPECT_EQ(form.width() - before.width(), scr().Layer().Width() - layerW);
+    EXPECT_EQ(form.height() - before.height(), scr().Layer().Height() - layerH);
     EXPECT_EQ(form.pos(), topLeft);
     EXPECT_EQ(form.maximumSize(), form.size());
-    EXPECT_EQ(form.Shape1->size(), QSize(328, scr().CellHeight * 30 + 8));
-    EXPECT_EQ(form.Image1->size(), QSize(320, scr().CellHeight * 30));
+    EXPECT_EQ(form.Shape1->size(), QSize(328, scr().CellHeight() * 30 + 8));
+    EXPECT_EQ(form.Image1->size(), QSize(320, scr().CellHeight() * 30));
     EXPECT_EQ(form.Image3->x(), 320 - 150);
-    EXPECT_EQ(form.VTcursor->size(), QSize(8, scr().CellHeight));
+    EXPECT_EQ(form.VTcursor->size(), QSize(8, scr().CellHeight()));
     EXPECT_EQ(InkedPixels(1, 30), 0);
     EXPECT_FALSE(form.Sess->Term.gfxLayer.Visible);
     EXPECT_TRUE(form.Image2->isHidden());
     EXPECT_EQ(form.Sess->Term.gfxLayer.Image().pixel(5, 5), 0u);
-    EXPECT_EQ(scr().CursorCol, 1);
-    EXPECT_EQ(scr().CursorRow, 1);
+    EXPECT_EQ(scr().CursorCol(), 1);
+    EXPECT_EQ(scr().CursorRow(), 1);
     EXPECT_TRUE(form.Timer1->isActive());
 
     // The status row is not laid out again.
@@ -178,8 +178,8 @@ TEST_F(MainWindowTest, FirstActivationDrawsTheHintOnceAndStartsTheTimers) {
     EXPECT_EQ(InkedPixels(3, 24), 0);
     // Drawn straight into the pixels, not recorded as text.
     EXPECT_EQ(scr().ScreenTextRow(2), std::string(80, ' '));
-    EXPECT_EQ(scr().CursorCol, 1);
-    EXPECT_EQ(scr().CursorRow, 4);
+    EXPECT_EQ(scr().CursorCol(), 1);
+    EXPECT_EQ(scr().CursorRow(), 4);
     EXPECT_TRUE(form.Panel2->isHidden());
     EXPECT_TRUE(form.Timer1->isActive());
     EXPECT_EQ(form.Timer1->interval(), 15);
@@ -201,7 +201,7 @@ TEST_F(MainWindowTest, EnqIsAnsweredOnlyWhileConnectedAndNoPasteRuns) {
     Receive("\x05");
     RunTick();
     EXPECT_EQ(Sent(), "\x06");
-    EXPECT_EQ(scr().LastChar, 0);
+    EXPECT_EQ(scr().LastChar(), 0);
     EXPECT_EQ(form.Status->Label8->text(), QString("--- --- --- ---"));
 
     form.Sess->Paste.PastePos = 1;
@@ -230,7 +230,7 @@ TEST_F(MainWindowTest, ATickThatWaitedToSendShowsItsFrameAndStatusRow) {
     RunTick();
     Receive("A");
     RunTick();  // shown: a frame was due
-    ASSERT_FALSE(scr().Layer.HasDirty());
+    ASSERT_FALSE(scr().Layer().HasDirty());
     const std::string queued(255, 'k');
     ASSERT_TRUE(link().QueueString(queued));
     ASSERT_TRUE(link().QueueString(queued));
@@ -238,15 +238,15 @@ TEST_F(MainWindowTest, ATickThatWaitedToSendShowsItsFrameAndStatusRow) {
     Receive("B\x1b[6n");
     RunTick();
     EXPECT_TRUE(form.Sess->ReplyWaited());
-    EXPECT_FALSE(scr().Layer.HasDirty());
+    EXPECT_FALSE(scr().Layer().HasDirty());
     EXPECT_EQ(form.Status->Label1->text(),
-              Label1Text(scr().LastChar, scr().CursorRow, scr().CursorCol, 0));
+              Label1Text(scr().LastChar(), scr().CursorRow(), scr().CursorCol(), 0));
     EXPECT_EQ(form.Status->Label1->text().left(2), QString("42"));
     // Without a wait the pace holds the next change back by a tick, status row included.
     Sent();
     Receive("C");
     RunTick();
-    EXPECT_TRUE(scr().Layer.HasDirty());
+    EXPECT_TRUE(scr().Layer().HasDirty());
 }
 
 TEST_F(MainWindowTest, XmodemStartLineStopsThePumpAndLeavesTheRest) {
@@ -283,8 +283,8 @@ TEST_F(MainWindowTest, CursorBlockStaysOnTheGridWhileWaitingToWrap) {
     Receive(std::string(80, 'x'));
     // The first glyphs are rendered on the way; on a busy machine that can outlast one slice.
     for (int i = 0; i < 100 && !link().RxRing.Empty(); ++i) RunTick();
-    EXPECT_EQ(scr().CursorCol, 81);
-    EXPECT_EQ(form.VTcursor->pos(), QPoint(79 * scr().CellWidth, 2 * scr().CellHeight));
+    EXPECT_EQ(scr().CursorCol(), 81);
+    EXPECT_EQ(form.VTcursor->pos(), QPoint(79 * scr().CellWidth(), 2 * scr().CellHeight()));
     EXPECT_FALSE(form.VTcursor->isHidden());
     // The status row is refreshed before the pump and keeps pace with the picture's frames,
     // which come at most every other run while output keeps coming: it shows this within two.
@@ -308,7 +308,7 @@ TEST_F(MainWindowTest, RxBacklogHysteresis) {
     for (const auto& s : steps) {
         FillRing(s.used);
         RunTick();
-        EXPECT_EQ(scr().RxBacklog, s.backlog) << s.text;
+        EXPECT_EQ(scr().RxBacklog(), s.backlog) << s.text;
         EXPECT_EQ(form.Status->Label4->text(), QString(s.text));
     }
     EXPECT_EQ(form.Status->Label4->palette().color(QPalette::Window), ClRed);
@@ -394,12 +394,12 @@ TEST_F(MainWindowTest, ScrollOffTakesTheCursorUpUntilKeysStop) {
     form.Sess->ScrollOff = true;
     form.Sess->Keys.LastKeyTime = TickCount();
     RunTick();
-    EXPECT_EQ(scr().CursorRow, 4);
+    EXPECT_EQ(scr().CursorRow(), 4);
     EXPECT_EQ(scr().ScreenTextRow(4).substr(0, 4), "five");
     EXPECT_TRUE(form.Sess->ScrollOff);
     form.Sess->Keys.LastKeyTime = TickCount() - 2000;
     RunTick();
-    EXPECT_EQ(scr().CursorRow, 3);
+    EXPECT_EQ(scr().CursorRow(), 3);
     EXPECT_FALSE(form.Sess->ScrollOff);
 }
 
@@ -408,7 +408,7 @@ TEST_F(MainWindowTest, InactivePictureAndBellBoxCountdown) {
     form.ApplicationDeactivate();
     RunTick();
     EXPECT_FALSE(form.Image3->isHidden());
-    EXPECT_EQ(form.Image3->x(), scr().Layer.Width() - 150);
+    EXPECT_EQ(form.Image3->x(), scr().Layer().Width() - 150);
     form.ApplicationActivate();
     RunTick();
     EXPECT_TRUE(form.Image3->isHidden());

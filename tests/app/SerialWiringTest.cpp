@@ -40,7 +40,7 @@ TEST(SerialWiringTest, CtrlSpaceTogglesTheLastPortAndTimer4Reports) {
     EXPECT_EQ(link.LinkState.load(), LinkOffline);
     EXPECT_EQ(link.PortHandle.load(), -1);
 
-    link.SetPendingError(21, "/dev/ttyUSB9");
+    link.SetPendingError(ErrorPortOpen, "/dev/ttyUSB9");
     form.Timer4->start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 2000));
     ASSERT_EQ(shown.size(), 1u);

@@ -117,7 +117,7 @@ class TransferEndToEndTest : public ::testing::Test {
     std::string ScreenText() {
         const Screen& s = form->Sess->Term.screen;
         std::string all;
-        for (int r = 1; r <= s.Rows; ++r) all += s.ScreenTextRow(r) + "\n";
+        for (int r = 1; r <= s.Rows(); ++r) all += s.ScreenTextRow(r) + "\n";
         return all;
     }
     bool ScreenShows(const std::string& text, int ms = Deadline) {

@@ -43,10 +43,10 @@ class WindowKeysTest : public ::testing::Test {
         form.MainTick();
     }
     int InkedPixelsInRow(int row) {
-        const QRgb bg = PaletteToRgb(scr().Palette[0]);
+        const QRgb bg = PaletteToRgb(scr().Palette()[0]);
         int n = 0;
-        for (int y = (row - 1) * scr().CellHeight; y < row * scr().CellHeight; ++y)
-            for (int x = 0; x < scr().Layer.Width(); ++x) n += scr().Layer.PixelAt(x, y) != bg;
+        for (int y = (row - 1) * scr().CellHeight(); y < row * scr().CellHeight(); ++y)
+            for (int x = 0; x < scr().Layer().Width(); ++x) n += scr().Layer().PixelAt(x, y) != bg;
         return n;
     }
 

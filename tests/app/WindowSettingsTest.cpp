@@ -34,8 +34,8 @@ class WindowSettingsTest : public ::testing::Test {
     static QRgb Rgb(uint32_t paletteValue) { return PaletteToRgb(paletteValue); }
     static QSize WindowFor(const TForm1& form, int columns, int rows) {
         const Screen& scr = form.Sess->Term.screen;
-        return {scr.CellWidth * columns + 8,
-                QFontMetrics(form.Status->Label1->font()).height() + 4 + scr.CellHeight * rows + 8};
+        return {scr.CellWidth() * columns + 8, QFontMetrics(form.Status->Label1->font()).height() +
+                                                   4 + scr.CellHeight() * rows + 8};
     }
 
     std::vector<std::string> messages;
@@ -61,26 +61,27 @@ TEST_F(WindowSettingsTest, SavedConfigurationShapesAFreshWindow) {
     TForm1 form(show);
     const Screen& scr = form.Sess->Term.screen;
     const QSize cell = MeasureCell(MakeScreenFont(saved));
-    EXPECT_EQ(scr.Columns, 100);
-    EXPECT_EQ(scr.Rows, 30);
-    EXPECT_EQ(QSize(scr.CellWidth, scr.CellHeight), cell);
+    EXPECT_EQ(scr.Columns(), 100);
+    EXPECT_EQ(scr.Rows(), 30);
+    EXPECT_EQ(QSize(scr.CellWidth(), scr.CellHeight()), cell);
     EXPECT_EQ(form.size(), WindowFor(form, 100, 30));
     EXPECT_EQ(form.Image1->size(), QSize(cell.width() * 100, cell.height() * 30));
     EXPECT_EQ(form.Sess->CurrentFont.Font.family(), QString("DejaVu Sans Mono"));
     EXPECT_EQ(form.Sess->CurrentFont.Font.pixelSize(), 14);
-    EXPECT_EQ(scr.Layer.Placement().CellOffsetX, 1);
+    EXPECT_EQ(scr.Layer().Placement().CellOffsetX, 1);
 
     // Cleared cells and the frame take the loaded background colour.
-    EXPECT_EQ(scr.Layer.PixelAt(0, 0), Rgb(0x402010));
-    EXPECT_EQ(scr.Layer.PixelAt(scr.Layer.Width() - 1, scr.Layer.Height() - 1), Rgb(0x402010));
+    EXPECT_EQ(scr.Layer().PixelAt(0, 0), Rgb(0x402010));
+    EXPECT_EQ(scr.Layer().PixelAt(scr.Layer().Width() - 1, scr.Layer().Height() - 1),
+              Rgb(0x402010));
     EXPECT_EQ(form.Shape1->palette().color(QPalette::Window), QColor(Rgb(0x402010)));
 
-    EXPECT_EQ(scr.DefaultFg, 2);
-    EXPECT_EQ(scr.TextFg, 2);
-    EXPECT_EQ(scr.DimMode, 1);
+    EXPECT_EQ(scr.DefaultFg(), 2);
+    EXPECT_EQ(scr.TextFg(), 2);
+    EXPECT_EQ(scr.DimMode(), 1);
     EXPECT_EQ(form.Sess->BellVolume.load(), 35);
     EXPECT_TRUE(form.Sess->SlashedZero);
-    EXPECT_EQ(scr.Layer.CharMap()[0x30], char16_t(0x00D8));
+    EXPECT_EQ(scr.Layer().CharMap()[0x30], char16_t(0x00D8));
     EXPECT_TRUE(messages.empty());
 }
 
@@ -111,7 +112,7 @@ TEST_F(WindowSettingsTest, SavedValuesThatWouldNotFitTheMonitorAreBroughtDown) {
         EXPECT_LE(form.width(), work.width());
         EXPECT_LE(form.height(), work.height());
         const Screen& scr = form.Sess->Term.screen;
-        EXPECT_LT(scr.Columns * scr.Rows, 160 * 60);
+        EXPECT_LT(scr.Columns() * scr.Rows(), 160 * 60);
         EXPECT_EQ(form.Sess->CurrentFont.Font.family() != QString("DejaVu Sans Mono"),
                   c.defaultFont);
         ASSERT_EQ(messages.size(), 1u);
@@ -123,12 +124,12 @@ TEST_F(WindowSettingsTest, ClosingSavesWhatTheNextStartShows) {
     QSize firstSize;
     {
         TForm1 first(show);
-        EXPECT_EQ(first.Sess->Term.screen.Columns, 80);  // nothing saved yet: the defaults
+        EXPECT_EQ(first.Sess->Term.screen.Columns(), 80);  // nothing saved yet: the defaults
         first.FillLayoutChoices();
         first.SizeChoice = {100, 30};
         first.RelayoutScreen();
-        first.Sess->Term.screen.Palette[0] = 0x102030;
-        first.Sess->Term.screen.DefaultFg = 6;
+        first.Sess->Term.screen.SetPaletteEntry(0, 0x102030);
+        first.Sess->Term.screen.SetFontColour(6);
         first.Sess->BellVolume = 80;
         // The last port belongs to the serial side, which hands it to the settings on close.
         first.Sess->SerialLink.LastPortName = "/dev/ttyUSB0";
@@ -153,12 +154,12 @@ TEST_F(WindowSettingsTest, ClosingSavesWhatTheNextStartShows) {
 
     TForm1 second(show);
     const Screen& scr = second.Sess->Term.screen;
-    EXPECT_EQ(scr.Columns, 100);
-    EXPECT_EQ(scr.Rows, 30);
+    EXPECT_EQ(scr.Columns(), 100);
+    EXPECT_EQ(scr.Rows(), 30);
     EXPECT_EQ(second.size(), firstSize);
     EXPECT_EQ(second.size(), WindowFor(second, 100, 30));
-    EXPECT_EQ(scr.Layer.PixelAt(0, 0), Rgb(0x102030));
-    EXPECT_EQ(scr.TextFg, 6);
+    EXPECT_EQ(scr.Layer().PixelAt(0, 0), Rgb(0x102030));
+    EXPECT_EQ(scr.TextFg(), 6);
     EXPECT_EQ(second.Sess->BellVolume.load(), 80);
     EXPECT_TRUE(messages.empty());
 }

@@ -69,7 +69,7 @@ TEST(BellThread, ABurstOfBelsRingsFourTimes) {
     test::TestTerminal t;
     std::atomic<uint8_t> volume{50};
     int played = 0;
-    TCheckThread bell(t.term.screen.BellQueue, volume, [&](int32_t, int32_t, int32_t, bool) {
+    TCheckThread bell(t.term.screen.BellQueue(), volume, [&](int32_t, int32_t, int32_t, bool) {
         ++played;
         return true;
     });
@@ -79,7 +79,7 @@ TEST(BellThread, ABurstOfBelsRingsFourTimes) {
     bell.Idle = [&] { now += 10; };
 
     t.Feed(std::string(20, '\a'));
-    EXPECT_EQ(t.term.screen.BellQueue, 16);
+    EXPECT_EQ(t.term.screen.BellQueue(), 16);
     while (now < 3000) bell.Execute();
     EXPECT_EQ(played, 4);
 
@@ -134,10 +134,11 @@ TEST(BellThread, RealThreadSleepsUntilABellIsQueuedAndStops) {
 
     // A BEL from the board and a hot key wake it the same way.
     test::TestTerminal t;
-    TCheckThread fromScreen(t.term.screen.BellQueue, volume, [&](int32_t, int32_t, int32_t, bool) {
-        ++played;
-        return false;
-    });
+    TCheckThread fromScreen(t.term.screen.BellQueue(), volume,
+                            [&](int32_t, int32_t, int32_t, bool) {
+                                ++played;
+                                return false;
+                            });
     ASSERT_TRUE(fromScreen.Start());
     t.Feed("\a");
     while (played < 3 && ElapsedMs(start) < 5000) SleepMs(5);

@@ -127,8 +127,8 @@ TEST_F(GfxInterpreterTest, ParsesOrRejectsWhole) {
         const std::string out = Out(c.input);
         EXPECT_EQ(out, c.ok ? "" : c.input);
         EXPECT_EQ(term.gfxLayer.Visible, c.ok);  // only a good command shows the layer
-        EXPECT_FALSE(term.gfx.GfxCollecting);
-        EXPECT_TRUE(term.gfx.GfxSwallowLF);
+        EXPECT_FALSE(term.gfx.GfxCollecting());
+        EXPECT_TRUE(term.gfx.GfxSwallowLF());
         EXPECT_EQ(Out("\nA"), "A");  // the LF after the CR is dropped either way
     }
 }
@@ -239,7 +239,7 @@ TEST_F(GfxInterpreterTest, CollectingWithholdsTextUntilCrOrOverflow) {
     EXPECT_EQ(Out("\x10"
                   "hello world"),
               "");
-    EXPECT_TRUE(term.gfx.GfxCollecting);
+    EXPECT_TRUE(term.gfx.GfxCollecting());
     EXPECT_EQ(Out("\r"),
               "\x10"
               "hello world\r");
@@ -263,19 +263,19 @@ TEST_F(GfxInterpreterTest, CollectingWithholdsTextUntilCrOrOverflow) {
         out += piece;
     }
     EXPECT_EQ(out, longer);
-    EXPECT_FALSE(term.gfx.GfxCollecting);
-    EXPECT_FALSE(term.gfx.GfxSwallowLF);  // overflow on a byte that is not CR
+    EXPECT_FALSE(term.gfx.GfxCollecting());
+    EXPECT_FALSE(term.gfx.GfxSwallowLF());  // overflow on a byte that is not CR
     EXPECT_EQ(Out("\n"), "\n");
 
     std::string crOverflow = "\x10" + std::string(249, 'B') + "\r";
     EXPECT_EQ(Out(crOverflow), crOverflow);
-    EXPECT_TRUE(term.gfx.GfxSwallowLF);
+    EXPECT_TRUE(term.gfx.GfxSwallowLF());
 }
 
 TEST_F(GfxInterpreterTest, RejectedCommandShowsAsText) {
     Feed("ab" + kDle + "PLOT 1,2,3\r\ncd");
     EXPECT_EQ(Trimmed(1), "cdPLOT 1,2,3");  // CR went back to column 1, the LF was dropped
-    EXPECT_EQ(scr().CursorRow, 1);
+    EXPECT_EQ(scr().CursorRow(), 1);
 }
 
 TEST_F(GfxInterpreterTest, QueryRepliesOnlyWhileConnectedAndNotPasting) {
@@ -362,8 +362,8 @@ TEST_F(GfxInterpreterTest, RandomCommandStreamsStayWellBehaved) {
     }
     Feed(stream);
     Feed("\r\n");
-    EXPECT_FALSE(term.gfx.GfxCollecting);
-    EXPECT_LE(term.gfx.GfxLength, GfxInterpreter::kMaxCommand);
+    EXPECT_FALSE(term.gfx.GfxCollecting());
+    EXPECT_LE(term.gfx.GfxLength(), GfxInterpreter::kMaxCommand);
     // Still interpreting after all that.
     Feed(
         "\x10"

@@ -388,7 +388,7 @@ TEST_F(GfxLayerTest, ComposeShowsTextThroughBlack) {
     QImage panel(both.size(), QImage::Format_RGB32);
     {
         QPainter p(&panel);
-        term.screen.Layer.Paint(p, QPoint(0, 0), panel.rect());
+        term.screen.Layer().Paint(p, QPoint(0, 0), panel.rect());
         term.gfxLayer.Paint(p, QPoint(0, 0), panel.rect());
     }
     EXPECT_EQ(panel.convertToFormat(both.format()), both);

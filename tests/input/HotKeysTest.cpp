@@ -237,11 +237,11 @@ TEST_F(HotKeysTest, VolumeKeysStepByFiveWithinRangeAndRingOnce) {
     };
     for (const Case& c : cases) {
         bellVolume = uint8_t(c.start);
-        scr().BellQueue = 7;
+        scr().BellQueue().store(7);
         Stroke(c.key, kAlt);
         EXPECT_EQ(bellVolume, c.end);
         EXPECT_EQ(host.volumeBox, c.box);
-        EXPECT_EQ(scr().BellQueue, 1);
+        EXPECT_EQ(scr().BellQueue(), 1);
     }
     EXPECT_EQ(Sent(), "");
 }
@@ -271,22 +271,22 @@ TEST_F(HotKeysTest, ScreenCommands) {
     ASSERT_TRUE(term.gfxLayer.Visible);
     Stroke(Qt::Key_D, kAlt);
     EXPECT_EQ(Trimmed(1), "");
-    EXPECT_EQ(scr().CursorRow, 5);  // clearing the text leaves the cursor
+    EXPECT_EQ(scr().CursorRow(), 5);  // clearing the text leaves the cursor
     EXPECT_TRUE(term.gfxLayer.Visible);
     Stroke(Qt::Key_C, kAlt);
     EXPECT_FALSE(term.gfxLayer.Visible);
     EXPECT_EQ(term.gfxLayer.PixelAt(3, 3), 0u);
 
     Stroke(Qt::Key_U, kAlt);
-    EXPECT_FALSE(scr().CursorEnabled);
+    EXPECT_FALSE(scr().CursorEnabled());
     Stroke(Qt::Key_U, kAlt);
-    EXPECT_TRUE(scr().CursorEnabled);
+    EXPECT_TRUE(scr().CursorEnabled());
 
     Feed("\x1b[?1000hxyz");
     Stroke(Qt::Key_R, kAlt);
     EXPECT_EQ(Trimmed(5), "");
-    EXPECT_EQ(term.esc.MouseMode, 0);
-    EXPECT_EQ(scr().CursorRow, 1);
+    EXPECT_EQ(term.esc.MouseMode(), 0);
+    EXPECT_EQ(scr().CursorRow(), 1);
 
     link.RxRing.Push('q');
     Stroke(Qt::Key_A, kAlt);
@@ -294,7 +294,7 @@ TEST_F(HotKeysTest, ScreenCommands) {
 
     Stroke(Qt::Key_9, kCtrl);
     Stroke(Qt::Key_9, kCtrl);
-    EXPECT_EQ(scr().BellQueue, 2);
+    EXPECT_EQ(scr().BellQueue(), 2);
     EXPECT_EQ(Sent(), "");
 }
 

@@ -191,15 +191,15 @@ TEST_F(KeyboardTest, OfflineEchoMakesSequencesAndCodesVisible) {
         Stroke(c.key, c.mods, QString::fromUtf8(c.text));
         EXPECT_EQ(Trimmed(1), c.shown);
     }
-    EXPECT_EQ(scr().CursorCol, 9);  // the tab
+    EXPECT_EQ(scr().CursorCol(), 9);  // the tab
     EXPECT_EQ(Sent(), "");
 
     term.ResetTerminal();
     Stroke(Qt::Key_Return, kAlt);  // CR LF moves to the next line
-    EXPECT_EQ(scr().CursorRow, 2);
-    EXPECT_EQ(scr().CursorCol, 1);
+    EXPECT_EQ(scr().CursorRow(), 2);
+    EXPECT_EQ(scr().CursorCol(), 1);
     Stroke(Qt::Key_G, kCtrl, "g");
-    EXPECT_EQ(scr().BellQueue.load(), 1);
+    EXPECT_EQ(scr().BellQueue().load(), 1);
 
     link.LastRxTime.store(0);
     link.LastTxTime.store(0);

@@ -25,8 +25,10 @@ class MouseTest : public test::TermFixture {
         mouse.Warn = [this](const std::string& text) { warnings.push_back(text); };
     }
     /// Pixel position of the middle of cell (col, row) on the panel.
-    int Px(int col) const { return (col - 1) * term.screen.CellWidth + term.screen.CellWidth / 2; }
-    int Py(int row) const { return (row - 1) * term.screen.CellHeight + 1; }
+    int Px(int col) const {
+        return (col - 1) * term.screen.CellWidth() + term.screen.CellWidth() / 2;
+    }
+    int Py(int row) const { return (row - 1) * term.screen.CellHeight() + 1; }
     void Click(int col, int row, Qt::KeyboardModifiers mods, std::string& press,
                std::string& release) {
         mouse.Panel1MouseDown(MouseSource::Panel, "Panel1", Qt::LeftButton, mods, Px(col), Py(row));
@@ -117,8 +119,8 @@ TEST_F(MouseTest, NothingIsSentWhenTheConditionsAreNotMet) {
     // A drag out of the window ends outside the grid: the press is reported, the release not.
     for (auto [x, y] : {std::pair{-3, Py(2)},
                         {Px(2), -1},
-                        {80 * scr().CellWidth, Py(2)},
-                        {Px(2), 24 * scr().CellHeight + 2}}) {
+                        {80 * scr().CellWidth(), Py(2)},
+                        {Px(2), 24 * scr().CellHeight() + 2}}) {
         mouse.Panel1MouseDown(MouseSource::Panel, "Panel1", Qt::LeftButton, kNone, Px(2), Py(2));
         EXPECT_EQ(Sent(), Bytes({27, '[', 'M', 32, 34, 34}));
         mouse.Panel1MouseUp(MouseSource::Panel, "Panel1", Qt::LeftButton, kNone, x, y);
@@ -128,7 +130,7 @@ TEST_F(MouseTest, NothingIsSentWhenTheConditionsAreNotMet) {
 
 TEST_F(MouseTest, ClickOnTheCursorBlockReportsTheCursorCell) {
     Feed("\x1b[?1000h\x1b[24;75H012345");  // wrap pending: the cursor waits on column 81
-    ASSERT_EQ(scr().CursorCol, 81);
+    ASSERT_EQ(scr().CursorCol(), 81);
     mouse.Panel1MouseDown(MouseSource::Cursor, "VTcursor", Qt::LeftButton, kNone, 3, 3);
     EXPECT_EQ(Sent(), Bytes({27, '[', 'M', 32, 32 + 80, 32 + 24}));
     EXPECT_EQ(mouse.MouseCol, 80);

@@ -100,7 +100,7 @@ TEST(ReceivePumpTest, BurstsEndAsByteByByteFeeding) {
         Rig single(cols, rows), bursts(cols, rows);
         for (Rig* rig : {&single, &bursts}) {
             rig->hooks.logActive = logging;
-            rig->term.screen.RxBacklog = backlog;
+            rig->term.screen.SetRxBacklog(backlog);
         }
         // Both sides get the stream in the same pieces and send their replies out after each
         // (a reply waits while earlier ones are still queued).
@@ -117,9 +117,10 @@ TEST(ReceivePumpTest, BurstsEndAsByteByByteFeeding) {
             sentBursts += bursts.Sent();
             // What the main tick looks at after each slice, and clears.
             Screen &a = single.term.screen, &b = bursts.term.screen;
-            ASSERT_EQ(a.CursorMoved, b.CursorMoved) << at;
-            ASSERT_EQ(a.LastChar, b.LastChar) << at;
-            a.CursorMoved = b.CursorMoved = false;
+            ASSERT_EQ(a.CursorMoved(), b.CursorMoved()) << at;
+            ASSERT_EQ(a.LastChar(), b.LastChar()) << at;
+            a.ClearCursorMoved();
+            b.ClearCursorMoved();
         }
         EXPECT_EQ(sentSingle, sentBursts);
 
@@ -127,7 +128,7 @@ TEST(ReceivePumpTest, BurstsEndAsByteByByteFeeding) {
         EXPECT_EQ(a.HistoryCount(), b.HistoryCount());
         EXPECT_EQ(a.CopyText(), b.CopyText());
         EXPECT_EQ(single.hooks.logged, bursts.hooks.logged);
-        EXPECT_TRUE(a.Layer.ToImage() == b.Layer.ToImage());
+        EXPECT_TRUE(a.Layer().ToImage() == b.Layer().ToImage());
         ExpectSame(single.Snap(), bursts.Snap());
     }
 }
@@ -144,12 +145,13 @@ TEST(ReceivePumpTest, RunsThatWrapRoundMoveTheCursorAsSingleBytesDo) {
         for (char c : line) ASSERT_TRUE(bursts.link.RxRing.Push(uint8_t(c)));
         XmodemWatch watch;
         PumpReceive(bursts.term, watch, TickCount());
-        single.term.screen.CursorMoved = bursts.term.screen.CursorMoved = false;
+        single.term.screen.ClearCursorMoved();
+        bursts.term.screen.ClearCursorMoved();
         single.Feed(run);
         for (char c : run) ASSERT_TRUE(bursts.link.RxRing.Push(uint8_t(c)));
         PumpReceive(bursts.term, watch, TickCount());
-        EXPECT_EQ(single.term.screen.CursorMoved, cols > 1);
-        EXPECT_EQ(bursts.term.screen.CursorMoved, single.term.screen.CursorMoved);
-        EXPECT_EQ(bursts.term.screen.CursorCol, single.term.screen.CursorCol);
+        EXPECT_EQ(single.term.screen.CursorMoved(), cols > 1);
+        EXPECT_EQ(bursts.term.screen.CursorMoved(), single.term.screen.CursorMoved());
+        EXPECT_EQ(bursts.term.screen.CursorCol(), single.term.screen.CursorCol());
     }
 }

@@ -65,7 +65,7 @@ TEST_F(SessionTest, BacklogPausesAbove98AndResumesBelow95) {
         link().RxRing.ReadIndex.store(0);
         link().RxRing.WriteIndex.store(step.used);
         EXPECT_EQ(s.BacklogStep(), step.percent) << step.used;
-        EXPECT_EQ(scr().RxBacklog, step.backlog) << step.used;
+        EXPECT_EQ(scr().RxBacklog(), step.backlog) << step.used;
     }
 }
 
@@ -92,11 +92,11 @@ TEST_F(SessionTest, ScrollOffRunsWhileKeysComeAndStopsAtTheTop) {
     s.ScrollOff = true;
     s.Keys.LastKeyTime = TickCount();
     s.ScrollOffStep();
-    EXPECT_EQ(scr().CursorRow, 2);
+    EXPECT_EQ(scr().CursorRow(), 2);
     EXPECT_EQ(scr().ScreenTextRow(2).substr(0, 5), "three");
     EXPECT_TRUE(s.ScrollOff);
     s.ScrollOffStep();
-    EXPECT_EQ(scr().CursorRow, 1);
+    EXPECT_EQ(scr().CursorRow(), 1);
     EXPECT_FALSE(s.ScrollOff);  // the top is reached
     s.ScrollOffStep();
     EXPECT_EQ(scr().ScreenTextRow(1).substr(0, 5), "three");
@@ -105,7 +105,7 @@ TEST_F(SessionTest, ScrollOffRunsWhileKeysComeAndStopsAtTheTop) {
     s.ScrollOff = true;
     s.Keys.LastKeyTime = TickCount() - 2000;
     s.ScrollOffStep();
-    EXPECT_EQ(scr().CursorRow, 9);
+    EXPECT_EQ(scr().CursorRow(), 9);
     EXPECT_FALSE(s.ScrollOff);  // no key for a second
 }
 
@@ -147,8 +147,8 @@ TEST_F(SessionTest, RepliesOnlyWhileConnectedAndNoPasteRuns) {
         Receive(queries);
         s.ReceiveStep(TickCount());
         const std::string want = c.answered
-                                     ? "\x06\x1b[1;1R" + std::to_string(scr().Layer.Width()) +
-                                           ", " + std::to_string(scr().Layer.Height()) + "\r"
+                                     ? "\x06\x1b[1;1R" + std::to_string(scr().Layer().Width()) +
+                                           ", " + std::to_string(scr().Layer().Height()) + "\r"
                                      : "";
         EXPECT_EQ(Sent(), want) << c.linkState << " " << c.pastePos;
     }
@@ -203,7 +203,7 @@ TEST_F(SessionTest, TheWaitForRoomDoesNotUseUpTheSlice) {
     Receive("\x1b[6nabc\x1b[6ndef");
     s.ReceiveStep(TickCount());
     EXPECT_EQ(RxLeft(), "");
-    EXPECT_EQ(scr().LastChar, 'f');
+    EXPECT_EQ(scr().LastChar(), 'f');
     EXPECT_GE(sleeps, 1);
     EXPECT_LE(sleeps, 11);  // one wait of about 200 ms
 }
@@ -251,11 +251,10 @@ TEST_F(SessionSettingsTest, ValuesInUseSurviveARestart) {
         first.CurrentFont.CellWidthAdjust = 2;
         first.CurrentFont.CellOffsetY = 1;
         first.CurrentFont.AutoCentreX = true;
-        first.Term.screen.Columns = 100;
-        first.Term.screen.Rows = 30;
-        first.Term.screen.DefaultFg = 2;
-        first.Term.screen.DimMode = 1;
-        first.Term.screen.Palette[9] = 0x112233;
+        first.Term.screen.SetGridSize(100, 30);
+        first.Term.screen.SetFontColour(2);
+        first.Term.screen.SetDimMode(1);
+        first.Term.screen.SetPaletteEntry(9, 0x112233);
         first.SlashedZero = true;
         first.BellVolume.store(35);
         first.SerialLink.LastPortName = "/dev/ttyUSB3";
@@ -272,12 +271,12 @@ TEST_F(SessionSettingsTest, ValuesInUseSurviveARestart) {
     EXPECT_EQ(second.CurrentFont.CellOffsetY, 1);
     EXPECT_TRUE(second.CurrentFont.AutoCentreX);
     const Screen& scr = second.Term.screen;
-    EXPECT_EQ(scr.Columns, 100);
-    EXPECT_EQ(scr.Rows, 30);
-    EXPECT_EQ(scr.DefaultFg, 2);
-    EXPECT_EQ(scr.TextFg, 2);
-    EXPECT_EQ(scr.DimMode, 1);
-    EXPECT_EQ(scr.Palette[9], 0x112233u);
+    EXPECT_EQ(scr.Columns(), 100);
+    EXPECT_EQ(scr.Rows(), 30);
+    EXPECT_EQ(scr.DefaultFg(), 2);
+    EXPECT_EQ(scr.TextFg(), 2);
+    EXPECT_EQ(scr.DimMode(), 1);
+    EXPECT_EQ(scr.Palette()[9], 0x112233u);
     EXPECT_TRUE(second.SlashedZero);
     EXPECT_EQ(second.BellVolume.load(), 35);
     EXPECT_EQ(second.SerialLink.LastPortName, "/dev/ttyUSB3");
@@ -288,9 +287,9 @@ TEST_F(SessionSettingsTest, ValuesInUseSurviveARestart) {
 TEST_F(SessionSettingsTest, MissingOrOutOfRangeFilesGiveUsableValues) {
     Session fresh;
     fresh.LoadSettings(Path("missing.cfg"), Path("none.pal"), show);
-    EXPECT_EQ(fresh.Term.screen.Columns, 80);
-    EXPECT_EQ(fresh.Term.screen.Rows, 24);
-    EXPECT_EQ(fresh.Term.screen.Palette, DefaultPalette);
+    EXPECT_EQ(fresh.Term.screen.Columns(), 80);
+    EXPECT_EQ(fresh.Term.screen.Rows(), 24);
+    EXPECT_EQ(fresh.Term.screen.Palette(), DefaultPalette);
 
     // A grid beyond the limits is brought into range before it reaches the screen.
     Settings wild;
@@ -299,8 +298,8 @@ TEST_F(SessionSettingsTest, MissingOrOutOfRangeFilesGiveUsableValues) {
     ASSERT_TRUE(SaveConfig(wild, Path("wild.cfg"), show));
     Session loaded;
     loaded.LoadSettings(Path("wild.cfg"), Path("none.pal"), show);
-    EXPECT_EQ(loaded.Term.screen.Columns, MaxColumns);
-    EXPECT_EQ(loaded.Term.screen.Rows, SettingLimits::MinRows);
+    EXPECT_EQ(loaded.Term.screen.Columns(), MaxColumns);
+    EXPECT_EQ(loaded.Term.screen.Rows(), SettingLimits::MinRows);
 }
 
 TEST_F(SessionSettingsTest, ARejectedFileNoCopyCouldBeMadeOfIsNotOverwrittenAtExit) {
@@ -317,7 +316,7 @@ TEST_F(SessionSettingsTest, ARejectedFileNoCopyCouldBeMadeOfIsNotOverwrittenAtEx
     session.LoadSettings(Path("Plotwyn64.cfg"), Path("none.pal"), show);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], RejectedConfigText(Path("Plotwyn64.cfg"), "", {}));
-    session.Term.screen.Columns = 100;
+    session.Term.screen.SetGridSize(100, session.Term.screen.Rows());
     EXPECT_FALSE(session.SaveSettings(Path("Plotwyn64.cfg"), show));
     EXPECT_EQ(messages.size(), 1u);
     std::ifstream in(real, std::ios::binary);

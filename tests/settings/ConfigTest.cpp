@@ -822,10 +822,10 @@ TEST_F(ConfigTest, ScreenFontAndScreenSettings) {
     s.DimMode = 1;
     s.Palette[9] = 0x112233;
     ApplyScreenSettings(s, screen);
-    EXPECT_EQ(screen.TextFg, 2);
-    EXPECT_EQ(screen.DefaultFg, 2);
-    EXPECT_EQ(screen.DimMode, 1);
-    EXPECT_EQ(screen.Palette[9], 0x112233u);
+    EXPECT_EQ(screen.TextFg(), 2);
+    EXPECT_EQ(screen.DefaultFg(), 2);
+    EXPECT_EQ(screen.DimMode(), 1);
+    EXPECT_EQ(screen.Palette()[9], 0x112233u);
     Settings back;
     GatherScreenSettings(back, screen);
     EXPECT_EQ(back.Palette, s.Palette);

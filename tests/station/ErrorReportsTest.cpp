@@ -139,8 +139,8 @@ class Timer4Test : public ::testing::Test {
 };
 
 TEST_F(Timer4Test, ShowsTheLatestReportOnceAndClearsIt) {
-    link->SetPendingError(21, "/dev/ttyUSB0");
-    link->SetPendingError(22, "/dev/ttyUSB1");
+    link->SetPendingError(ErrorPortOpen, "/dev/ttyUSB0");
+    link->SetPendingError(ErrorPortFlush, "/dev/ttyUSB1");
     reports.Timer4Timer();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("flush"), std::string::npos);
@@ -151,7 +151,7 @@ TEST_F(Timer4Test, ShowsTheLatestReportOnceAndClearsIt) {
     EXPECT_EQ(shown.size(), 1u);
 
     reports.LogFileName = [] { return std::string("/tmp/a.log"); };
-    link->SetPendingError(13);
+    link->SetPendingError(ErrorLogCreate);
     reports.Timer4Timer();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_NE(shown[1].find("/tmp/a.log"), std::string::npos);
@@ -168,7 +168,7 @@ TEST_F(Timer4Test, VanishedDeviceClosesThePortAndIsShownOnce) {
     EXPECT_TRUE(shown.empty());
 
     deviceThere = false;
-    link->SetPendingError(24, "/dev/ttyUSB0");
+    link->SetPendingError(ErrorPortRead, "/dev/ttyUSB0");
     reports.Timer4Timer();
     ASSERT_EQ(shown.size(), 2u);  // each in its own box
     EXPECT_EQ(shown[0],
@@ -203,7 +203,7 @@ TEST_F(Timer4Test, FailedOpenComesWithAdvice) {
     EXPECT_NE(advised[0].find("There is no device /nonexistent/ttyUSB9 now"), std::string::npos)
         << advised[0];
 
-    link->SetPendingError(13);
+    link->SetPendingError(ErrorLogCreate);
     reports.Timer4Timer();
     ASSERT_EQ(advised.size(), 2u);
     EXPECT_EQ(advised[1], "");

@@ -77,13 +77,12 @@ TEST(StationTest, StatusGathersTheFactsOfTheLinkAndTheSession) {
     link.LastTxTime = now - 2000;
     link.ThreadPassTime = now - 5000;
     link.InRead = 1;
-    s.Term.screen.LastChar = 0x1B;
-    s.Term.screen.CursorRow = 3;
-    s.Term.screen.CursorCol = 12;
+    s.Term.screen.SetCursor(12, 3);
+    s.Term.screen.PutChar(0x1B);
     s.Keys.LastKey = 0x0D;
     s.Paste.PastePos = 7;
     s.Paste.PasteLength = 90;
-    s.Term.esc.LastEscTime = now - 600;
+    s.Term.esc.SetLastEscTime(now - 600);
     s.Log.LogActive = true;
     s.LampTest = true;
 

@@ -435,14 +435,14 @@ TEST(EscFeed, HugeCountsAreBoundedAndSaturate) {
 
 TEST(EscFeed, AcceptStampsTimeAndAttributesReachTheCells) {
     Rig rig;
-    rig.term.esc.LastEscTime = 0;
+    rig.term.esc.SetLastEscTime(0);
     rig.Feed(ESC "[5G");
-    EXPECT_EQ(rig.term.esc.LastEscTime, 0);
+    EXPECT_EQ(rig.term.esc.LastEscTime(), 0);
     const int64_t before = TickCount();
     rig.Feed(ESC "[44mX");
-    EXPECT_GE(rig.term.esc.LastEscTime, before);
+    EXPECT_GE(rig.term.esc.LastEscTime(), before);
     // The background of the drawn cell is plain blue (no bright bit for backgrounds here).
-    EXPECT_EQ(rig.term.screen.Layer.PixelAt(3 * rig.term.screen.CellWidth, 0), qRgb(0, 0, 128));
+    EXPECT_EQ(rig.term.screen.Layer().PixelAt(3 * rig.term.screen.CellWidth(), 0), qRgb(0, 0, 128));
 }
 
 TEST(EscFeed, DiagnosticsLines) {
@@ -476,14 +476,14 @@ TEST(EscFeed, RandomBytesKeepTheStateSound) {
         const Screen& s = rig.term.screen;
         for (int i = 0; i < 100000; ++i) {
             rig.term.FeedByte(uint8_t(alphabet[pick(rng)]));
-            ASSERT_GE(s.CursorRow, 1);
-            ASSERT_LE(s.CursorRow, rows);
-            ASSERT_GE(s.CursorCol, 1);
-            ASSERT_LE(s.CursorCol, cols + 8);
-            ASSERT_GE(s.ScrollTop, 1);
-            ASSERT_LE(s.ScrollTop, s.ScrollBottom);
-            ASSERT_LE(s.ScrollBottom, rows);
-            ASSERT_LT(rig.term.esc.EscLength, EscInterpreter::RejectLength);
+            ASSERT_GE(s.CursorRow(), 1);
+            ASSERT_LE(s.CursorRow(), rows);
+            ASSERT_GE(s.CursorCol(), 1);
+            ASSERT_LE(s.CursorCol(), cols + 8);
+            ASSERT_GE(s.ScrollTop(), 1);
+            ASSERT_LE(s.ScrollTop(), s.ScrollBottom());
+            ASSERT_LE(s.ScrollBottom(), rows);
+            ASSERT_LT(rig.term.esc.EscLength(), EscInterpreter::RejectLength);
         }
     }
 }
@@ -500,7 +500,7 @@ TEST(EscFeed, InsertAndDeleteCellsByCountMatchSingleSteps) {
                 Rig once(14, 3), steps(14, 3);
                 for (Rig* r : {&once, &steps}) {
                     r->Feed(line + "\r\n" + line + ESC "[1;4H" ESC "[45m");
-                    if (drawnFirst) r->term.screen.Layer.Flush();
+                    if (drawnFirst) r->term.screen.Layer().Flush();
                 }
                 once.Feed(ESC "[" + std::to_string(n) + final);
                 for (int i = 0; i < n; ++i) steps.Feed(ESC "[" + std::string(1, final));

@@ -10,38 +10,38 @@ class ScreenTest : public TermFixture {};
 TEST_F(ScreenTest, DelayedWrapAndLineFeedScroll) {
     scr().SetCursor(1, 5);
     Feed(std::string(80, 'a'));
-    EXPECT_EQ(scr().CursorCol, 81);
-    EXPECT_EQ(scr().CursorRow, 5);
+    EXPECT_EQ(scr().CursorCol(), 81);
+    EXPECT_EQ(scr().CursorRow(), 5);
     Feed("b");
     EXPECT_EQ(Trimmed(6), "b");
     scr().SetCursor(3, 24);
     Feed("\n");
-    EXPECT_EQ(scr().CursorRow, 24);
-    EXPECT_EQ(scr().CursorCol, 3);
+    EXPECT_EQ(scr().CursorRow(), 24);
+    EXPECT_EQ(scr().CursorCol(), 3);
     EXPECT_EQ(Trimmed(5), "b");
     EXPECT_EQ(Trimmed(4), std::string(80, 'a'));
 }
 
 TEST_F(ScreenTest, CellsUseTheDimRulesAndPalette) {
-    scr().DimMode = 2;
-    scr().TextFg = 1;
-    scr().TextBg = 4;
+    scr().SetDimMode(2);
+    scr().SetTextFg(1);
+    scr().SetTextBg(4);
     scr().PutCell(1, 1, '#');
-    const int w = scr().CellWidth, h = scr().CellHeight;
+    const int w = scr().CellWidth(), h = scr().CellHeight();
     bool sawFg = false;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) sawFg |= scr().Layer.PixelAt(x, y) == qRgb(255, 0, 0);
+        for (int x = 0; x < w; ++x) sawFg |= scr().Layer().PixelAt(x, y) == qRgb(255, 0, 0);
     EXPECT_TRUE(sawFg);
-    EXPECT_EQ(scr().Layer.PixelAt(0, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(scr().Layer().PixelAt(0, 0), qRgb(0, 0, 255));
     scr().ClearArea(1, 1, 1, 1);
-    EXPECT_EQ(scr().Layer.PixelAt(0, 0), qRgb(0, 0, 128));
+    EXPECT_EQ(scr().Layer().PixelAt(0, 0), qRgb(0, 0, 128));
 }
 
 namespace {
 
 // The picture of one cell, for comparing glyphs without knowing their shapes.
 QImage CellImage(Terminal& term, int col, int row) {
-    const int w = term.screen.CellWidth, h = term.screen.CellHeight;
+    const int w = term.screen.CellWidth(), h = term.screen.CellHeight();
     return term.Compose().copy((col - 1) * w, (row - 1) * h, w, h);
 }
 
@@ -86,32 +86,32 @@ TEST_F(ScreenGridTest, TabStops) {
         Feed(std::string(size_t(c.cols), 'x'));
         if (c.startCol) scr().SetCursor(c.startCol, 1);
         Feed("\t");
-        EXPECT_EQ(scr().CursorRow, c.row);
-        EXPECT_EQ(scr().CursorCol, c.col);
+        EXPECT_EQ(scr().CursorRow(), c.row);
+        EXPECT_EQ(scr().CursorCol(), c.col);
         EXPECT_EQ(Row(1), c.row1);
     }
     // The spaces carry the current background.
     Resize(80, 24);
-    scr().TextBg = 4;
+    scr().SetTextBg(4);
     Feed("\t");
-    EXPECT_EQ(scr().Layer.PixelAt(7 * scr().CellWidth, 0), qRgb(0, 0, 128));
-    EXPECT_EQ(scr().Layer.PixelAt(8 * scr().CellWidth, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(scr().Layer().PixelAt(7 * scr().CellWidth(), 0), qRgb(0, 0, 128));
+    EXPECT_EQ(scr().Layer().PixelAt(8 * scr().CellWidth(), 0), qRgb(0, 0, 0));
 }
 
 TEST_F(ScreenTest, BackspaceBellAndControls) {
     Feed("\b");
-    EXPECT_EQ(scr().CursorCol, 1);
+    EXPECT_EQ(scr().CursorCol(), 1);
     Feed(std::string(80, 'a') + "\b");
-    EXPECT_EQ(scr().CursorCol, 80);
+    EXPECT_EQ(scr().CursorCol(), 80);
     Feed("\r\x01\x0e\x1f");
-    EXPECT_EQ(scr().CursorCol, 1);
+    EXPECT_EQ(scr().CursorCol(), 1);
     EXPECT_EQ(Row(1), std::string(80, 'a'));
     Feed(std::string(18, '\a'));
-    EXPECT_EQ(scr().BellQueue.load(), 16);
+    EXPECT_EQ(scr().BellQueue().load(), 16);
     // VT and FF advance like LF and keep the column.
     Feed("ab\v\f");
-    EXPECT_EQ(scr().CursorRow, 3);
-    EXPECT_EQ(scr().CursorCol, 3);
+    EXPECT_EQ(scr().CursorRow(), 3);
+    EXPECT_EQ(scr().CursorCol(), 3);
 }
 
 TEST_F(ScreenTest, DelAndHighBytesDrawGlyphsButRecordQuestionMarks) {
@@ -119,7 +119,7 @@ TEST_F(ScreenTest, DelAndHighBytesDrawGlyphsButRecordQuestionMarks) {
         "?\x7f\xb0"
         "A");
     EXPECT_EQ(Row(1).substr(0, 4), "???A");
-    EXPECT_EQ(scr().CursorCol, 5);
+    EXPECT_EQ(scr().CursorCol(), 5);
     const QImage question = CellImage(term, 1, 1);
     for (int col : {2, 3}) {
         SCOPED_TRACE(col);
@@ -142,23 +142,22 @@ TEST_F(ScreenTest, InsertModeShiftsTheLineRight) {
     scr().SetCursor(1, 3);
     Feed(line);
     scr().SetCursor(10, 3);
-    scr().InsertMode = true;
+    scr().SetInsertMode(true);
     Feed("X");
     EXPECT_EQ(Row(3), line.substr(0, 9) + "X" + line.substr(9, 70));
-    EXPECT_EQ(scr().CursorCol, 11);
+    EXPECT_EQ(scr().CursorCol(), 11);
 }
 
 TEST_F(ScreenTest, LineAdvanceWithARegion) {
-    scr().ScrollTop = 5;
-    scr().ScrollBottom = 10;
+    scr().SetScrollRegion(5, 10);
     for (int r = 1; r <= 24; ++r) {
         scr().SetCursor(1, r);
         Feed(std::to_string(r));
     }
     scr().SetCursor(3, 10);
     Feed("\n");
-    EXPECT_EQ(scr().CursorRow, 10);
-    EXPECT_EQ(scr().CursorCol, 3);
+    EXPECT_EQ(scr().CursorRow(), 10);
+    EXPECT_EQ(scr().CursorCol(), 3);
     EXPECT_EQ(Trimmed(4), "4");
     EXPECT_EQ(Trimmed(5), "6");
     EXPECT_EQ(Trimmed(9), "10");
@@ -166,10 +165,10 @@ TEST_F(ScreenTest, LineAdvanceWithARegion) {
     EXPECT_EQ(Trimmed(11), "11");
     scr().SetCursor(1, 20);
     Feed("\n");
-    EXPECT_EQ(scr().CursorRow, 21);
+    EXPECT_EQ(scr().CursorRow(), 21);
     scr().SetCursor(1, 24);
     Feed("\n");
-    EXPECT_EQ(scr().CursorRow, 24);
+    EXPECT_EQ(scr().CursorRow(), 24);
     EXPECT_EQ(Trimmed(24), "24");
     EXPECT_EQ(Trimmed(5), "6");
 }
@@ -200,30 +199,30 @@ TEST_F(ScreenTest, ScrollAreaOrdersItsCorners) {
 
 TEST_F(ScreenTest, ClearAreaUsesThePlainBackground) {
     Feed("abc");
-    scr().TextFg = 3;
-    scr().TextBg = 4;
-    scr().TextReverse = true;
-    scr().DimMode = 2;
+    scr().SetTextFg(3);
+    scr().SetTextBg(4);
+    scr().SetTextReverse(true);
+    scr().SetDimMode(2);
     scr().ClearArea(3, 1, 1, 1);
     EXPECT_EQ(Trimmed(1), "");
     for (int col = 0; col < 3; ++col)
-        EXPECT_EQ(scr().Layer.PixelAt(col * scr().CellWidth, 0), qRgb(0, 0, 128));
-    EXPECT_EQ(scr().Layer.PixelAt(3 * scr().CellWidth, 0), qRgb(0, 0, 0));
+        EXPECT_EQ(scr().Layer().PixelAt(col * scr().CellWidth(), 0), qRgb(0, 0, 128));
+    EXPECT_EQ(scr().Layer().PixelAt(3 * scr().CellWidth(), 0), qRgb(0, 0, 0));
 }
 
 TEST_F(ScreenTest, BacklogRecordsWithoutDrawing) {
     const QImage blank = CellImage(term, 1, 1);
-    scr().RxBacklog = true;
+    scr().SetRxBacklog(true);
     Feed("A");
     EXPECT_EQ(Trimmed(1), "A");
     EXPECT_EQ(CellImage(term, 1, 1), blank);
-    scr().RxBacklog = false;
+    scr().SetRxBacklog(false);
     scr().SetCursor(1, 2);
     Feed("A");
     const QImage drawn = CellImage(term, 1, 2);
     EXPECT_NE(drawn, blank);
     // Scrolling and clearing still act on the pixels while the backlog holds.
-    scr().RxBacklog = true;
+    scr().SetRxBacklog(true);
     scr().SetCursor(1, 24);
     Feed("\n");
     EXPECT_EQ(CellImage(term, 1, 1), drawn);
@@ -237,23 +236,23 @@ TEST_F(ScreenTest, OutsideTheGridNothingIsRecorded) {
     scr().PutCell(1, 25, 'a');
     scr().PutCell(-5, -5, 'a');
     for (int r = 1; r <= 24; ++r) EXPECT_EQ(Trimmed(r), "");
-    scr().CursorMoved = false;
+    scr().ClearCursorMoved();
     scr().SetCursor(-1, -1);
-    EXPECT_TRUE(scr().CursorMoved);
-    EXPECT_EQ(scr().CursorCol, 1);
-    EXPECT_EQ(scr().CursorRow, 1);
+    EXPECT_TRUE(scr().CursorMoved());
+    EXPECT_EQ(scr().CursorCol(), 1);
+    EXPECT_EQ(scr().CursorRow(), 1);
 }
 
 TEST(ScreenStartUp, RegionCoversTheGridBeforeAnyReset) {
     Link link;
     test::RecordingHooks hooks{link};
     Terminal term(hooks);
-    EXPECT_EQ(term.screen.ScrollBottom, 24);
+    EXPECT_EQ(term.screen.ScrollBottom(), 24);
     ScreenFont font;
     font.Font.setFamily("DejaVu Sans Mono");
     term.ApplyLayout(font, 20, 5);
-    EXPECT_EQ(term.screen.ScrollTop, 1);
-    EXPECT_EQ(term.screen.ScrollBottom, 5);
+    EXPECT_EQ(term.screen.ScrollTop(), 1);
+    EXPECT_EQ(term.screen.ScrollBottom(), 5);
     term.screen.SetCursor(1, 5);
     for (char c : std::string("a\nb")) term.FeedByte(uint8_t(c));
     EXPECT_EQ(term.screen.ScreenTextRow(4).substr(0, 1), "a");

@@ -34,23 +34,23 @@ struct Rig : TestTerminal {
     Snapshot Snap() {
         const Screen& s = term.screen;
         Snapshot snap;
-        for (int r = 1; r <= s.Rows; ++r) {
+        for (int r = 1; r <= s.Rows(); ++r) {
             std::string line = s.ScreenTextRow(r);
             line.erase(line.find_last_not_of(' ') + 1);
             snap.text += line + "\n";
         }
-        snap.row = s.CursorRow;
-        snap.col = s.CursorCol;
-        snap.fg = s.TextFg;
-        snap.bg = s.TextBg;
-        snap.style = s.TextStyle;
-        snap.dim = s.TextDim;
-        snap.rev = s.TextReverse;
-        snap.insert = s.InsertMode;
-        snap.cursorOn = s.CursorEnabled;
-        snap.mouse = term.esc.MouseMode;
-        snap.top = s.ScrollTop;
-        snap.bottom = s.ScrollBottom;
+        snap.row = s.CursorRow();
+        snap.col = s.CursorCol();
+        snap.fg = s.TextFg();
+        snap.bg = s.TextBg();
+        snap.style = s.TextStyle();
+        snap.dim = s.TextDim();
+        snap.rev = s.TextReverse();
+        snap.insert = s.InsertMode();
+        snap.cursorOn = s.CursorEnabled();
+        snap.mouse = term.esc.MouseMode();
+        snap.top = s.ScrollTop();
+        snap.bottom = s.ScrollBottom();
         snap.sent = Sent();
         return snap;
     }
