@@ -45,7 +45,7 @@ bool Station::SerialThreadRunning() const {
 }
 
 void Station::StartBell() {
-    session_->Bell.Player = &PlayTone;
+    session_->Bell.SetHost(&SoundCardBell());
     session_->Bell.Start();
 }
 
