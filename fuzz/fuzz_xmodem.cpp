@@ -42,8 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     link->Now = [&] { return clock; };
     link->IdleWait = [&](int64_t ms) { clock += ms; };
     link->Sleep = [&](int64_t ms) { clock += ms; };
-    XmodemEngine engine(*link, cancel);
-    int64_t blocks = 0;
+    // Counts the blocks and notes the save question, which it cancels.
+    struct Host : XmodemHost {
+        int64_t blocks = 0;
+        bool asked = false;
+        void Progress(const XmodemProgress& p) override { blocks = p.Blocks; }
+        std::optional<std::string> AskSaveFile() override {
+            asked = true;
+            return std::nullopt;
+        }
+    } host;
+    XmodemEngine engine(*link, cancel, &host);
+    const int64_t& blocks = host.blocks;
     link->ProcessMessages = [&] {
         // The terminal's answers go nowhere; the board's bytes come in pieces.
         link->TxRing.ReadIndex.store(link->TxRing.WriteIndex.load());
@@ -52,12 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fed += n;
         if (cancelAfter >= 0 && blocks >= cancelAfter) cancel = true;
     };
-    engine.Progress = [&](const XmodemProgress& p) { blocks = p.Blocks; };
-    bool asked = false;
-    engine.AskSaveFile = [&]() -> std::optional<std::string> {
-        asked = true;
-        return std::nullopt;
-    };
+    const bool& asked = host.asked;
     engine.TransferTimeout = 3000;
 
     const XmodemResult result = engine.ReceiveFile();
