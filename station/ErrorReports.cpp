@@ -105,12 +105,8 @@ ErrorReports::ErrorReports(Link& link)
       link_(link) {}
 
 void ErrorReports::Timer4Timer() {
-    if (link_.LinkState.load(std::memory_order_acquire) == LinkOnline) {
-        std::string name;
-        {
-            std::lock_guard<std::mutex> lock(link_.LinkLock);
-            name = link_.PortName;
-        }
+    if (link_.LinkState(std::memory_order_acquire) == LinkOnline) {
+        const std::string name = link_.PortName();
         if (!DeviceExists(name)) {
             ClosePort(link_);
             Show(MissingDeviceText(name), {});
@@ -118,17 +114,9 @@ void ErrorReports::Timer4Timer() {
     }
 
     const std::string logFile = LogFileName();
-    std::string text;
-    PendingErrorRecord error;
-    {
-        std::lock_guard<std::mutex> lock(link_.LinkLock);
-        if (link_.PendingError.Number == ErrorNone) return;
-        error = link_.PendingError;
-        text = ErrorReportText(error, logFile);
-        link_.PendingError = PendingErrorRecord{};
-    }
-    // Looking into /dev, /sys and /proc is done outside the lock.
-    Show(text, Advise ? Advise(error) : std::string());
+    const PendingErrorRecord error = link_.TakePendingError();
+    if (error.Number == ErrorNone) return;
+    Show(ErrorReportText(error, logFile), Advise ? Advise(error) : std::string());
 }
 
 }  // namespace plotwyn

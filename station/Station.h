@@ -59,12 +59,6 @@ struct LineAges {
     int64_t TxMs = 0;
 };
 
-/// The open port's name and rate (empty and 0 while offline).
-struct PortFacts {
-    std::string Name;
-    int32_t Baud = 0;
-};
-
 /// The one object a front end talks to: it owns the terminal session, the serial thread that
 /// serves the session's link, the bell player and the error reports, and offers what a front
 /// end does with the line (connect, disconnect, modem lines, break, transfers) and a plain
@@ -78,6 +72,13 @@ class Station {
     std::unique_ptr<Session> session_;
     std::unique_ptr<Link> bareLink_;
     Link& link_;
+    /// The link's host once a front end sets a wait pump.
+    struct WaitPumpHost final : LinkHost {
+        std::function<void()> pump;
+        void ProcessMessages() override {
+            if (pump) pump();
+        }
+    } waitHost_;
 
   public:
     /// A station with a whole terminal session on its link.
@@ -108,7 +109,7 @@ class Station {
     // --- The line.
 
     /// The link state: LinkOffline or LinkOnline.
-    int32_t LinkState() const { return link_.LinkState.load(std::memory_order_acquire); }
+    int32_t LinkState() const { return link_.LinkState(std::memory_order_acquire); }
     bool Online() const { return LinkState() == LinkOnline; }
     /// Name and rate of the open port.
     PortFacts OpenPortFacts();
@@ -150,7 +151,7 @@ class Station {
     /// Drops every received byte not yet shown.
     void FlushReceived() { link_.RxFlush(); }
     /// Received bytes wait in RxRing.
-    bool RxPending() const { return !link_.RxRing.Empty(); }
+    bool RxPending() const { return !link_.RxRing().Empty(); }
     /// RxRing fill level in percent.
     int RxFillPercent() const { return link_.RxFillPercent(); }
     /// A descriptor that becomes readable when bytes arrive after ArmRxNotice; TakeRxNotice
@@ -161,11 +162,14 @@ class Station {
     /// The ages the status row shows; `stalled` as the main tick worked it out.
     LineAges Ages(bool stalled) const;
     /// What goes to standard output for diagnosis.
-    Diagnostics DiagMode() const { return link_.DiagMode.load(); }
-    void SetDiagMode(Diagnostics mode) { link_.DiagMode.store(mode); }
+    Diagnostics DiagMode() const { return link_.DiagMode(); }
+    void SetDiagMode(Diagnostics mode) { link_.SetDiagMode(mode); }
     /// Runs while the user-interface thread waits for the board (a transfer, a paste, a full
     /// send queue), so a front end keeps its window alive.
-    void SetWaitPump(std::function<void()> pump) { link_.ProcessMessages = std::move(pump); }
+    void SetWaitPump(std::function<void()> pump) {
+        waitHost_.pump = std::move(pump);
+        link_.SetHost(&waitHost_);
+    }
 
     // --- Transfers.
 

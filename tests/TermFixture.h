@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "link/Link.h"
+#include "tests/LinkHosts.h"
 #include "terminal/Terminal.h"
 
 namespace plotwyn::test {
@@ -29,13 +30,13 @@ class RecordingHooks : public TerminalHooks {
 /// A fresh terminal in the state right after a reset: "DejaVu Sans Mono" 16 px, connected.
 struct TestTerminal {
     explicit TestTerminal(int cols = 80, int rows = 24) : hooks(link), term(hooks) {
-        link.Sleep = [](int64_t) {};
+        linkHost.Serve(link);
         ScreenFont font;
         font.Font.setFamily("DejaVu Sans Mono");
         font.Font.setPixelSize(16);
         term.ApplyLayout(font, cols, rows);
         term.ResetTerminal();
-        link.LinkState.store(LinkOnline);
+        link.SetLinkState(LinkOnline);
     }
 
     /// Feeds bytes through the receive path.
@@ -46,10 +47,11 @@ struct TestTerminal {
     std::string Sent() {
         std::string out;
         uint8_t b;
-        while (link.TxRing.Pop(b)) out.push_back(char(b));
+        while (link.TxRing().Pop(b)) out.push_back(char(b));
         return out;
     }
 
+    TestLinkHost linkHost;
     Link link;
     RecordingHooks hooks;
     Terminal term;

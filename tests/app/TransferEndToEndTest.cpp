@@ -105,11 +105,11 @@ class TransferEndToEndTest : public ::testing::Test {
 
     void Connect(const FakeBoard& board) {
         Link& link = form->Sess->SerialLink;
-        link.LastPortName = board.path;
-        link.LastBaudRate = 115200;
-        link.LastPortLine = "8-N-1";
+        link.SetLastPortName(board.path);
+        link.SetLastBaudRate(115200);
+        link.SetLastPortLine("8-N-1");
         QTest::keyClick(form.get(), Qt::Key_Space, Qt::ControlModifier);
-        ASSERT_EQ(link.LinkState.load(), LinkOnline);
+        ASSERT_EQ(link.LinkState(), LinkOnline);
         // Opening the port discarded the board's greeting: ask it for its commands.
         Type("HELP\r");
         ASSERT_TRUE(ScreenShows("COMMANDS:"));

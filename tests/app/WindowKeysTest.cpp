@@ -15,6 +15,7 @@
 #include "app/TerminalPanel.h"
 #include "link/Clock.h"
 #include "link/Link.h"
+#include "tests/LinkHosts.h"
 
 using namespace plotwyn;
 
@@ -24,7 +25,7 @@ class WindowKeysTest : public ::testing::Test {
   protected:
     WindowKeysTest() {
         // These tests fake a connection without a device: no serial thread serves it.
-        form.Sess->SerialLink.Sleep = [](int64_t) {};
+        linkHost.Serve(form.Sess->SerialLink);
         // Nor is there a device file to vanish: Timer4 must not close the faked port.
         form.Station->Reports.DeviceExists = [](const std::string&) { return true; };
         form.ApplicationActivate();
@@ -35,7 +36,7 @@ class WindowKeysTest : public ::testing::Test {
     std::string Sent() {
         std::string out;
         uint8_t b;
-        while (link().TxRing.Pop(b)) out.push_back(char(b));
+        while (link().TxRing().Pop(b)) out.push_back(char(b));
         return out;
     }
     void RunTick() {
@@ -50,11 +51,12 @@ class WindowKeysTest : public ::testing::Test {
         return n;
     }
 
+    test::TestLinkHost linkHost;
     TForm1 form{[](const std::string&) {}};
 };
 
 TEST_F(WindowKeysTest, KeysOnTheWindowReachTheBoardWhileConnected) {
-    link().LinkState.store(LinkOnline);
+    link().SetLinkState(LinkOnline);
     const struct {
         const char* name;
         Qt::Key key;
@@ -87,7 +89,7 @@ TEST_F(WindowKeysTest, KeysOnTheWindowReachTheBoardWhileConnected) {
 }
 
 TEST_F(WindowKeysTest, TabIsNeverTakenAsAFocusMove) {
-    link().LinkState.store(LinkOnline);
+    link().SetLinkState(LinkOnline);
     // Any focusable child would otherwise take Tab as "next field".
     auto* field = new QLineEdit(&form);
     form.show();
@@ -114,7 +116,7 @@ TEST_F(WindowKeysTest, OfflineKeysEchoOnTheScreen) {
 }
 
 TEST_F(WindowKeysTest, CopyViewTakesKeysAndEscapeGivesThemBack) {
-    link().LinkState.store(LinkOnline);
+    link().SetLinkState(LinkOnline);
     form.Memo1->setPlainText("some text");
     form.Memo1->setEnabled(true);
     form.Memo1->resize(300, 200);
@@ -141,7 +143,7 @@ TEST_F(WindowKeysTest, AltSSavesThePictureAndNamesItBriefly) {
     char tmpl[] = "/tmp/plotwyn-shots-XXXXXX";
     const std::string dir = ::mkdtemp(tmpl);
     form.Sess->PicturesDir = dir;
-    link().LinkState.store(LinkOnline);
+    link().SetLinkState(LinkOnline);
     for (char c : std::string("HELLO\r\n\x10INK 3\r\x10LINE 0,0,300,150\r"))
         form.Sess->Term.FeedByte(uint8_t(c));
     RunTick();
@@ -165,7 +167,7 @@ TEST_F(WindowKeysTest, AltSSavesThePictureAndNamesItBriefly) {
     EXPECT_EQ(form.PictureBoxTimer->interval(), 3000);
     // The faked connection has no device: over a slow wait the missing-device check would
     // raise its box.
-    link().LinkState.store(LinkOffline);
+    link().SetLinkState(LinkOffline);
     form.PictureBoxTimer->start(1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.PictureBox->isHidden(); }, 2000));
     std::filesystem::remove_all(dir);
