@@ -87,7 +87,7 @@ void TForm1::FormCreate() {
         ConfigFile(), PaletteFile(), [this](const std::string& text) { Message(text); },
         GridMaxFor(work, 0, 0, QSize(8, StatusRowHeight + 12), QSize(0, 0)));
     Sess->LoadOptions(OptionsFileFor(ConfigFile()));
-    Sess->Reconnect.Say = [this](const std::string& text) { Message(text); };
+    Station->SetReconnectHost(&engineDialogs_);
 
     // Cell, layers and glyph placement from the screen font.
     term.ApplyLayout(Sess->CurrentFont, scr.Columns(), scr.Rows());

@@ -69,6 +69,21 @@ struct TickState {
 /// It builds the widgets, routes events to the session and paints what the session holds.
 class TForm1 : public QWidget, public HotKeyHost {
     Q_OBJECT
+    /// The window's part of the transfers and of the reconnect watch: the file dialogs and
+    /// the message box. Made before the station and gone after it.
+    class EngineDialogs final : public XmodemHost, public ReconnectHost {
+      public:
+        explicit EngineDialogs(TForm1& form) : form_(form) {}
+        std::optional<std::string> AskLoadFile() override;
+        std::optional<std::string> AskSaveFile() override;
+        void ShowMessage(const std::string& text) override;
+        void Say(const std::string& text) override;
+
+      private:
+        TForm1& form_;
+    };
+    EngineDialogs engineDialogs_{*this};
+
   public:
     explicit TForm1(QWidget* parent = nullptr);
     /// As above, with the message box replaced from the start (the settings load at creation).

@@ -24,11 +24,24 @@ void TForm1::Timer3Timer() {
 void TForm1::WireTransfers() {
     // Waits for the board keep the window alive.
     Station->SetWaitPump([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
-    XmodemEngine& x = Sess->Xmodem;
-    x.AskLoadFile = [this] { return AskFile(FileDialogKind::XmodemLoad); };
-    x.AskSaveFile = [this] { return AskFile(FileDialogKind::XmodemSave); };
-    x.ShowMessage = [this](const std::string& text) { Message(text); };
+    Sess->SetXmodemHost(&engineDialogs_);
     AskFile = [this](FileDialogKind kind) { return ShowFileDialog(kind); };
+}
+
+std::optional<std::string> TForm1::EngineDialogs::AskLoadFile() {
+    return form_.AskFile(FileDialogKind::XmodemLoad);
+}
+
+std::optional<std::string> TForm1::EngineDialogs::AskSaveFile() {
+    return form_.AskFile(FileDialogKind::XmodemSave);
+}
+
+void TForm1::EngineDialogs::ShowMessage(const std::string& text) {
+    form_.Message(text);
+}
+
+void TForm1::EngineDialogs::Say(const std::string& text) {
+    form_.Message(text);
 }
 
 std::optional<std::string> TForm1::ShowFileDialog(FileDialogKind kind) {

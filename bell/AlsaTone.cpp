@@ -40,4 +40,16 @@ bool PlayTone(int32_t Frequency, int32_t Duration, int32_t Volume, bool Vibrato)
     return true;
 }
 
+BellHost& SoundCardBell() {
+    struct SoundCard final : BellHost {
+        bool PlayTone(int32_t frequency, int32_t durationMs, int32_t volume,
+                      bool vibrato) override {
+            return plotwyn::PlayTone(frequency, durationMs, volume, vibrato);
+        }
+    };
+    // Never destroyed: a thread left behind may still be inside it when the program ends.
+    static SoundCard* const card = new SoundCard;
+    return *card;
+}
+
 }  // namespace plotwyn

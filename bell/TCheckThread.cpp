@@ -16,14 +16,36 @@ struct BodyArgs {
 
 }  // namespace
 
-TCheckThread::TCheckThread(BellCounter& bellQueue, std::atomic<uint8_t>& bellVolume,
-                           TonePlayer play)
-    : Player(std::move(play)),
-      Clock(&TickCount),
-      Sleep([this](int64_t ms) { queue_.WaitUntil([this] { return stop_.load(); }, ms); }),
-      Idle([this] { queue_.WaitUntil([this] { return stop_.load() || queue_.load() > 0; }, -1); }),
-      queue_(bellQueue),
-      volume_(bellVolume) {}
+bool BellHost::PlayTone(int32_t frequency, int32_t durationMs, int32_t volume, bool vibrato) {
+    (void)frequency;
+    (void)durationMs;
+    (void)volume;
+    (void)vibrato;
+    return false;
+}
+
+int64_t BellHost::Clock() {
+    return TickCount();
+}
+
+void BellHost::Sleep(TCheckThread& bell, int64_t ms) {
+    bell.Pause(ms);
+}
+
+void BellHost::Idle(TCheckThread& bell) {
+    bell.AwaitRequest();
+}
+
+TCheckThread::TCheckThread(BellCounter& bellQueue, std::atomic<uint8_t>& bellVolume, BellHost* host)
+    : queue_(bellQueue), volume_(bellVolume), host_(host ? host : &noHost_) {}
+
+void TCheckThread::Pause(int64_t ms) {
+    queue_.WaitUntil([this] { return stop_.load(); }, ms);
+}
+
+void TCheckThread::AwaitRequest() {
+    queue_.WaitUntil([this] { return stop_.load() || queue_.load() > 0; }, -1);
+}
 
 TCheckThread::~TCheckThread() {
     Stop();
@@ -85,32 +107,31 @@ void* TCheckThread::Body(void* argsPtr) {
 }
 
 bool TCheckThread::Execute() {
-    const int64_t start = Clock();
+    const int64_t start = host_->Clock();
     if (!queue_.TakeOne(BacklogLimit)) {
-        Idle();
+        host_->Idle(*this);
         idleWakeups_.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
 
     const int32_t volume = volume_.load();
     if (volume == 0) {
-        Sleep(10);
+        host_->Sleep(*this, 10);
         return true;
     }
-    if (Player) {
-        // The thread's own copy: a thread left behind by Stop still holds a valid player.
-        const TonePlayer play = Player;
-        if (Run* run = current_) {
-            run->lock.unlock();
-            play(BellFrequency, ToneMs, volume, true);
-            run->lock.lock();
-            if (run->abandoned) return false;  // this object may be gone: touch nothing
-        } else {
-            play(BellFrequency, ToneMs, volume, true);
-        }
+    // The thread's own copy: a thread left behind by Stop does not come back to this object
+    // for its host.
+    BellHost* const host = host_;
+    if (Run* run = current_) {
+        run->lock.unlock();
+        host->PlayTone(BellFrequency, ToneMs, volume, true);
+        run->lock.lock();
+        if (run->abandoned) return false;  // this object may be gone: touch nothing
+    } else {
+        host->PlayTone(BellFrequency, ToneMs, volume, true);
     }
-    const int64_t left = TonePeriodMs - (Clock() - start);
-    if (left > 0 && !stop_.load()) Sleep(left);
+    const int64_t left = TonePeriodMs - (host_->Clock() - start);
+    if (left > 0 && !stop_.load()) host_->Sleep(*this, left);
     return true;
 }
 

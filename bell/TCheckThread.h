@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -11,9 +10,24 @@
 
 namespace plotwyn {
 
-/// Plays one tone to the end: (frequency in Hz, duration in ms, volume 0..100, vibrato).
-/// Returns whether a sound device was opened.
-using TonePlayer = std::function<bool(int32_t, int32_t, int32_t, bool)>;
+class TCheckThread;
+
+/// What the bell thread needs from outside; called on the bell thread. The defaults play no
+/// sound and run the loop on real time; tests run it on simulated time with their own Clock,
+/// Sleep and Idle.
+class BellHost {
+  public:
+    virtual ~BellHost() = default;
+    /// Plays one tone to the end: frequency in Hz, duration in ms, volume 0..100, vibrato.
+    /// Returns whether a sound device was opened. By default nothing plays.
+    virtual bool PlayTone(int32_t frequency, int32_t durationMs, int32_t volume, bool vibrato);
+    /// Millisecond clock; by default TickCount.
+    virtual int64_t Clock();
+    /// The pause between tones; by default bell.Pause, which Stop cuts short.
+    virtual void Sleep(TCheckThread& bell, int64_t ms);
+    /// Waits for a request while there is none; by default bell.AwaitRequest.
+    virtual void Idle(TCheckThread& bell);
+};
 
 /// The bell thread: takes the requests counted in BellQueue one at a time and plays each as a
 /// 100 ms tone at BellVolume, starting at most one tone every 250 ms. A burst is cut down to
@@ -29,20 +43,21 @@ class TCheckThread {
     /// takes the samples is left behind: it ends with the process.
     static constexpr int64_t StopWaitMs = 250;
 
-    TCheckThread(BellCounter& bellQueue, std::atomic<uint8_t>& bellVolume, TonePlayer play = {});
+    /// Until a host is set, the defaults of BellHost apply: requests are used up silently.
+    TCheckThread(BellCounter& bellQueue, std::atomic<uint8_t>& bellVolume,
+                 BellHost* host = nullptr);
     ~TCheckThread();
     TCheckThread(const TCheckThread&) = delete;
     TCheckThread& operator=(const TCheckThread&) = delete;
 
-    /// Plays the tones; set before Start. Without one, requests are used up silently.
-    TonePlayer Player;
-    /// Millisecond clock, and the pauses between tones (which Stop cuts short); replaceable so
-    /// tests can run the loop on simulated time.
-    std::function<int64_t()> Clock;
-    std::function<void(int64_t)> Sleep;
-    /// Waits for a request while there is none: by default until BellQueue is written or Stop
-    /// is called. Replaceable for simulated time.
-    std::function<void()> Idle;
+    /// Plays the tones and keeps the time; set before Start (null: the defaults). The host
+    /// must outlive the thread, a thread that Stop left behind inside PlayTone included.
+    void SetHost(BellHost* host) { host_ = host ? host : &noHost_; }
+
+    /// The real pause: `ms`, cut short by Stop.
+    void Pause(int64_t ms);
+    /// The real idle wait: until BellQueue is raised or Stop is called.
+    void AwaitRequest();
 
     /// Starts the thread with a 4 MiB stack. Returns false if it could not be created.
     bool Start();
@@ -71,6 +86,8 @@ class TCheckThread {
 
     BellCounter& queue_;
     std::atomic<uint8_t>& volume_;
+    BellHost noHost_;
+    BellHost* host_;
     pthread_t thread_{};
     bool started_ = false;
     bool leftBehind_ = false;

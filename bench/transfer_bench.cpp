@@ -93,6 +93,14 @@ void BM_XmodemOverPty(benchmark::State& state) {
     std::string boardData = text;
     PrepareText(boardData, false, true);
 
+    // The file dialogs answer at once.
+    struct Files : XmodemHost {
+        explicit Files(const fs::path& d) : dir(d) {}
+        std::optional<std::string> AskLoadFile() override { return (dir / "send.bas").string(); }
+        std::optional<std::string> AskSaveFile() override { return (dir / "got.bas").string(); }
+        fs::path dir;
+    } files(dir);
+
     int64_t bytes = 0;
     for (auto _ : state) {
         Link link;
@@ -104,11 +112,7 @@ void BM_XmodemOverPty(benchmark::State& state) {
             return;
         }
         bool cancel = false;
-        XmodemEngine engine(link, cancel);
-        engine.AskLoadFile = [&] {
-            return std::optional<std::string>((dir / "send.bas").string());
-        };
-        engine.AskSaveFile = [&] { return std::optional<std::string>((dir / "got.bas").string()); };
+        XmodemEngine engine(link, cancel, &files);
         std::atomic<bool> stop{false};
         std::thread board = sending ? std::thread(BoardReceiver, std::ref(line), std::ref(stop))
                                     : std::thread(BoardSender, std::ref(line), std::cref(boardData),

@@ -37,8 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     link->RxFlush();
     link->TxRing().ReadIndex.store(link->TxRing().WriteIndex.load());
     link->SetLinkState(LinkOnline);
-    XmodemEngine engine(*link, cancel);
-    int64_t blocks = 0;
+    // Counts the blocks and notes the save question, which it cancels.
+    struct Host : XmodemHost {
+        int64_t blocks = 0;
+        bool asked = false;
+        void Progress(const XmodemProgress& p) override { blocks = p.Blocks; }
+        std::optional<std::string> AskSaveFile() override {
+            asked = true;
+            return std::nullopt;
+        }
+    } host;
+    XmodemEngine engine(*link, cancel, &host);
     // Time is virtual; the terminal's answers go nowhere; the board's bytes come in pieces.
     struct Board final : LinkHost {
         int64_t Now() override { return clock; }
@@ -61,14 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool& cancel;
         int64_t clock = 0;
         size_t fed = 0;
-    } board(*link, input, chunk, cancelAfter, blocks, cancel);
+    } board(*link, input, chunk, cancelAfter, host.blocks, cancel);
     link->SetHost(&board);
-    engine.Progress = [&](const XmodemProgress& p) { blocks = p.Blocks; };
-    bool asked = false;
-    engine.AskSaveFile = [&]() -> std::optional<std::string> {
-        asked = true;
-        return std::nullopt;
-    };
+    const bool& asked = host.asked;
     engine.TransferTimeout = 3000;
 
     const XmodemResult result = engine.ReceiveFile();

@@ -72,7 +72,9 @@ bool ProbeUartDevice(const std::string& devPath) {
     return present;
 }
 
-PortDiscovery::PortDiscovery() : ProbeUart(&ProbeUartDevice) {}
+bool PortDiscoveryHost::ProbeUart(const std::string& devPath) {
+    return ProbeUartDevice(devPath);
+}
 
 bool PortDiscovery::IsSerialPort(const std::string& name) const {
     if (name == "." || name == "..") return false;
@@ -86,7 +88,8 @@ bool PortDiscovery::IsSerialPort(const std::string& name) const {
     // "serial8250"; since then to the serial core's "port" driver, which only serial-core
     // UARTs use, and a real one of those answers the probe too.
     if (driver != "serial8250" && driver != "port") return true;
-    return ProbeUart && ProbeUart(DevRoot + "/" + name);
+    static PortDiscoveryHost system;
+    return (host_ ? host_ : &system)->ProbeUart(DevRoot + "/" + name);
 }
 
 std::string PortDiscovery::Describe(const std::string& devPath) const {

@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,18 +7,26 @@ namespace plotwyn {
 /// The single list item shown when no serial device was found.
 inline constexpr const char* NoPortsFound = "  - no ports found -  ";
 
+/// What port discovery asks of the system besides the tty class directory. The default asks
+/// the driver; tests stage a machine with their own.
+class PortDiscoveryHost {
+  public:
+    virtual ~PortDiscoveryHost() = default;
+    /// Whether the on-board UART behind a device file really exists (ProbeUartDevice).
+    virtual bool ProbeUart(const std::string& devPath);
+};
+
 /// Finds the machine's real serial ports through the kernel's tty class directory. The roots
-/// and the on-board UART probe can be replaced so tests can stage a fake tree.
+/// and the on-board UART probe (the host) can be replaced so tests can stage a fake tree.
 class PortDiscovery {
   public:
-    PortDiscovery();
-
     /// Directory of tty class entries.
     std::string SysRoot = "/sys/class/tty";
     /// Directory of the device files.
     std::string DevRoot = "/dev";
-    /// Whether the on-board UART behind a device file really exists (asks the driver).
-    std::function<bool(const std::string& devPath)> ProbeUart;
+    /// The on-board UART probe; null: the driver is asked. The host must outlive the
+    /// discovery and its copies.
+    void SetHost(PortDiscoveryHost* host) { host_ = host; }
 
     /// Decides for one entry of the tty class directory.
     bool IsSerialPort(const std::string& name) const;
@@ -30,6 +37,9 @@ class PortDiscovery {
     /// The discovered ports as device paths, adapters first and numbers by value; the single
     /// item NoPortsFound when there are none.
     std::vector<std::string> ListSerialPorts() const;
+
+  private:
+    PortDiscoveryHost* host_ = nullptr;
 };
 
 /// Sorts port paths: names without "ttyS" first, trailing numbers compared by value.

@@ -83,7 +83,11 @@ std::string KindOf(const struct stat& st) {
 
 }  // namespace
 
-PortDoctor::PortDoctor() : UserName(LoginName()), ProcessGroups(&OwnGroups) {}
+std::vector<gid_t> PortDoctorHost::ProcessGroups() {
+    return OwnGroups();
+}
+
+PortDoctor::PortDoctor() : UserName(LoginName()) {}
 
 std::string PortDoctor::GroupName(gid_t gid) const {
     std::ifstream in(GroupFile);
@@ -243,7 +247,8 @@ PortDoctor::Diagnosis PortDoctor::Examine(const std::string& device, int error) 
 
     if (error == EACCES || error == EPERM) {
         const std::string group = GroupName(st.st_gid);
-        const auto groups = ProcessGroups ? ProcessGroups() : std::vector<gid_t>{};
+        static PortDoctorHost system;
+        const auto groups = (host_ ? host_ : &system)->ProcessGroups();
         const bool inGroupNow = std::find(groups.begin(), groups.end(), st.st_gid) != groups.end();
         const bool groupMayUse = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
         const std::string who = UserName.empty() ? std::string("$USER") : UserName;

@@ -1,7 +1,6 @@
 #pragma once
 #include <sys/types.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,9 +8,18 @@
 
 namespace plotwyn {
 
+/// What the port doctor asks of the system besides the files under its roots. The default
+/// asks the process; tests stage their own.
+class PortDoctorHost {
+  public:
+    virtual ~PortDoctorHost() = default;
+    /// The groups this process runs with.
+    virtual std::vector<gid_t> ProcessGroups();
+};
+
 /// Works out why a serial device could not be opened and what the user can do about it, from
 /// the error of the failed call, the device file, the tty class directory and the process
-/// table. Every root can be replaced so tests can stage a fake system.
+/// table. Every root, and the host, can be replaced so tests can stage a fake system.
 class PortDoctor {
   public:
     /// What stood in the way.
@@ -46,8 +54,9 @@ class PortDoctor {
     std::string GroupFile = "/etc/group";
     /// The login name of the user.
     std::string UserName;
-    /// The groups this process runs with.
-    std::function<std::vector<gid_t>()> ProcessGroups;
+    /// The groups of this process; null: the process is asked. The host must outlive the
+    /// doctor and its copies.
+    void SetHost(PortDoctorHost* host) { host_ = host; }
     /// Lists the ports that exist now (its roots are the tty class directory and /dev).
     PortDiscovery Ports;
 
@@ -55,6 +64,8 @@ class PortDoctor {
     Diagnosis Examine(const std::string& device, int error) const;
 
   private:
+    PortDoctorHost* host_ = nullptr;
+
     std::string GroupName(gid_t gid) const;
     bool GroupListsUser(gid_t gid) const;
     /// Programs that have the device open, as "name (process N)".

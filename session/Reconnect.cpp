@@ -21,12 +21,23 @@ std::string RealPath(const std::string& path) {
 
 }  // namespace
 
-ReconnectWatch::ReconnectWatch()
-    : Exists([](const std::string& path) {
-          struct stat st {};
-          return ::stat(path.c_str(), &st) == 0;
-      }),
-      Now(&TickCount) {}
+bool ReconnectHost::Open(const std::string& path, int32_t baud, const std::string& line) {
+    (void)path;
+    (void)baud;
+    (void)line;
+    return false;
+}
+
+bool ReconnectHost::Exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+int64_t ReconnectHost::Now() {
+    return TickCount();
+}
+
+ReconnectWatch::ReconnectWatch(ReconnectHost* host) : host_(host ? host : &noHost_) {}
 
 std::string ReconnectWatch::ByIdNameOf(const std::string& path) const {
     const std::string device = RealPath(path);
@@ -62,7 +73,7 @@ void ReconnectWatch::Step(bool online, const std::string& portName, int32_t baud
             wasOnline_ = true;
             armed_ = true;
             waiting_ = false;
-            reopenedAt_ = reopening_ ? Now() : -1;
+            reopenedAt_ = reopening_ ? host_->Now() : -1;
             reopening_ = false;
             path_ = portName;
             baud_ = baud;
@@ -74,9 +85,9 @@ void ReconnectWatch::Step(bool online, const std::string& portName, int32_t baud
     if (wasOnline_) {
         wasOnline_ = false;
         if (armed_ && Enabled) {
-            if (reopenedAt_ >= 0 && Now() - reopenedAt_ < BounceMs) {
+            if (reopenedAt_ >= 0 && host_->Now() - reopenedAt_ < BounceMs) {
                 armed_ = false;
-                if (Say) Say(GoneAgainText(WaitingFor()));
+                host_->Say(GoneAgainText(WaitingFor()));
                 return;
             }
             waiting_ = true;
@@ -88,7 +99,7 @@ void ReconnectWatch::Step(bool online, const std::string& portName, int32_t baud
         return;
     }
     const std::string wanted = WaitingFor();
-    if (!Exists(wanted)) return;
+    if (!host_->Exists(wanted)) return;
     // Back under its stable name: open what that name leads to now, unless it was opened by it.
     std::string open = path_;
     if (!byId_.empty() && byId_ != path_) {
@@ -96,7 +107,7 @@ void ReconnectWatch::Step(bool online, const std::string& portName, int32_t baud
         if (open.empty()) return;
     }
     reopening_ = true;
-    if (Open && Open(open, baud_, line_)) {
+    if (host_->Open(open, baud_, line_)) {
         ++reconnects_;
         Step(true, open, baud_, line_);
     } else {

@@ -1,9 +1,23 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace plotwyn {
+
+/// What the reconnect watch needs from outside. The defaults open nothing and say nothing; the
+/// clock and the device check are the system's.
+class ReconnectHost {
+  public:
+    virtual ~ReconnectHost() = default;
+    /// Opens the port without reporting a failure; true when it opened.
+    virtual bool Open(const std::string& path, int32_t baud, const std::string& line);
+    /// Whether a path names an existing file, links followed.
+    virtual bool Exists(const std::string& path);
+    /// Milliseconds of a monotonic clock.
+    virtual int64_t Now();
+    /// Tells the user something once (the device that keeps going away).
+    virtual void Say(const std::string& text) { (void)text; }
+};
 
 /// Waits for a board that went away (unplugged, reset, a failed read or write) to come back
 /// and reopens it with the same speed and line settings. The same device is the same name in
@@ -15,20 +29,18 @@ namespace plotwyn {
 /// closes the port. User-interface thread only.
 class ReconnectWatch {
   public:
-    ReconnectWatch();
+    /// Until a host is set, the defaults of ReconnectHost apply.
+    explicit ReconnectWatch(ReconnectHost* host = nullptr);
+    ReconnectWatch(const ReconnectWatch&) = delete;
+    ReconnectWatch& operator=(const ReconnectWatch&) = delete;
+    /// The open, the clock, the device check and the message; null: the defaults. The host
+    /// must outlive the watch.
+    void SetHost(ReconnectHost* host) { host_ = host ? host : &noHost_; }
 
     /// The option: wait and reconnect. Switching it off ends a wait at the next step.
     bool Enabled = false;
     /// Where the stable names of serial devices are; replaceable for tests.
     std::string ByIdDir = "/dev/serial/by-id";
-    /// Opens the port without reporting a failure; true when it opened.
-    std::function<bool(const std::string& path, int32_t baud, const std::string& line)> Open;
-    /// Whether a path names an existing file, links followed.
-    std::function<bool(const std::string& path)> Exists;
-    /// Milliseconds of a monotonic clock.
-    std::function<int64_t()> Now;
-    /// Tells the user something once (the device that keeps going away).
-    std::function<void(const std::string& text)> Say;
 
     /// What the link is doing now, on every tick: `online`, and the open port's name, speed
     /// and line settings while it is. Notices a new connection and a lost one, and while
@@ -54,6 +66,9 @@ class ReconnectWatch {
 
   private:
     static constexpr int64_t BounceMs = 5000;
+
+    ReconnectHost noHost_;
+    ReconnectHost* host_;
 
     bool wasOnline_ = false;
     /// A connection is open or was lost, not closed by the user.

@@ -30,10 +30,11 @@ void Session::Hooks::CancelPaste() {
     session_.Paste.CancelPaste();
 }
 
-Session::Session() : hooks_(*this), Term(hooks_) {
-    // Progress and failures of a transfer are written into the terminal screen.
-    Xmodem.PutString = [this](std::string_view s) { Term.screen.PutString(s); };
+void Session::TransferHost::PutString(std::string_view s) {
+    session_.Term.screen.PutString(s);
 }
+
+Session::Session() : hooks_(*this), Term(hooks_) {}
 
 int Session::TransferStep(int interval) {
     if (Watch.XmodemReq) {

@@ -60,6 +60,25 @@ class Session {
     };
     Hooks hooks_;
 
+    /// The transfers' host: progress and failure lines go into the screen, the rest to the
+    /// front end's host.
+    class TransferHost final : public XmodemHost {
+      public:
+        explicit TransferHost(Session& session) : session_(session) {}
+        void PutString(std::string_view s) override;
+        std::optional<std::string> AskLoadFile() override { return front_->AskLoadFile(); }
+        std::optional<std::string> AskSaveFile() override { return front_->AskSaveFile(); }
+        void ShowMessage(const std::string& text) override { front_->ShowMessage(text); }
+        void Progress(const XmodemProgress& p) override { front_->Progress(p); }
+        void SetFront(XmodemHost* front) { front_ = front ? front : &noFront_; }
+
+      private:
+        Session& session_;
+        XmodemHost noFront_;
+        XmodemHost* front_ = &noFront_;
+    };
+    TransferHost transferHost_{*this};
+
   public:
     /// Screen, interpreters and graphics layer.
     Terminal Term;
@@ -69,8 +88,13 @@ class Session {
     /// and the scroll-off.
     Keyboard Keys{Term, Watch};
 
-    /// XMODEM transfers; the window supplies the file dialogs and the message box.
-    XmodemEngine Xmodem{SerialLink, Keys.XmodemCancel};
+    /// XMODEM transfers; the window supplies the file dialogs and the message box through
+    /// SetXmodemHost.
+    XmodemEngine Xmodem{SerialLink, Keys.XmodemCancel, &transferHost_};
+    /// The front end's part of the transfers: the file dialogs, the message box and progress
+    /// (null: none). Its PutString is not called: progress and failure lines go into the
+    /// screen. The host must outlive the session.
+    void SetXmodemHost(XmodemHost* host) { transferHost_.SetFront(host); }
     /// The paste and its pump.
     PasteEngine Paste{SerialLink, Term.esc.LastEscTimeStamp()};
     /// The log file.
@@ -116,7 +140,7 @@ class Session {
     /// Switches waiting for a lost board and keeps the choice, as SetLogTimeStamps.
     bool SetReconnect(bool on);
     /// Waits for a board that went away and reconnects; its Enabled follows the option (and
-    /// the command line). The window gives it the open and the message box.
+    /// the command line). Its host (the open and the message box) comes from outside.
     ReconnectWatch Reconnect;
 
     // --- State the main tick reads and the keys, menu and transfers change.

@@ -11,8 +11,11 @@ namespace plotwyn {
 Station::Station()
     : session_(std::make_unique<Session>()), link_(session_->SerialLink), Reports(link_) {
     Reports.LogFileName = [this] { return session_->Log.LogFileName; };
-    session_->Reconnect.Open = [this](const std::string& path, int32_t baud,
-                                      const std::string& line) { return Reopen(path, baud, line); };
+    session_->Reconnect.SetHost(&reconnectLine_);
+}
+
+bool Station::ReconnectLine::Open(const std::string& path, int32_t baud, const std::string& line) {
+    return station_.Reopen(path, baud, line);
 }
 
 Station::Station(LinkOnly)
@@ -43,7 +46,7 @@ bool Station::SerialThreadRunning() const {
 }
 
 void Station::StartBell() {
-    session_->Bell.Player = &PlayTone;
+    session_->Bell.SetHost(&SoundCardBell());
     session_->Bell.Start();
 }
 

@@ -68,6 +68,23 @@ struct LineAges {
 /// No thread runs until asked for: StartSerialThread and StartBell. User-interface thread
 /// only.
 class Station {
+    /// The reconnect watch's host: the station's open, the rest from the front end's host.
+    class ReconnectLine final : public ReconnectHost {
+      public:
+        explicit ReconnectLine(Station& station) : station_(station) {}
+        bool Open(const std::string& path, int32_t baud, const std::string& line) override;
+        bool Exists(const std::string& path) override { return front_->Exists(path); }
+        int64_t Now() override { return front_->Now(); }
+        void Say(const std::string& text) override { front_->Say(text); }
+        void SetFront(ReconnectHost* front) { front_ = front ? front : &noFront_; }
+
+      private:
+        Station& station_;
+        ReconnectHost noFront_;
+        ReconnectHost* front_ = &noFront_;
+    };
+    // Before the session, whose reconnect watch uses it.
+    ReconnectLine reconnectLine_{*this};
     // First, so they are made before the parts that use the link and go after them.
     std::unique_ptr<Session> session_;
     std::unique_ptr<Link> bareLink_;
@@ -144,6 +161,10 @@ class Station {
     /// and --reconnect switches the reconnect watch on. True when a port was given, to be
     /// connected as Ctrl+Space connects a known one.
     bool UseCommandLine(const CommandLine& line);
+    /// The front end's part of the reconnect watch: the message, and the clock and the
+    /// device check when they are not the system's (null: the defaults). The open is the
+    /// station's, as Ctrl+Space opens a known port. The host must outlive the station.
+    void SetReconnectHost(ReconnectHost* host) { reconnectLine_.SetFront(host); }
     /// The reconnect watch's step (every 300 ms and after a connect): tells it what the link
     /// is doing, and it reopens a lost board once it is back.
     void ReconnectStep();

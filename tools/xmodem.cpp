@@ -167,6 +167,38 @@ class ProgressLine {
     bool dirty_ = false;
 };
 
+/// The transfer's host on a shell: the file named on the command line answers both file
+/// questions, progress goes to the progress line, and a failed save keeps its error.
+class ShellHost final : public XmodemHost {
+  public:
+    ShellHost(const std::string& file, bool sending)
+        : file_(file), sending_(sending), progress_(::isatty(2) != 0) {}
+    std::optional<std::string> AskLoadFile() override { return file_; }
+    std::optional<std::string> AskSaveFile() override { return file_; }
+    void Progress(const XmodemProgress& p) override { progress_.Show(p); }
+    void ShowMessage(const std::string& text) override {
+        const int err = errno;
+        if (text == InPlaceText(file_)) {
+            std::fprintf(stderr,
+                         "plotwyn64-xmodem: the folder of %s cannot be written, so the file "
+                         "was overwritten in place\n",
+                         file_.c_str());
+            return;
+        }
+        if (!sending_ && err != 0) WriteError = std::strerror(err);
+    }
+    /// Ends the progress line.
+    void EndProgress() { progress_.End(); }
+
+    /// Why the save failed, when the system said.
+    std::string WriteError;
+
+  private:
+    std::string file_;
+    bool sending_;
+    ProgressLine progress_;
+};
+
 /// Waits up to `ms` for the board's "XMODEM SEND" line; bytes before it are passed over.
 bool AwaitSendLine(Link& link, int64_t ms) {
     XmodemWatch watch;
@@ -273,23 +305,8 @@ int main(int argc, char** argv) {
         if (interrupted) cancel = true;
     });
 
-    XmodemEngine engine(link, cancel);
-    ProgressLine progress(::isatty(2) != 0);
-    engine.Progress = [&](const XmodemProgress& p) { progress.Show(p); };
-    engine.AskLoadFile = [&] { return std::optional<std::string>(file); };
-    engine.AskSaveFile = [&] { return std::optional<std::string>(file); };
-    std::string writeError;
-    engine.ShowMessage = [&](const std::string& text) {
-        const int err = errno;
-        if (text == InPlaceText(file)) {
-            std::fprintf(stderr,
-                         "plotwyn64-xmodem: the folder of %s cannot be written, so the file "
-                         "was overwritten in place\n",
-                         file.c_str());
-            return;
-        }
-        if (!sending && err != 0) writeError = std::strerror(err);
-    };
+    ShellHost host(file, sending);
+    XmodemEngine engine(link, cancel, &host);
 
     XmodemResult result = XmodemResult::Done;
     bool noSendLine = false;
@@ -316,7 +333,7 @@ int main(int argc, char** argv) {
             result = engine.ReceiveFile();
         }
     }
-    progress.End();
+    host.EndProgress();
     const bool lost = link.LinkState() != LinkOnline;
     DrainTx(link, 1000);
 
@@ -352,8 +369,8 @@ int main(int argc, char** argv) {
     int status = ExitDone;
     if (trouble) {
         std::string text = TroubleText(*trouble, port, file);
-        if (*trouble == Trouble::WriteFailed && !writeError.empty())
-            text += ": " + writeError + " (a file already there is kept as it was)";
+        if (*trouble == Trouble::WriteFailed && !host.WriteError.empty())
+            text += ": " + host.WriteError + " (a file already there is kept as it was)";
         status = Fail(text);
     }
     station.ClosePort();

@@ -12,13 +12,12 @@
 
 namespace plotwyn {
 
-LogWriter::LogWriter(Link& link)
-    : WallClockMs([] {
-          using namespace std::chrono;
-          return int64_t(
-              duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
-      }),
-      link_(link) {
+int64_t LogHost::WallClockMs() {
+    using namespace std::chrono;
+    return int64_t(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+LogWriter::LogWriter(Link& link) : link_(link) {
     buffer_.reserve(BufferSize);
 }
 
@@ -34,7 +33,7 @@ std::string LogWriter::TimeStampText(int64_t msSinceEpoch) {
 }
 
 void LogWriter::PutTimeStamp() {
-    buffer_ += TimeStampText(WallClockMs ? WallClockMs() : 0);
+    buffer_ += TimeStampText(host_->WallClockMs());
 }
 
 LogWriter::~LogWriter() {

@@ -1,11 +1,18 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace plotwyn {
 
 class Link;
+
+/// What the log needs from outside: the time for its time stamps.
+class LogHost {
+  public:
+    virtual ~LogHost() = default;
+    /// Milliseconds since the epoch; by default the system's wall clock.
+    virtual int64_t WallClockMs();
+};
 
 /// Records what the terminal prints in a text file: printable characters, TAB, LF and CR as
 /// character output hands them over. Buffered; flushed after every CR so the file on disk is
@@ -15,6 +22,8 @@ class LogWriter {
   public:
     /// Errors 12 and 13 are reported through the link's pending error.
     explicit LogWriter(Link& link);
+    /// The clock of the time stamps; null: the wall clock. The host must outlive the writer.
+    void SetHost(LogHost* host) { host_ = host ? host : &noHost_; }
     ~LogWriter();
     LogWriter(const LogWriter&) = delete;
     LogWriter& operator=(const LogWriter&) = delete;
@@ -26,8 +35,6 @@ class LogWriter {
     /// Each logged line starts with the local time, "[2026-12-15 20:41:03.123] ": the first
     /// line of a log and each line after an LF (a bare CR starts none). Off: the bytes alone.
     bool TimeStamps = false;
-    /// Milliseconds since the epoch for the time stamps; replaceable for tests.
-    std::function<int64_t()> WallClockMs;
 
     /// Starts a new log in `name`, replacing an existing file. On failure logging stays off
     /// and error 13 is reported. Returns whether logging is on.
@@ -57,6 +64,8 @@ class LogWriter {
     void PutTimeStamp();
 
     Link& link_;
+    LogHost noHost_;
+    LogHost* host_ = &noHost_;
     int fd_ = -1;
     std::string buffer_;
     /// The next byte logged begins a line.

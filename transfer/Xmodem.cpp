@@ -58,15 +58,8 @@ void StripXmodemPadding(std::string& data) {
     data.resize(n);
 }
 
-XmodemEngine::XmodemEngine(Link& link, bool& cancel) : link_(link), cancel_(cancel) {}
-
-void XmodemEngine::Put(std::string_view s) {
-    if (PutString) PutString(s);
-}
-
-void XmodemEngine::Report(const XmodemProgress& p) {
-    if (Progress) Progress(p);
-}
+XmodemEngine::XmodemEngine(Link& link, bool& cancel, XmodemHost* host)
+    : link_(link), cancel_(cancel), host_(host ? host : &noHost_) {}
 
 void XmodemEngine::BeginTransfer() {
     cancel_ = false;
@@ -93,8 +86,8 @@ XmodemResult XmodemEngine::SendFile() {
     Failure = XmodemFailure::None;
     const auto fail = [this](XmodemFailure why = XmodemFailure::NoAnswer) {
         Failure = why;
-        Put(Blank16);
-        Put("** timeout error **");
+        host_->PutString(Blank16);
+        host_->PutString("** timeout error **");
         return XmodemResult::TimedOut;
     };
 
@@ -103,13 +96,12 @@ XmodemResult XmodemEngine::SendFile() {
     link_.QueueString(std::string_view("\x18", 1));
     if (!link_.WaitRxByte(XAck, AnswerTimeout)) return fail();
 
-    const std::optional<std::string> file = AskLoadFile ? AskLoadFile() : std::nullopt;
+    const std::optional<std::string> file = host_->AskLoadFile();
     if (!file) return XmodemResult::DialogCancelled;
 
     std::string text;
     const bool readOk = ReadTextLines(*file, text) == TextReadResult::Ok;
-    if (!readOk && ShowMessage)
-        ShowMessage("\r      Exception reading from file " + *file + "      \r");
+    if (!readOk) host_->ShowMessage("\r      Exception reading from file " + *file + "      \r");
     PrepareText(text, false, true);
     if (text.empty()) return readOk ? XmodemResult::NothingToSend : XmodemResult::ReadFailed;
 
@@ -125,7 +117,7 @@ XmodemResult XmodemEngine::SendFile() {
     progress.Total = total;
     while (pos < total && !cancel_) {
         ++BlockNumber;
-        Put("  " + std::to_string(total - pos) + " \r");
+        host_->PutString("  " + std::to_string(total - pos) + " \r");
 
         std::string block;
         block.reserve(XmodemBlockSize + 4);
@@ -147,11 +139,11 @@ XmodemResult XmodemEngine::SendFile() {
             return fail(refused ? XmodemFailure::BlockRefused : XmodemFailure::NoAnswer);
         progress.Bytes = pos;
         ++progress.Blocks;
-        Report(progress);
+        host_->Progress(progress);
         link_.IdleWait(TurnaroundMs);
     }
 
-    Put("  wait...\r");
+    host_->PutString("  wait...\r");
     const bool cancelled = cancel_;
     link_.QueueString(cancelled ? std::string_view("\x18", 1) : std::string_view("\x04", 1));
     return cancelled ? XmodemResult::Cancelled : XmodemResult::Done;
@@ -214,7 +206,7 @@ XmodemResult XmodemEngine::ReceiveFile() {
         }
         if (b == XEot) {
             link_.QueueString(std::string_view("\x06", 1));
-            Put(Blank16);
+            host_->PutString(Blank16);
             complete = true;
             break;
         }
@@ -225,7 +217,7 @@ XmodemResult XmodemEngine::ReceiveFile() {
         const bool whole = ReadBlockBody(block, dataStart);
         if (cancel_) {
             link_.QueueString(std::string_view("\x18", 1));
-            Put(Blank16);
+            host_->PutString(Blank16);
             return XmodemResult::Cancelled;
         }
         const XmodemBlockCheck check =
@@ -257,8 +249,8 @@ XmodemResult XmodemEngine::ReceiveFile() {
             // A board that never stops would fill the memory; nothing of it is saved.
             link_.QueueString(std::string_view("\x18", 1));
             Failure = XmodemFailure::TooLarge;
-            Put(Blank16);
-            Put(TooLargeText(MaxReceiveBytes));
+            host_->PutString(Blank16);
+            host_->PutString(TooLargeText(MaxReceiveBytes));
             data.clear();
             return XmodemResult::TooLarge;
         }
@@ -268,15 +260,15 @@ XmodemResult XmodemEngine::ReceiveFile() {
         BlockNumber = expected;
         ++expected;
         anyStored = true;
-        Put("  " + std::to_string(data.size()) + "\r");
+        host_->PutString("  " + std::to_string(data.size()) + "\r");
         progress.Bytes = int64_t(data.size());
         ++progress.Blocks;
-        Report(progress);
+        host_->Progress(progress);
     }
 
     if (failed) {
-        Put(Blank16);
-        Put("** timeout error **\r\n");
+        host_->PutString(Blank16);
+        host_->PutString("** timeout error **\r\n");
         return XmodemResult::TimedOut;
     }
     std::string file = data;
@@ -286,16 +278,16 @@ XmodemResult XmodemEngine::ReceiveFile() {
 XmodemResult XmodemEngine::SaveReceived(std::string& data) {
     StripXmodemPadding(data);
     if (data.size() < 2 || data.compare(data.size() - 2, 2, "\r\n") != 0) data += "\r\n";
-    const std::optional<std::string> file = AskSaveFile ? AskSaveFile() : std::nullopt;
+    const std::optional<std::string> file = host_->AskSaveFile();
     if (!file) return XmodemResult::DialogCancelled;
     // Through a temporary file and a rename: a full disk or a size limit leaves the file that
     // was there as it was.
     const SafeSaveResult saved = SaveFileSafely(*file, data);
     if (saved == SafeSaveResult::Failed) {
-        if (ShowMessage) ShowMessage("\r      Exception writing to file " + *file + "      \r");
+        host_->ShowMessage("\r      Exception writing to file " + *file + "      \r");
         return XmodemResult::WriteFailed;
     }
-    if (saved == SafeSaveResult::InPlace && ShowMessage) ShowMessage(InPlaceText(*file));
+    if (saved == SafeSaveResult::InPlace) host_->ShowMessage(InPlaceText(*file));
     return XmodemResult::Done;
 }
 

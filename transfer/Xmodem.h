@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,25 +81,36 @@ std::string InPlaceText(const std::string& file);
 /// Removes the padding a sender puts after the file: the trailing run of NUL and SUB bytes.
 void StripXmodemPadding(std::string& data);
 
+/// What a transfer needs from the rest of the program. The defaults suit a caller with no
+/// screen and no dialogs: lines and progress go nowhere, a file question is cancelled (the
+/// transfer ends quietly) and messages are dropped.
+class XmodemHost {
+  public:
+    virtual ~XmodemHost() = default;
+    /// Writes progress and failure lines into the terminal screen.
+    virtual void PutString(std::string_view s) { (void)s; }
+    /// The "XModem LOAD" dialog: the file to send, or nothing when cancelled.
+    virtual std::optional<std::string> AskLoadFile() { return std::nullopt; }
+    /// The "XModem SAVE" dialog: where to save, or nothing when cancelled.
+    virtual std::optional<std::string> AskSaveFile() { return std::nullopt; }
+    /// A simple message box (file exceptions).
+    virtual void ShowMessage(const std::string& text) { (void)text; }
+    /// Called after every block.
+    virtual void Progress(const XmodemProgress& p) { (void)p; }
+};
+
 /// XMODEM with 128-byte blocks and an arithmetic checksum, the board starting it: sends a file
 /// the board loads, and receives and saves a file the board sends. Runs on the user-interface
 /// thread inside one Timer3 event, reading RxRing and queueing into TxRing through the link;
 /// the link's waits keep handling window events. Progress and failures go to the screen.
 class XmodemEngine {
   public:
-    /// `cancel` is the flag a typed Ctrl-C sets.
-    XmodemEngine(Link& link, bool& cancel);
-
-    /// Writes progress and failure lines into the terminal screen.
-    std::function<void(std::string_view)> PutString;
-    /// The "XModem LOAD" dialog: the file to send, or nothing when cancelled.
-    std::function<std::optional<std::string>()> AskLoadFile;
-    /// The "XModem SAVE" dialog: where to save, or nothing when cancelled.
-    std::function<std::optional<std::string>()> AskSaveFile;
-    /// A simple message box (file exceptions).
-    std::function<void(const std::string&)> ShowMessage;
-    /// Called after every block; optional.
-    std::function<void(const XmodemProgress&)> Progress;
+    /// `cancel` is the flag a typed Ctrl-C sets. Until a host is set, the defaults of
+    /// XmodemHost apply.
+    XmodemEngine(Link& link, bool& cancel, XmodemHost* host = nullptr);
+    /// The screen, dialogs and message box of the transfers; null: the defaults. The host
+    /// must outlive the engine.
+    void SetHost(XmodemHost* host) { host_ = host ? host : &noHost_; }
 
     /// Set from the link's rate when a transfer starts.
     int32_t TransferTimeout = 3000;
@@ -133,8 +143,6 @@ class XmodemEngine {
     const std::string& ReceivedData() const { return received_; }
 
   private:
-    void Put(std::string_view s);
-    void Report(const XmodemProgress& p);
     bool ReadBlockBody(uint8_t* block, int64_t& dataStart);
     bool AwaitBlockAck(bool& refused);
     bool DrainUntilQuiet();
@@ -142,6 +150,8 @@ class XmodemEngine {
 
     Link& link_;
     bool& cancel_;
+    XmodemHost noHost_;
+    XmodemHost* host_;
     std::string received_;
 };
 

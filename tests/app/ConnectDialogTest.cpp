@@ -28,7 +28,7 @@ class ConnectDialogTest : public ::testing::Test {
         tree.AddPort("ttyACM0", "cdc_acm");
         discovery.SysRoot = tree.sys;
         discovery.DevRoot = tree.dev;
-        discovery.ProbeUart = [](const std::string&) { return false; };
+        discovery.SetHost(&noUarts);
     }
     std::unique_ptr<TForm3> Make() {
         auto form = std::make_unique<TForm3>(sel, discovery);
@@ -41,6 +41,7 @@ class ConnectDialogTest : public ::testing::Test {
     QString Usb() const { return QString::fromStdString(tree.dev + "/ttyUSB0"); }
 
     FakeTtyTree tree;
+    plotwyn::test::NoUarts noUarts;
     PortDiscovery discovery;
     DialogSelection sel;
 };

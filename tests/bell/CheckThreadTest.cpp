@@ -14,35 +14,48 @@ using namespace plotwyn;
 
 namespace {
 
-// The bell loop on simulated time: sleeping advances the clock, a tone takes its 100 ms.
-struct SimulatedBell {
-    SimulatedBell()
-        : bell(queue, volume, [this](int32_t f, int32_t d, int32_t v, bool vib) {
-              tones.push_back({now, f, d, v, vib});
-              now += d;
-              return deviceOpens;
-          }) {
-        bell.Clock = [this] { return now; };
-        bell.Sleep = [this](int64_t ms) { now += ms; };
-        bell.Idle = [this] { now += 10; };
+// Simulated time for the bell loop: sleeping advances the clock, a tone takes its duration,
+// and every tone is recorded.
+struct SimulatedTime : BellHost {
+    struct Tone {
+        int64_t at;
+        int32_t frequency, duration, volume;
+        bool vibrato;
+    };
+    bool PlayTone(int32_t f, int32_t d, int32_t v, bool vib) override {
+        tones.push_back({now, f, d, v, vib});
+        now += d;
+        return deviceOpens;
     }
+    int64_t Clock() override { return now; }
+    void Sleep(TCheckThread&, int64_t ms) override { now += ms; }
+    void Idle(TCheckThread&) override { now += 10; }
+
+    bool deviceOpens = true;
+    int64_t now = 1000;
+    std::vector<Tone> tones;
+};
+
+// The bell loop on its own queue, on simulated time.
+struct SimulatedBell : SimulatedTime {
     /// Runs the loop until `ms` of simulated time have passed.
     void RunFor(int64_t ms) {
         const int64_t end = now + ms;
         while (now < end) bell.Execute();
     }
 
-    struct Tone {
-        int64_t at;
-        int32_t frequency, duration, volume;
-        bool vibrato;
-    };
     BellCounter queue;
     std::atomic<uint8_t> volume{50};
-    bool deviceOpens = true;
-    int64_t now = 1000;
-    std::vector<Tone> tones;
-    TCheckThread bell;
+    TCheckThread bell{queue, volume, this};
+};
+
+// Counts the tones, on real time; no sound device opens.
+struct CountingPlayer : BellHost {
+    bool PlayTone(int32_t, int32_t, int32_t, bool) override {
+        ++played;
+        return false;
+    }
+    std::atomic<int> played{0};
 };
 
 }  // namespace
@@ -68,27 +81,21 @@ TEST(BellThread, OneToneEvery250MsAtTheCurrentVolume) {
 TEST(BellThread, ABurstOfBelsRingsFourTimes) {
     test::TestTerminal t;
     std::atomic<uint8_t> volume{50};
-    int played = 0;
-    TCheckThread bell(t.term.screen.BellQueue(), volume, [&](int32_t, int32_t, int32_t, bool) {
-        ++played;
-        return true;
-    });
-    int64_t now = 0;
-    bell.Clock = [&] { return now; };
-    bell.Sleep = [&](int64_t ms) { now += ms; };
-    bell.Idle = [&] { now += 10; };
+    SimulatedTime sim;
+    sim.now = 0;
+    TCheckThread bell(t.term.screen.BellQueue(), volume, &sim);
 
     t.Feed(std::string(20, '\a'));
     EXPECT_EQ(t.term.screen.BellQueue(), 16);
-    while (now < 3000) bell.Execute();
-    EXPECT_EQ(played, 4);
+    while (sim.now < 3000) bell.Execute();
+    EXPECT_EQ(sim.tones.size(), 4u);
 
     // A request made while the thread works through the backlog is not lost.
     t.Feed("\a\a");
     bell.Execute();
     t.Feed("\a");
-    while (now < 6000) bell.Execute();
-    EXPECT_EQ(played, 7);
+    while (sim.now < 6000) bell.Execute();
+    EXPECT_EQ(sim.tones.size(), 7u);
 }
 
 TEST(BellThread, VolumeZeroUsesRequestsUpSilently) {
@@ -115,11 +122,9 @@ TEST(BellThread, WithoutASoundDeviceRequestsAreDroppedAndTheLoopGoesOn) {
 TEST(BellThread, RealThreadSleepsUntilABellIsQueuedAndStops) {
     BellCounter queue;
     std::atomic<uint8_t> volume{50};
-    std::atomic<int> played{0};
-    TCheckThread bell(queue, volume, [&](int32_t, int32_t, int32_t, bool) {
-        ++played;
-        return false;
-    });
+    CountingPlayer player;
+    std::atomic<int>& played = player.played;
+    TCheckThread bell(queue, volume, &player);
     ASSERT_TRUE(bell.Start());
     // With nothing queued the thread does not come round to look.
     SleepMs(120);
@@ -134,11 +139,7 @@ TEST(BellThread, RealThreadSleepsUntilABellIsQueuedAndStops) {
 
     // A BEL from the board and a hot key wake it the same way.
     test::TestTerminal t;
-    TCheckThread fromScreen(t.term.screen.BellQueue(), volume,
-                            [&](int32_t, int32_t, int32_t, bool) {
-                                ++played;
-                                return false;
-                            });
+    TCheckThread fromScreen(t.term.screen.BellQueue(), volume, &player);
     ASSERT_TRUE(fromScreen.Start());
     t.Feed("\a");
     while (played < 3 && ElapsedMs(start) < 5000) SleepMs(5);
@@ -157,20 +158,26 @@ TEST(BellThread, StopDoesNotWaitForASoundDeviceThatNeverTakesTheTone) {
         std::condition_variable cv;
         bool entered = false, release = false, returned = false;
     };
-    auto gate = std::make_shared<Gate>();
+    // The host outlives the bell, as the sound card's does; the tone holds the gate itself.
+    struct GatedPlayer : BellHost {
+        bool PlayTone(int32_t, int32_t, int32_t, bool) override {
+            const std::shared_ptr<Gate> gate = this->gate;
+            std::unique_lock<std::mutex> lock(gate->lock);
+            gate->entered = true;
+            gate->cv.notify_all();
+            gate->cv.wait(lock, [&] { return gate->release; });
+            gate->returned = true;
+            gate->cv.notify_all();
+            return true;
+        }
+        std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    };
+    GatedPlayer player;
+    const std::shared_ptr<Gate> gate = player.gate;
     {
         BellCounter queue;
         std::atomic<uint8_t> volume{50};
-        auto bell =
-            std::make_unique<TCheckThread>(queue, volume, [gate](int32_t, int32_t, int32_t, bool) {
-                std::unique_lock<std::mutex> lock(gate->lock);
-                gate->entered = true;
-                gate->cv.notify_all();
-                gate->cv.wait(lock, [&] { return gate->release; });
-                gate->returned = true;
-                gate->cv.notify_all();
-                return true;
-            });
+        auto bell = std::make_unique<TCheckThread>(queue, volume, &player);
         ASSERT_TRUE(bell->Start());
         queue = 1;
         {

@@ -5,7 +5,14 @@
 
 #include <unistd.h>
 
+#include "serial/PortDiscovery.h"
+
 namespace plotwyn::test {
+
+/// A machine whose on-board UART placeholders have no UART behind them.
+struct NoUarts : PortDiscoveryHost {
+    bool ProbeUart(const std::string&) override { return false; }
+};
 
 /// A stand-in for the tty class directory and /dev in a fresh temporary directory.
 class FakeTtyTree {

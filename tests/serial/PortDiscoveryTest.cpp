@@ -41,12 +41,18 @@ TEST(PortDiscoveryTest, AdaptersFirstThenPresentUartsInNumericOrder) {
         PortDiscovery discovery;
         discovery.SysRoot = tree.sys;
         discovery.DevRoot = tree.dev;
-        std::vector<std::string> probed;
-        discovery.ProbeUart = [&](const std::string& path) {
-            probed.push_back(path);
-            return path == tree.dev + "/ttyS0" || path == tree.dev + "/ttyS10" ||
-                   path == tree.dev + "/ttyS2";
-        };
+        // UARTs sit behind ttyS0, ttyS2 and ttyS10 alone.
+        struct Probe : PortDiscoveryHost {
+            explicit Probe(const std::string& d) : dev(d) {}
+            bool ProbeUart(const std::string& path) override {
+                probed.push_back(path);
+                return path == dev + "/ttyS0" || path == dev + "/ttyS10" || path == dev + "/ttyS2";
+            }
+            std::string dev;
+            std::vector<std::string> probed;
+        } probe(tree.dev);
+        discovery.SetHost(&probe);
+        const std::vector<std::string>& probed = probe.probed;
         const std::vector<std::string> expected = {tree.dev + "/ttyACM0", tree.dev + "/ttyUSB0",
                                                    tree.dev + "/ttyUSB1", tree.dev + "/ttyS0",
                                                    tree.dev + "/ttyS2",   tree.dev + "/ttyS10"};

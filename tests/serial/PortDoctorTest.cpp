@@ -20,8 +20,8 @@ using Finding = PortDoctor::Finding;
 
 // A staged system: the tty tree and /dev, a process table and a group file. Device files of
 // the tree are plain files; the cases that need a real character device use /dev/null, whose
-// group the group file names as the serial group.
-class PortDoctorTest : public ::testing::Test {
+// group the group file names as the serial group. The fixture is the doctor's host.
+class PortDoctorTest : public ::testing::Test, protected PortDoctorHost {
   protected:
     PortDoctorTest() {
         proc = tree.root + "/proc";
@@ -32,10 +32,10 @@ class PortDoctorTest : public ::testing::Test {
         doctor.ProcRoot = proc;
         doctor.GroupFile = tree.root + "/group";
         doctor.UserName = "alice";
-        doctor.ProcessGroups = [this] { return groups; };
+        doctor.SetHost(this);
         doctor.Ports.SysRoot = tree.sys;
         doctor.Ports.DevRoot = tree.dev;
-        doctor.Ports.ProbeUart = [](const std::string&) { return false; };
+        doctor.Ports.SetHost(&noUarts);
         Groups("");
     }
 
@@ -57,6 +57,8 @@ class PortDoctorTest : public ::testing::Test {
     std::string proc;
     gid_t nullGid = 0;
     std::vector<gid_t> groups{100};
+    std::vector<gid_t> ProcessGroups() override { return groups; }
+    plotwyn::test::NoUarts noUarts;
     PortDoctor doctor;
 };
 

@@ -15,22 +15,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A staged machine: which device paths exist, which open, and a clock the test moves.
-class ReconnectTest : public ::testing::Test {
+// A staged machine: which device paths exist, which open, and a clock the test moves. The
+// fixture is the watch's host.
+class ReconnectTest : public ::testing::Test, protected ReconnectHost {
   protected:
     ReconnectTest() {
         watch.Enabled = true;
         watch.ByIdDir = "/nonexistent/by-id";
-        watch.Exists = [this](const std::string& p) { return present.count(p) != 0; };
-        watch.Now = [this] { return now; };
-        watch.Open = [this](const std::string& p, int32_t baud, const std::string& line) {
-            opens.push_back(p + " " + std::to_string(baud) + " " + line);
-            if (!opens_ok) return false;
-            online = true;
-            return true;
-        };
-        watch.Say = [this](const std::string& text) { said.push_back(text); };
     }
+    bool Exists(const std::string& p) override {
+        return realFiles ? ReconnectHost::Exists(p) : present.count(p) != 0;
+    }
+    int64_t Now() override { return now; }
+    bool Open(const std::string& p, int32_t baud, const std::string& line) override {
+        opens.push_back(p + " " + std::to_string(baud) + " " + line);
+        if (!opens_ok) return false;
+        online = true;
+        return true;
+    }
+    void Say(const std::string& text) override { said.push_back(text); }
     /// One error-report tick, with the link as it is now.
     void Tick(int64_t ms = 300) {
         now += ms;
@@ -48,7 +51,9 @@ class ReconnectTest : public ::testing::Test {
         Tick();
     }
 
-    ReconnectWatch watch;
+    ReconnectWatch watch{this};
+    /// Device paths are looked up in the file system, not in `present`.
+    bool realFiles = false;
     std::set<std::string> present;
     std::string port;
     bool online = false;
@@ -167,7 +172,7 @@ TEST_F(ReconnectTest, TheStableNameFindsTheAdapterUnderItsNewName) {
     const std::string stable = (root / "by-id" / "usb-FTDI_FT232R_A1-if00-port0").string();
     fs::create_symlink("../ttyUSB0", stable);
     watch.ByIdDir = (root / "by-id").string();
-    watch.Exists = [](const std::string& p) { return fs::exists(p); };
+    realFiles = true;
     EXPECT_EQ(watch.ByIdNameOf(a), stable);
     EXPECT_EQ(watch.ByIdNameOf(b), "");
 

@@ -18,6 +18,7 @@
 #include "serial/Port.h"
 #include "serial/SerialThread.h"
 #include "tests/serial/PtyBoard.h"
+#include "tests/transfer/FakeXmodemHost.h"
 #include "tests/transfer/LrzszPeer.h"
 #include "transfer/TextPrep.h"
 #include "transfer/Xmodem.h"
@@ -76,8 +77,7 @@ std::string SafeName(std::string s) {
 /// The terminal's side: the link, the serial thread and the engine, on the pty's device.
 class EngineOverPty : public ::testing::TestWithParam<size_t> {
   protected:
-    EngineOverPty() : serial(link), engine(link, cancel) {
-        engine.PutString = [this](std::string_view s) { screen += s; };
+    EngineOverPty() : serial(link), engine(link, cancel, &host) {
         dir = fs::temp_directory_path() /
               SafeName("xmodem-interop-" + std::to_string(::getpid()) + "-" +
                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -98,10 +98,10 @@ class EngineOverPty : public ::testing::TestWithParam<size_t> {
     Link link;
     TSerialThread serial;
     bool cancel = false;
+    plotwyn::test::FakeXmodemHost host;
     XmodemEngine engine;
     fs::path dir;
     bool online = false;
-    std::string screen;
 };
 
 TEST_P(EngineOverPty, SendsToRx) {
@@ -116,7 +116,7 @@ TEST_P(EngineOverPty, SendsToRx) {
         ours = ProgramText(n);
     }
     WriteFile(dir / "ours.bas", ours);
-    engine.AskLoadFile = [&] { return std::optional<std::string>((dir / "ours.bas").string()); };
+    host.loadFile = (dir / "ours.bas").string();
 
     LrzszPeer peer(board.master);
     bool loaded = false;
@@ -125,7 +125,7 @@ TEST_P(EngineOverPty, SendsToRx) {
     const XmodemResult result = engine.SendFile();
     DrainTx();
     shim.join();
-    ASSERT_EQ(result, XmodemResult::Done) << screen;
+    ASSERT_EQ(result, XmodemResult::Done) << host.screen;
     ASSERT_TRUE(loaded);
     EXPECT_EQ(peer.Wait(), 0);
 
@@ -144,7 +144,7 @@ TEST_P(EngineOverPty, ReceivesFromSx) {
     ASSERT_TRUE(online);
     const std::string theirs = BoardText(GetParam());
     WriteFile(dir / "peer.bas", theirs);
-    engine.AskSaveFile = [&] { return std::optional<std::string>((dir / "ours.bas").string()); };
+    host.saveFile = (dir / "ours.bas").string();
 
     LrzszPeer peer(board.master);
     ASSERT_TRUE(peer.SendFrom((dir / "peer.bas").string()));
@@ -173,8 +173,9 @@ TEST(EngineOverPtyQuiet, AnEmptiedFileIsNotSentAfterTheFirstCan) {
         fs::temp_directory_path() / ("blank-" + std::to_string(::getpid()) + ".bas");
     WriteFile(file, "  \n\n\x01\x02 \r\n");
     bool cancel = false;
-    XmodemEngine engine(link, cancel);
-    engine.AskLoadFile = [&] { return std::optional<std::string>(file.string()); };
+    plotwyn::test::FakeXmodemHost host;
+    host.loadFile = file.string();
+    XmodemEngine engine(link, cancel, &host);
 
     LrzszPeer peer(board.master);
     bool loaded = true;

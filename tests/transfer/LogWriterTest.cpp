@@ -86,8 +86,12 @@ TEST_F(LogWriterTest, LogsWhatThePrinterPrints) {
 // With time stamps on, each line the printer starts carries the time its first byte was
 // logged; a CR alone (a transfer's progress count) stays on its line. Off, nothing is added.
 TEST_F(LogWriterTest, TimeStampsStartEachLine) {
-    int64_t now = 1797367263123;  // the clock moves on a second each time it is read
-    log.WallClockMs = [&] { return (now += 1000) - 1000; };
+    // The clock moves on a second each time it is read.
+    struct SteppingClock : LogHost {
+        int64_t now = 1797367263123;
+        int64_t WallClockMs() override { return (now += 1000) - 1000; }
+    } clock;
+    log.SetHost(&clock);
     const std::string at0 = LogWriter::TimeStampText(1797367263123);
     const std::string at1 = LogWriter::TimeStampText(1797367264123);
     const struct {
@@ -103,7 +107,7 @@ TEST_F(LogWriterTest, TimeStampsStartEachLine) {
         {"an empty line", "\r\n\r\n", at0 + "\r\n" + at1 + "\r\n"},
     };
     for (const auto& c : cases) {
-        now = 1797367263123;
+        clock.now = 1797367263123;
         log.TimeStamps = true;
         ASSERT_TRUE(log.StartLogging(file));
         Feed(c.board);

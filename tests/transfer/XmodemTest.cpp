@@ -15,6 +15,7 @@
 
 #include "transfer/XmodemWatch.h"
 #include "tests/transfer/FakeLine.h"
+#include "tests/transfer/FakeXmodemHost.h"
 #include "transfer/TextPrep.h"
 #include "transfer/Xmodem.h"
 #include "tests/FileText.h"
@@ -134,23 +135,14 @@ std::string Text128(char fill, size_t n = 128) {
     return s;
 }
 
-class XmodemTest : public ::testing::Test {
+// The fixture is the engine's host: the screen, the dialogs and the message boxes.
+class XmodemTest : public ::testing::Test, protected plotwyn::test::FakeXmodemHost {
   protected:
-    XmodemTest() : engine(line.link, cancel) {
+    XmodemTest() : engine(line.link, cancel, this) {
         dir = fs::temp_directory_path() /
               ("xmodem-test-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
-        engine.PutString = [this](std::string_view s) { screen += s; };
-        engine.AskLoadFile = [this]() -> std::optional<std::string> {
-            ++dialogs;
-            return loadFile;
-        };
-        engine.AskSaveFile = [this]() -> std::optional<std::string> {
-            ++dialogs;
-            return saveFile;
-        };
-        engine.ShowMessage = [this](const std::string& m) { messages.push_back(m); };
     }
     ~XmodemTest() override { fs::remove_all(dir); }
 
@@ -170,11 +162,6 @@ class XmodemTest : public ::testing::Test {
     bool cancel = false;
     XmodemEngine engine;
     fs::path dir;
-    std::string screen;
-    int dialogs = 0;
-    std::optional<std::string> loadFile;
-    std::optional<std::string> saveFile;
-    std::vector<std::string> messages;
 };
 
 const std::string TimeoutSendLine = std::string(16, ' ') + "\r** timeout error **";
