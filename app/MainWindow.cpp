@@ -405,18 +405,17 @@ void TForm1::Message(const std::string& text) {
 }
 
 void TForm1::WireKeyboard() {
-    Sess->Keys.CopyViewVisible = [this] { return !Memo1->isHidden(); };
-    Sess->Keys.CloseCopyView = [this] { CloseCopyView(); };
-    Sess->Keys.HotKeys = [this](const KeyData& key, std::string& s) { FormHotKeys(key, s); };
-    Sess->Hot.SetHost(this);
-    Sess->Mouse.CopyViewVisible = [this] { return !Memo1->isHidden(); };
-    Sess->Mouse.Warn = [this](const std::string& text) { Message(text); };
+    Sess->SetInputHost(this);
     // Key preview: every key meant for this window, whichever child has the focus, is seen
     // by the window first. The copy view still gets its keys after that.
     qApp->installEventFilter(this);
 }
 
-void TForm1::FormHotKeys(const KeyData& key, std::string& s) {
+bool TForm1::CopyViewVisible() const {
+    return !Memo1->isHidden();
+}
+
+void TForm1::RunHotKeys(const KeyData& key, std::string& s) {
     Sess->Hot.FormKeyUp(key, s);
     // Alt+S: keep what the terminal shows as a picture.
     if (key.Key == Qt::Key_S && key.Alt && !key.Ctrl && !key.Shift) SaveScreenPicture();

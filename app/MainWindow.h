@@ -67,7 +67,7 @@ struct TickState {
 
 /// The main window: status row, framed terminal panel, the main tick and start-up/shutdown.
 /// It builds the widgets, routes events to the session and paints what the session holds.
-class TForm1 : public QWidget, public HotKeyHost {
+class TForm1 : public QWidget, public InputHost {
     Q_OBJECT
     /// The window's part of the transfers and of the reconnect watch: the file dialogs and
     /// the message box. Made before the station and gone after it.
@@ -184,7 +184,7 @@ class TForm1 : public QWidget, public HotKeyHost {
     /// "select/copy text": the copy view over the terminal, with the lines scrolled away above.
     void MenuItem3Click();
     /// Closes the copy view (Enter or Escape released while it is shown).
-    void CloseCopyView();
+    void CloseCopyView() override;
     /// Ctrl+F in the copy view: opens the find bar with its text selected.
     void OpenFind();
     /// Escape in the find bar: closes it; the copy view keeps the match selected.
@@ -213,7 +213,10 @@ class TForm1 : public QWidget, public HotKeyHost {
     /// Asks for the control string; replaceable so tests never block on the input box.
     std::function<bool(std::string& text)> AskText;
 
-    // What the hot keys need of the window.
+    // What the keyboard, the mouse and the hot keys need of the window.
+    bool CopyViewVisible() const override;
+    /// The hot keys, run on key release; may set `s` to a string to send.
+    void RunHotKeys(const KeyData& key, std::string& s) override;
     void ShowCommandMenu() override;
     void PasteFromClipboard() override;
     void ToggleLogging() override;
@@ -328,12 +331,10 @@ class TForm1 : public QWidget, public HotKeyHost {
     void CentreOnWorkArea();
     void SetAlpha(int value);
 
-    /// Connects the keyboard's callbacks and the key preview.
+    /// Gives the keyboard, the mouse and the hot keys the window, and sets up the key preview.
     void WireKeyboard();
     /// Gives the transfer engines their dialogs, message box and event handling.
     void WireTransfers();
-    /// The hot keys, run on key release; may set `s` to a string to send.
-    void FormHotKeys(const KeyData& key, std::string& s);
     /// Builds the command menu with its checks from the loaded settings.
     void BuildMenu();
     /// Builds the copy view's find bar, hidden.

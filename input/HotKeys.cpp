@@ -81,7 +81,7 @@ HotKey ClassifyHotKey(const KeyData& key) {
     return HotKey::None;
 }
 
-HotKeys::HotKeys(Terminal& term, HotKeyState state, HotKeyHost* host)
+HotKeys::HotKeys(Terminal& term, HotKeyState state, InputHost* host)
     : term_(term), state_(state), host_(host ? host : &noHost_) {}
 
 HotKey HotKeys::FormKeyUp(const KeyData& key, std::string& s) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "input/HotKeyTexts.h"
+#include "input/InputHost.h"
 #include "input/Keyboard.h"
 
 namespace plotwyn {
@@ -45,38 +46,6 @@ enum class HotKey {
 /// and Shift. Any other combination is no hot key.
 HotKey ClassifyHotKey(const KeyData& key);
 
-/// What the hot keys need from the window and the other engines.
-class HotKeyHost {
-  public:
-    virtual ~HotKeyHost() = default;
-    /// Opens the command menu at the mouse pointer.
-    virtual void ShowCommandMenu() {}
-    /// Pastes the clipboard, as the menu's "from clipboard".
-    virtual void PasteFromClipboard() {}
-    /// Logging on (reopening the last log file for appending) and off.
-    virtual void ToggleLogging() {}
-    /// Disconnects while online, else connects to the last port (or asks).
-    virtual void ConnectOrDisconnect() {}
-    /// Switches the panel's double buffering and returns the new state.
-    virtual bool ToggleDoubleBuffering() { return false; }
-    /// Shows the volume box with this caption for 3 s.
-    virtual void ShowVolumeBox(const std::string& caption) { (void)caption; }
-    /// Asks for the control string; false when cancelled.
-    virtual bool AskControlString(std::string& text) {
-        (void)text;
-        return false;
-    }
-    /// Shows a text in a simple message box.
-    virtual void ShowText(const std::string& text) { (void)text; }
-    /// The modem lines and break of the open port (ignored while offline, errors ignored).
-    virtual void SetDtr(bool on) { (void)on; }
-    virtual void SetRts(bool on) { (void)on; }
-    virtual void SendBreak() {}
-    /// The facts of the information display that the terminal does not hold: the screen font
-    /// and the paste times.
-    virtual void FillInfo(InfoFacts& facts) { (void)facts; }
-};
-
 /// State the hot keys change that lives outside the terminal.
 struct HotKeyState {
     bool& RxHold;
@@ -89,8 +58,9 @@ struct HotKeyState {
 class HotKeys {
   public:
     /// Until a host is set, the commands that need one do nothing.
-    HotKeys(Terminal& term, HotKeyState state, HotKeyHost* host = nullptr);
-    void SetHost(HotKeyHost* host) { host_ = host ? host : &noHost_; }
+    HotKeys(Terminal& term, HotKeyState state, InputHost* host = nullptr);
+    /// The window's commands; null: none. The host must outlive the hot keys.
+    void SetHost(InputHost* host) { host_ = host ? host : &noHost_; }
 
     /// Runs the hot key of a released key, if it is one; `s` receives bytes to send (the
     /// control-string input). Returns the command that ran.
@@ -103,8 +73,8 @@ class HotKeys {
 
     Terminal& term_;
     HotKeyState state_;
-    HotKeyHost noHost_;
-    HotKeyHost* host_;
+    InputHost noHost_;
+    InputHost* host_;
 };
 
 }  // namespace plotwyn

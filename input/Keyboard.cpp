@@ -90,7 +90,8 @@ KeyData KeyData::FromQt(int key, Qt::KeyboardModifiers modifiers, const QString&
     return k;
 }
 
-Keyboard::Keyboard(Terminal& term, XmodemWatch& watch) : term_(term), watch_(watch) {}
+Keyboard::Keyboard(Terminal& term, XmodemWatch& watch, InputHost* host)
+    : term_(term), watch_(watch), host_(host ? host : &noHost_) {}
 
 std::string Keyboard::PressChars(const KeyData& key) {
     switch (key.Key) {
@@ -133,7 +134,7 @@ std::string Keyboard::PressChars(const KeyData& key) {
 
 bool Keyboard::FormKeyDown(const KeyData& key) {
     LastKeyTime = TickCount();
-    if (CopyViewShown()) return false;
+    if (host_->CopyViewVisible()) return false;
     const int vk = key.Vk();
     std::string s;
     bool swallow = false;
@@ -212,7 +213,7 @@ bool Keyboard::FormKeyDown(const KeyData& key) {
 }
 
 void Keyboard::FormKeyPress(uint8_t ch) {
-    if (CopyViewShown()) return;
+    if (host_->CopyViewVisible()) return;
     LastKey = ch;
     if (ch == 3) XmodemCancel = true;
     if (term_.hooks.PasteRunning()) return;
@@ -236,8 +237,8 @@ void Keyboard::FormKeyPress(uint8_t ch) {
 void Keyboard::FormKeyUp(const KeyData& key) {
     LastKeyTime = TickCount();
     const int vk = key.Vk();
-    if (CopyViewShown()) {
-        if ((vk == Vk::Return || vk == Vk::Escape) && CloseCopyView) CloseCopyView();
+    if (host_->CopyViewVisible()) {
+        if (vk == Vk::Return || vk == Vk::Escape) host_->CloseCopyView();
         return;
     }
     std::string s;
@@ -251,7 +252,7 @@ void Keyboard::FormKeyUp(const KeyData& key) {
         if (code) s = std::string("\x1b[") + code + "~";
         if (!key.Shift && (vk == Vk::F11 || vk == Vk::F12)) watch_.XmodemWindow = 250;
     }
-    if (HotKeys) HotKeys(key, s);
+    host_->RunHotKeys(key, s);
     SendStep(s, false);
 }
 

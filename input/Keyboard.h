@@ -2,10 +2,11 @@
 #include <QString>
 #include <Qt>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "input/InputHost.h"
 
 namespace plotwyn {
 
@@ -66,7 +67,10 @@ struct KeyData {
 /// User-interface thread only.
 class Keyboard {
   public:
-    Keyboard(Terminal& term, XmodemWatch& watch);
+    /// Until a host is set, no copy view is shown and no hot key runs.
+    Keyboard(Terminal& term, XmodemWatch& watch, InputHost* host = nullptr);
+    /// The copy view and the hot keys; null: none. The host must outlive the keyboard.
+    void SetHost(InputHost* host) { host_ = host ? host : &noHost_; }
 
     /// Code of the last key sent, for the status row; 255 marks the CR LF of Alt+Enter.
     uint8_t LastKey = 0;
@@ -74,14 +78,6 @@ class Keyboard {
     int64_t LastKeyTime = 0;
     /// Set by a typed Ctrl+C; the XMODEM engine takes it.
     bool XmodemCancel = false;
-
-    /// True while the select/copy view is shown: keys then reach neither board nor screen.
-    std::function<bool()> CopyViewVisible;
-    /// Closes the select/copy view (Enter or Escape released while it is shown).
-    std::function<void()> CloseCopyView;
-    /// The hot keys, run on key release after the function keys; may set `s` to a string to
-    /// send (control-string input).
-    std::function<void(const KeyData& key, std::string& s)> HotKeys;
 
     /// Key-down handler: cursor, editing and a few modified keys. Returns true when the key
     /// is swallowed, so no key press follows.
@@ -102,10 +98,11 @@ class Keyboard {
 
   private:
     void SendStep(std::string_view s, bool fromKeyDown);
-    bool CopyViewShown() const { return CopyViewVisible && CopyViewVisible(); }
 
     Terminal& term_;
     XmodemWatch& watch_;
+    InputHost noHost_;
+    InputHost* host_;
 };
 
 }  // namespace plotwyn

@@ -50,7 +50,8 @@ int32_t FloorDiv(int32_t a, int32_t b) {
 }
 }  // namespace
 
-MouseReporter::MouseReporter(Terminal& term, XmodemWatch& watch) : term_(term), watch_(watch) {}
+MouseReporter::MouseReporter(Terminal& term, XmodemWatch& watch, InputHost* host)
+    : term_(term), watch_(watch), host_(host ? host : &noHost_) {}
 
 void MouseReporter::Locate(MouseSource source, std::string_view senderName, const char* what, int x,
                            int y) {
@@ -68,9 +69,8 @@ void MouseReporter::Locate(MouseSource source, std::string_view senderName, cons
             MouseRow = FloorDiv(y, scr.CellHeight()) + 1;
             break;
         case MouseSource::Other:
-            if (Warn)
-                Warn("\r      WARNING: unexpected mouse " + std::string(what) + " event from " +
-                     std::string(senderName) + "      \r");
+            host_->ShowText("\r      WARNING: unexpected mouse " + std::string(what) +
+                            " event from " + std::string(senderName) + "      \r");
             break;
     }
 }
@@ -113,7 +113,7 @@ void MouseReporter::Button(bool press, MouseSource source, std::string_view send
 }
 
 bool MouseReporter::FormMouseWheel(Qt::KeyboardModifiers modifiers, int wheelDelta) {
-    if (CopyViewVisible && CopyViewVisible()) return false;
+    if (host_->CopyViewVisible()) return false;
     const std::string_view keys = WheelKeys(wheelDelta, modifiers);
     if (!keys.empty() && MaySend()) term_.link.QueueString(keys);
     return true;

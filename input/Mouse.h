@@ -1,9 +1,10 @@
 #pragma once
 #include <Qt>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
+
+#include "input/InputHost.h"
 
 namespace plotwyn {
 
@@ -36,16 +37,14 @@ std::string_view WheelKeys(int wheelDelta, Qt::KeyboardModifiers modifiers);
 /// wheel turns into cursor keys. Keeps the cell of the last mouse event. User-interface thread.
 class MouseReporter {
   public:
-    MouseReporter(Terminal& term, XmodemWatch& watch);
+    /// Until a host is set, no copy view is shown and warnings go nowhere.
+    MouseReporter(Terminal& term, XmodemWatch& watch, InputHost* host = nullptr);
+    /// The copy view and the warning box; null: none. The host must outlive the reporter.
+    void SetHost(InputHost* host) { host_ = host ? host : &noHost_; }
 
     /// 1-based cell of the last mouse event over the terminal; -1 before the first.
     int32_t MouseCol = -1;
     int32_t MouseRow = -1;
-
-    /// True while the select/copy view is shown.
-    std::function<bool()> CopyViewVisible;
-    /// Shows a warning text (an event from an unexpected control).
-    std::function<void(const std::string&)> Warn;
 
     /// Mouse move: only notes the cell. `x`, `y` are pixels in the source control.
     void Panel1MouseMove(MouseSource source, std::string_view senderName, int x, int y);
@@ -66,6 +65,8 @@ class MouseReporter {
 
     Terminal& term_;
     XmodemWatch& watch_;
+    InputHost noHost_;
+    InputHost* host_;
 };
 
 }  // namespace plotwyn

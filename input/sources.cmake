@@ -5,6 +5,7 @@ target_sources(plotwyn-core PRIVATE
   input/HotKeyTexts.h
   input/HotKeys.cpp
   input/HotKeys.h
+  input/InputHost.h
   input/Keyboard.cpp
   input/Keyboard.h
   input/Mouse.cpp

@@ -200,8 +200,15 @@ class Session {
 
     /// Mouse reports and wheel keys.
     MouseReporter Mouse{Term, Watch};
-    /// The hot keys; the window hands them its widgets through SetHost.
+    /// The hot keys; the window hands them its widgets through SetInputHost.
     HotKeys Hot{Term, {RxHold, ScrollOff, LampTest, BellVolume}};
+    /// The window's part of the keyboard, the mouse reports and the hot keys: the copy view,
+    /// the hot keys' run and their commands (null: none). The host must outlive the session.
+    void SetInputHost(InputHost* host) {
+        Keys.SetHost(host);
+        Mouse.SetHost(host);
+        Hot.SetHost(host);
+    }
     /// The bell thread; the window gives it a player and starts it.
     TCheckThread Bell{Term.screen.BellQueue(), BellVolume};
 };

@@ -6,6 +6,7 @@
 
 #include "link/Link.h"
 #include "tests/LinkHosts.h"
+#include "tests/LinkBytes.h"
 #include "terminal/Terminal.h"
 
 namespace plotwyn::test {
@@ -44,12 +45,7 @@ struct TestTerminal {
         for (char c : bytes) term.FeedByte(uint8_t(c));
     }
     /// Everything queued for sending so far, taken out of the ring.
-    std::string Sent() {
-        std::string out;
-        uint8_t b;
-        while (link.TxRing().Pop(b)) out.push_back(char(b));
-        return out;
-    }
+    std::string Sent() { return TakeSent(link); }
 
     TestLinkHost linkHost;
     Link link;

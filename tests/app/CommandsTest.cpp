@@ -13,44 +13,22 @@
 
 #include "app/X11Keyboard.h"
 #include "app/MainWindow.h"
+#include "tests/app/FakeConnectionWindow.h"
 #include "app/TerminalPanel.h"
 #include "link/Clock.h"
 #include "link/Link.h"
-#include "tests/LinkHosts.h"
 
 using namespace plotwyn;
+using namespace plotwyn::test;
 
 namespace {
 
-class CommandsTest : public ::testing::Test {
+class CommandsTest : public FakeConnectionWindow {
   protected:
-    CommandsTest() {
-        // A faked connection without a device: no serial thread serves it.
-        linkHost.Serve(form.Sess->SerialLink);
-        // Nor is there a device file to vanish: Timer4 must not close the faked port.
-        form.Station->Reports.DeviceExists = [](const std::string&) { return true; };
-        form.ApplicationActivate();
-    }
-
-    Screen& scr() { return form.Sess->Term.screen; }
-    Link& link() { return form.Sess->SerialLink; }
-    std::string Sent() {
-        std::string out;
-        uint8_t b;
-        while (link().TxRing().Pop(b)) out.push_back(char(b));
-        return out;
-    }
-    void Feed(std::string_view bytes) {
-        for (char c : bytes) form.Sess->Term.FeedByte(uint8_t(c));
-    }
     QPoint CellCentre(int col, int row) const {
         const Screen& s = form.Sess->Term.screen;
         return {(col - 1) * s.CellWidth() + s.CellWidth() / 2, (row - 1) * s.CellHeight() + 2};
     }
-
-    std::vector<std::string> messages;
-    test::TestLinkHost linkHost;
-    TForm1 form{[this](const std::string& m) { messages.push_back(m); }};
 };
 
 }  // namespace

@@ -14,8 +14,10 @@
 #include "link/Clock.h"
 #include "link/Link.h"
 #include "tests/LinkHosts.h"
+#include "tests/LinkBytes.h"
 
 using namespace plotwyn;
+using namespace plotwyn::test;
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -45,21 +47,9 @@ class MainWindowTest : public ::testing::Test {
         tickNow += 15;
         form.MainTick();
     }
-    void Receive(std::string_view bytes) {
-        for (char c : bytes) ASSERT_TRUE(link().RxRing().Push(uint8_t(c)));
-    }
-    std::string RxLeft() {
-        std::string out;
-        uint8_t b;
-        while (link().RxRing().Pop(b)) out.push_back(char(b));
-        return out;
-    }
-    std::string Sent() {
-        std::string out;
-        uint8_t b;
-        while (link().TxRing().Pop(b)) out.push_back(char(b));
-        return out;
-    }
+    void Receive(std::string_view bytes) { PushReceived(link(), bytes); }
+    std::string RxLeft() { return TakeReceived(link()); }
+    std::string Sent() { return TakeSent(link()); }
     QRgb Background() const { return PaletteToRgb(form.Sess->Term.screen.Palette()[0]); }
     /// Pixels of text rows r1..r2 (1-based) that differ from the background.
     int InkedPixels(int r1, int r2) {

@@ -12,37 +12,18 @@
 #include <vector>
 
 #include "app/MainWindow.h"
+#include "tests/app/FakeConnectionWindow.h"
 #include "app/TerminalPanel.h"
 #include "link/Clock.h"
 #include "link/Link.h"
-#include "tests/LinkHosts.h"
 
 using namespace plotwyn;
+using namespace plotwyn::test;
 
 namespace {
 
-class WindowKeysTest : public ::testing::Test {
+class WindowKeysTest : public FakeConnectionWindow {
   protected:
-    WindowKeysTest() {
-        // These tests fake a connection without a device: no serial thread serves it.
-        linkHost.Serve(form.Sess->SerialLink);
-        // Nor is there a device file to vanish: Timer4 must not close the faked port.
-        form.Station->Reports.DeviceExists = [](const std::string&) { return true; };
-        form.ApplicationActivate();
-    }
-
-    Screen& scr() { return form.Sess->Term.screen; }
-    Link& link() { return form.Sess->SerialLink; }
-    std::string Sent() {
-        std::string out;
-        uint8_t b;
-        while (link().TxRing().Pop(b)) out.push_back(char(b));
-        return out;
-    }
-    void RunTick() {
-        form.Shell.LastIdleTime = TickCount();
-        form.MainTick();
-    }
     int InkedPixelsInRow(int row) {
         const QRgb bg = PaletteToRgb(scr().Palette()[0]);
         int n = 0;
@@ -50,9 +31,6 @@ class WindowKeysTest : public ::testing::Test {
             for (int x = 0; x < scr().Layer().Width(); ++x) n += scr().Layer().PixelAt(x, y) != bg;
         return n;
     }
-
-    test::TestLinkHost linkHost;
-    TForm1 form{[](const std::string&) {}};
 };
 
 TEST_F(WindowKeysTest, KeysOnTheWindowReachTheBoardWhileConnected) {

@@ -18,9 +18,15 @@ constexpr auto kShift = Qt::ShiftModifier;
 constexpr auto kCtrl = Qt::ControlModifier;
 constexpr auto kAlt = Qt::AltModifier;
 
-// Records what the hot keys asked of the window.
-class FakeHost : public HotKeyHost {
+// Records what the hot keys asked of the window; its copy view may be up, and it runs the
+// hot keys for the keyboard.
+class FakeHost : public InputHost {
   public:
+    bool CopyViewVisible() const override { return copyView; }
+    void CloseCopyView() override { copyView = false; }
+    void RunHotKeys(const KeyData& key, std::string& s) override {
+        if (hot) hot->FormKeyUp(key, s);
+    }
     void ShowCommandMenu() override { calls += "menu;"; }
     void PasteFromClipboard() override { calls += "paste;"; }
     void ToggleLogging() override { calls += "log;"; }
@@ -48,6 +54,8 @@ class FakeHost : public HotKeyHost {
         f.PasteLastTime = 3456;
     }
 
+    HotKeys* hot = nullptr;
+    bool copyView = false;
     std::string calls;
     bool doubleBuffered = true;
     std::string volumeBox;
@@ -57,10 +65,9 @@ class FakeHost : public HotKeyHost {
 
 class HotKeysTest : public test::TermFixture {
   protected:
-    HotKeysTest() : keys(term, {rxHold, scrollOff, lampTest, bellVolume}, &host), kb(term, watch) {
-        kb.HotKeys = [this](const KeyData& key, std::string& s) { keys.FormKeyUp(key, s); };
-        kb.CopyViewVisible = [this] { return copyView; };
-        kb.CloseCopyView = [this] { copyView = false; };
+    HotKeysTest()
+        : keys(term, {rxHold, scrollOff, lampTest, bellVolume}, &host), kb(term, watch, &host) {
+        host.hot = &keys;
     }
     /// A whole key stroke through the keyboard handlers.
     void Stroke(int key, Qt::KeyboardModifiers mods, const QString& text = {}) {
@@ -72,7 +79,7 @@ class HotKeysTest : public test::TermFixture {
         kb.KeyReleaseEvent(KeyData::FromQt(key, mods, {}));
     }
 
-    bool rxHold = false, scrollOff = false, lampTest = false, copyView = false;
+    bool rxHold = false, scrollOff = false, lampTest = false;
     std::atomic<uint8_t> bellVolume{50};
     FakeHost host;
     HotKeys keys;
@@ -374,14 +381,14 @@ TEST_F(HotKeysTest, ControlStringIsSentOrEchoedOrRefused) {
 }
 
 TEST_F(HotKeysTest, CopyViewTakesOnlyEnterAndEscape) {
-    copyView = true;
+    host.copyView = true;
     Feed("keep");
     Stroke(Qt::Key_R, kAlt);
     Stroke(Qt::Key_A, kNone, "a");
     EXPECT_EQ(Trimmed(1), "keep");
     EXPECT_EQ(Sent(), "");
     Stroke(Qt::Key_Escape, kNone, "\x1b");
-    EXPECT_FALSE(copyView);
+    EXPECT_FALSE(host.copyView);
     EXPECT_EQ(Sent(), "");  // the closing key reaches nobody
     Stroke(Qt::Key_R, kAlt);
     EXPECT_EQ(Trimmed(1), "");

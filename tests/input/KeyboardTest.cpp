@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "../TermFixture.h"
 #include "input/Keyboard.h"
 #include "link/Clock.h"
@@ -28,11 +30,32 @@ std::string B(const char* s, size_t n) {
     return std::string(s, n);
 }
 
+// The window as the keyboard sees it: a copy view that may be up, and hot keys that count
+// their runs and, for Alt+7, may hand back a string to send.
+struct FakeInput : InputHost {
+    bool CopyViewVisible() const override { return viewShown; }
+    void CloseCopyView() override {
+        ++closed;
+        viewShown = false;
+    }
+    void RunHotKeys(const KeyData& k, std::string& s) override {
+        ++hot;
+        seenBefore = s;
+        if (reply && k.Alt && k.Vk() == '7') s = *reply;
+    }
+
+    bool viewShown = false;
+    int closed = 0, hot = 0;
+    /// What the keyboard had to send when the hot keys ran.
+    std::string seenBefore;
+    std::optional<std::string> reply;
+};
+
 }  // namespace
 
 class KeyboardTest : public TermFixture {
   protected:
-    KeyboardTest() : kb(term, watch) {}
+    KeyboardTest() : kb(term, watch, &input) {}
 
     /// One whole stroke: Qt's key press, then its release.
     void Stroke(int key, Qt::KeyboardModifiers mods, const QString& text = {}) {
@@ -42,6 +65,7 @@ class KeyboardTest : public TermFixture {
     }
 
     XmodemWatch watch;
+    FakeInput input;
     Keyboard kb;
 };
 
@@ -220,40 +244,30 @@ TEST_F(KeyboardTest, NothingGoesOutWhilePastingOrInTheCopyView) {
     hooks.pasteRunning = false;
 
     link.SetLinkState(LinkOnline);
-    bool viewShown = true;
-    int closed = 0, hot = 0;
-    kb.CopyViewVisible = [&] { return viewShown; };
-    kb.CloseCopyView = [&] {
-        ++closed;
-        viewShown = false;
-    };
-    kb.HotKeys = [&](const KeyData&, std::string&) { ++hot; };
+    input.viewShown = true;
+    input.hot = 0;
     Stroke(Qt::Key_A, kNone, "a");
     Stroke(Qt::Key_R, kAlt, "r");
     Stroke(Qt::Key_F1, kNone);
     EXPECT_EQ(Sent(), "");
-    EXPECT_EQ(hot, 0);
+    EXPECT_EQ(input.hot, 0);
     Stroke(Qt::Key_Escape, kNone, "\x1b");
-    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(input.closed, 1);
     EXPECT_EQ(Sent(), "");  // the closing Escape itself goes nowhere
     Stroke(Qt::Key_R, kAlt, "r");
-    EXPECT_EQ(hot, 1);
+    EXPECT_EQ(input.hot, 1);
 }
 
 TEST_F(KeyboardTest, HotKeysRunAfterTheFunctionKeysAndMaySend) {
-    std::string seenBefore;
-    kb.HotKeys = [&](const KeyData& k, std::string& s) {
-        seenBefore = s;
-        if (k.Alt && k.Vk() == '7') s = "A\r\nB";
-    };
+    input.reply = "A\r\nB";
     Stroke(Qt::Key_F2, kNone);
-    EXPECT_EQ(seenBefore, "\x1b[12~");
+    EXPECT_EQ(input.seenBefore, "\x1b[12~");
     EXPECT_EQ(Sent(), "\x1b[12~");
     Stroke(Qt::Key_7, kAlt, "7");
     EXPECT_EQ(Sent(), "A\r\nB");
     // Offline, a sent string that starts with ESC is framed; a NUL from key-up is not renamed.
     link.SetLinkState(LinkOffline);
-    kb.HotKeys = [](const KeyData&, std::string& s) { s = "\x1b[0m"; };
+    input.reply = "\x1b[0m";
     Stroke(Qt::Key_7, kAlt, "7");
     EXPECT_EQ(Trimmed(1), " esc\"[0m\"");
 }

@@ -19,11 +19,17 @@ std::string Bytes(std::initializer_list<int> b) {
     return s;
 }
 
+// The window as the mouse sees it: a copy view that may be up, and the warnings shown.
+struct FakeInput : InputHost {
+    bool CopyViewVisible() const override { return viewUp; }
+    void ShowText(const std::string& text) override { warnings.push_back(text); }
+    bool viewUp = false;
+    std::vector<std::string> warnings;
+};
+
 class MouseTest : public test::TermFixture {
   protected:
-    MouseTest() : mouse(term, watch) {
-        mouse.Warn = [this](const std::string& text) { warnings.push_back(text); };
-    }
+    MouseTest() : mouse(term, watch, &input) {}
     /// Pixel position of the middle of cell (col, row) on the panel.
     int Px(int col) const {
         return (col - 1) * term.screen.CellWidth() + term.screen.CellWidth() / 2;
@@ -38,8 +44,9 @@ class MouseTest : public test::TermFixture {
     }
 
     XmodemWatch watch;
+    FakeInput input;
     MouseReporter mouse;
-    std::vector<std::string> warnings;
+    std::vector<std::string>& warnings = input.warnings;
 };
 
 }  // namespace
@@ -169,8 +176,7 @@ TEST_F(MouseTest, WheelSendsCursorKeysInAnyMode) {
             EXPECT_EQ(Sent(), c.sent) << c.delta;
         }
     }
-    bool viewUp = true;
-    mouse.CopyViewVisible = [&] { return viewUp; };
+    input.viewUp = true;
     EXPECT_FALSE(mouse.FormMouseWheel(kNone, 120));
     EXPECT_EQ(Sent(), "");
 }

@@ -17,6 +17,7 @@
 #include "serial/Port.h"
 #include "serial/PortDoctor.h"
 #include "serial/SerialThread.h"
+#include "tests/LinkBytes.h"
 #include "tests/serial/PtyBoard.h"
 
 using namespace plotwyn;
@@ -32,10 +33,7 @@ std::string Pattern(size_t n) {
 }
 
 std::string TakeRx(Link& link) {
-    std::string out;
-    uint8_t b;
-    while (link.RxRing().Pop(b)) out.push_back(char(b));
-    return out;
+    return test::TakeReceived(link);
 }
 
 PendingErrorRecord TakeError(Link& link) {

@@ -12,8 +12,10 @@
 #include "link/Clock.h"
 #include "session/Session.h"
 #include "tests/LinkHosts.h"
+#include "tests/LinkBytes.h"
 
 using namespace plotwyn;
+using namespace plotwyn::test;
 namespace fs = std::filesystem;
 
 namespace {
@@ -31,21 +33,9 @@ class SessionTest : public ::testing::Test {
 
     Link& link() { return s.SerialLink; }
     Screen& scr() { return s.Term.screen; }
-    void Receive(std::string_view bytes) {
-        for (char c : bytes) ASSERT_TRUE(link().RxRing().Push(uint8_t(c)));
-    }
-    std::string RxLeft() {
-        std::string out;
-        uint8_t b;
-        while (link().RxRing().Pop(b)) out.push_back(char(b));
-        return out;
-    }
-    std::string Sent() {
-        std::string out;
-        uint8_t b;
-        while (link().TxRing().Pop(b)) out.push_back(char(b));
-        return out;
-    }
+    void Receive(std::string_view bytes) { PushReceived(link(), bytes); }
+    std::string RxLeft() { return TakeReceived(link()); }
+    std::string Sent() { return TakeSent(link()); }
 
     test::TestLinkHost linkHost;
     Session s;

@@ -1,0 +1,44 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/MainWindow.h"
+#include "link/Clock.h"
+#include "tests/LinkBytes.h"
+#include "tests/LinkHosts.h"
+
+namespace plotwyn::test {
+
+/// A main window, activated, whose tests fake a connection without a device: no serial thread
+/// serves it, and there is no device file to vanish, so Timer4 never closes the faked port
+/// (under a slow run it would otherwise open a modal box in the middle of a test).
+class FakeConnectionWindow : public ::testing::Test {
+  protected:
+    FakeConnectionWindow() {
+        linkHost.Serve(form.Sess->SerialLink);
+        form.Station->Reports.DeviceExists = [](const std::string&) { return true; };
+        form.ApplicationActivate();
+    }
+
+    Screen& scr() { return form.Sess->Term.screen; }
+    Link& link() { return form.Sess->SerialLink; }
+    std::string Sent() { return TakeSent(link()); }
+    void Feed(std::string_view bytes) {
+        for (char c : bytes) form.Sess->Term.FeedByte(uint8_t(c));
+    }
+    /// One main tick with the event loop freshly idle, so it is never thinned out.
+    void RunTick() {
+        form.Shell.LastIdleTime = TickCount();
+        form.MainTick();
+    }
+
+    /// The messages the window showed, in order.
+    std::vector<std::string> messages;
+    TestLinkHost linkHost;
+    TForm1 form{[this](const std::string& m) { messages.push_back(m); }};
+};
+
+}  // namespace plotwyn::test
