@@ -9,9 +9,14 @@
 namespace plotwyn {
 
 Station::Station()
-    : session_(std::make_unique<Session>()), link_(session_->SerialLink), Reports(link_) {
-    Reports.LogFileName = [this] { return session_->Log.LogFileName; };
+    : session_(std::make_unique<Session>()),
+      link_(session_->SerialLink),
+      Reports(link_, &reportsLine_) {
     session_->Reconnect.SetHost(&reconnectLine_);
+}
+
+std::string Station::ReportsLine::LogFileName() {
+    return station_.session_ ? station_.session_->Log.LogFileName : front_->LogFileName();
 }
 
 bool Station::ReconnectLine::Open(const std::string& path, int32_t baud, const std::string& line) {
@@ -19,7 +24,7 @@ bool Station::ReconnectLine::Open(const std::string& path, int32_t baud, const s
 }
 
 Station::Station(LinkOnly)
-    : bareLink_(std::make_unique<Link>()), link_(*bareLink_), Reports(link_) {}
+    : bareLink_(std::make_unique<Link>()), link_(*bareLink_), Reports(link_, &reportsLine_) {}
 
 Station::~Station() {
     if (link_.PortHandle() >= 0) ClosePort();

@@ -85,6 +85,29 @@ class Station {
     };
     // Before the session, whose reconnect watch uses it.
     ReconnectLine reconnectLine_{*this};
+    /// The error reports' host: the session's log file name, the rest from the front end's
+    /// host.
+    class ReportsLine final : public ErrorReportsHost {
+      public:
+        explicit ReportsLine(Station& station) : station_(station) {}
+        void Show(const std::string& text, const std::string& advice) override {
+            front_->Show(text, advice);
+        }
+        std::string Advise(const PendingErrorRecord& error) override {
+            return front_->Advise(error);
+        }
+        std::string LogFileName() override;
+        bool DeviceExists(const std::string& path) override { return front_->DeviceExists(path); }
+        void SetFront(ErrorReportsHost* front) { front_ = front ? front : &noFront_; }
+        ErrorReportsHost* Front() const { return front_; }
+
+      private:
+        Station& station_;
+        ErrorReportsHost noFront_;
+        ErrorReportsHost* front_ = &noFront_;
+    };
+    // Before the reports, which use it.
+    ReportsLine reportsLine_{*this};
     // First, so they are made before the parts that use the link and go after them.
     std::unique_ptr<Session> session_;
     std::unique_ptr<Link> bareLink_;
@@ -204,6 +227,12 @@ class Station {
 
     /// Pending error reports and the missing-device check, one step per Timer4 tick.
     ErrorReports Reports;
+    /// The front end's part of the error reports: the shown box, the advice and the device
+    /// check (null: the defaults). The log file name is the session's. The host must outlive
+    /// the station.
+    void SetReportsHost(ErrorReportsHost* host) { reportsLine_.SetFront(host); }
+    /// The front end's host of the error reports as set (the defaults when none was).
+    ErrorReportsHost* ReportsHost() const { return reportsLine_.Front(); }
     /// The status facts; `stalled` and `rxFill` as the main tick worked them out.
     StationStatus Status(bool stalled, int rxFill);
 

@@ -19,9 +19,28 @@ class FakeConnectionWindow : public ::testing::Test {
   protected:
     FakeConnectionWindow() {
         linkHost.Serve(form.Sess->SerialLink);
-        form.Station->Reports.DeviceExists = [](const std::string&) { return true; };
+        form.Station->SetReportsHost(&reports);
         form.ApplicationActivate();
     }
+    ~FakeConnectionWindow() override { form.Station->SetReportsHost(&reports.Window()); }
+
+    /// The window's report host, except that the faked port's device is always there.
+    class DeviceThere final : public ErrorReportsHost {
+      public:
+        explicit DeviceThere(ErrorReportsHost& window) : window_(window) {}
+        void Show(const std::string& text, const std::string& advice) override {
+            window_.Show(text, advice);
+        }
+        std::string Advise(const PendingErrorRecord& error) override {
+            return window_.Advise(error);
+        }
+        std::string LogFileName() override { return window_.LogFileName(); }
+        bool DeviceExists(const std::string&) override { return true; }
+        ErrorReportsHost& Window() { return window_; }
+
+      private:
+        ErrorReportsHost& window_;
+    };
 
     Screen& scr() { return form.Sess->Term.screen; }
     Link& link() { return form.Sess->SerialLink; }
@@ -39,6 +58,7 @@ class FakeConnectionWindow : public ::testing::Test {
     std::vector<std::string> messages;
     TestLinkHost linkHost;
     TForm1 form{[this](const std::string& m) { messages.push_back(m); }};
+    DeviceThere reports{*form.Station->ReportsHost()};
 };
 
 }  // namespace plotwyn::test

@@ -122,20 +122,22 @@ TEST(ErrorReportTextTest, EveryNumber) {
     }
 }
 
-class Timer4Test : public ::testing::Test {
+class Timer4Test : public ::testing::Test, public ErrorReportsHost {
   protected:
-    Timer4Test() : link(std::make_unique<Link>()), reports(*link) {
-        reports.Show = [this](const std::string& text, const std::string& advice) {
-            shown.push_back(text);
-            advised.push_back(advice);
-        };
-        reports.DeviceExists = [this](const std::string&) { return deviceThere; };
+    Timer4Test() : link(std::make_unique<Link>()), reports(*link, this) {}
+    void Show(const std::string& text, const std::string& advice) override {
+        shown.push_back(text);
+        advised.push_back(advice);
     }
+    std::string LogFileName() override { return logFile; }
+    bool DeviceExists(const std::string&) override { return deviceThere; }
+
     std::unique_ptr<Link> link;
     ErrorReports reports;
     std::vector<std::string> shown;
     std::vector<std::string> advised;
     bool deviceThere = true;
+    std::string logFile;
 };
 
 TEST_F(Timer4Test, ShowsTheLatestReportOnceAndClearsIt) {
@@ -150,7 +152,7 @@ TEST_F(Timer4Test, ShowsTheLatestReportOnceAndClearsIt) {
     reports.Timer4Timer();
     EXPECT_EQ(shown.size(), 1u);
 
-    reports.LogFileName = [] { return std::string("/tmp/a.log"); };
+    logFile = "/tmp/a.log";
     link->SetPendingError(ErrorLogCreate);
     reports.Timer4Timer();
     ASSERT_EQ(shown.size(), 2u);
