@@ -325,13 +325,15 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::WireStation() {
-    Station->Reports.Show = [this](const std::string& text, const std::string& advice) {
-        if (ShowReport)
-            ShowReport(text);
-        else
-            ShowErrorBox(this, text, advice);
-    };
+    Station->SetReportsHost(&engineDialogs_);
     Station->StartBell();
+}
+
+void TForm1::EngineDialogs::Show(const std::string& text, const std::string& advice) {
+    if (form_.ShowReport)
+        form_.ShowReport(text);
+    else
+        ShowErrorBox(&form_, text, advice);
 }
 
 void TForm1::Timer4Timer() {

@@ -69,15 +69,17 @@ struct TickState {
 /// It builds the widgets, routes events to the session and paints what the session holds.
 class TForm1 : public QWidget, public InputHost {
     Q_OBJECT
-    /// The window's part of the transfers and of the reconnect watch: the file dialogs and
-    /// the message box. Made before the station and gone after it.
-    class EngineDialogs final : public XmodemHost, public ReconnectHost {
+    /// The window's part of the transfers, of the reconnect watch and of the error reports: the
+    /// file dialogs, the message box and the report box. Made before the station and gone
+    /// after it.
+    class EngineDialogs final : public XmodemHost, public ReconnectHost, public ErrorReportsHost {
       public:
         explicit EngineDialogs(TForm1& form) : form_(form) {}
         std::optional<std::string> AskLoadFile() override;
         std::optional<std::string> AskSaveFile() override;
         void ShowMessage(const std::string& text) override;
         void Say(const std::string& text) override;
+        void Show(const std::string& text, const std::string& advice) override;
 
       private:
         TForm1& form_;

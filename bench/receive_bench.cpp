@@ -189,7 +189,7 @@ void RunThroughPump(benchmark::State& state, int cols, int rows,
     for (auto _ : state) {
         for (size_t at = 0; at < bytes.size(); at += kRepaintBytes) {
             const auto n = int32_t(std::min(kRepaintBytes, bytes.size() - at));
-            link.RxRing.PushSome(reinterpret_cast<const uint8_t*>(bytes.data() + at), n);
+            link.RxRing().PushSome(reinterpret_cast<const uint8_t*>(bytes.data() + at), n);
             plotwyn::PumpReceive(term, watch, plotwyn::TickCount(), 30);
             term.screen.Layer().Flush();
         }

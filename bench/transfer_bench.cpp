@@ -286,12 +286,15 @@ void BM_PasteMegabyte(benchmark::State& state) {
     for (auto _ : state) {
         Link link;
         int64_t clock = 0, lastEsc = -5000;
-        link.Now = [&] { return clock; };
-        link.LinkState.store(LinkOnline);
-        {
-            std::lock_guard<std::mutex> lock(link.LinkLock);
-            link.BaudRate = 115200;
-        }
+        // The paste's clock is the bench's.
+        struct Clock final : LinkHost {
+            explicit Clock(const int64_t& now) : now_(now) {}
+            int64_t Now() override { return now_; }
+            const int64_t& now_;
+        } host(clock);
+        link.SetHost(&host);
+        link.SetLinkState(LinkOnline);
+        link.SetPort({{}, 115200});
         PasteEngine paste(link, lastEsc);
         std::string text;
         ReadTextLines(file.string(), text);
@@ -300,10 +303,10 @@ void BM_PasteMegabyte(benchmark::State& state) {
         uint8_t b;
         while (paste.Running()) {
             clock += interval;
-            link.LastRxTime.store(clock - 1000);
+            link.SetLastRxTime(clock - 1000);
             lastEsc = clock - 5000;
             interval = paste.PastePump(interval);
-            while (link.TxRing.Pop(b)) ++bytes;
+            while (link.TxRing().Pop(b)) ++bytes;
             ++events;
         }
     }

@@ -21,6 +21,7 @@
 #include "app/TerminalPanel.h"
 #include "link/Clock.h"
 #include "link/Link.h"
+#include "tests/LinkHosts.h"
 
 using namespace plotwyn;
 
@@ -46,7 +47,7 @@ std::string Listing(size_t bytes) {
 // The window at a grid size, connected in name only: the bench plays the serial thread.
 struct Window {
     Window(int cols, int rows) : form([](const std::string&) {}) {
-        form.Sess->SerialLink.Sleep = [](int64_t) {};
+        linkHost.Serve(form.Sess->SerialLink);
         form.FillLayoutChoices();
         form.SizeChoice.Columns = cols;
         form.SizeChoice.Rows = rows;
@@ -57,7 +58,7 @@ struct Window {
         form.Timer1->stop();
         form.Timer3->stop();
         form.Timer4->stop();
-        form.Sess->SerialLink.LinkState.store(LinkOnline);
+        form.Sess->SerialLink.SetLinkState(LinkOnline);
         QApplication::processEvents();
     }
     // One tick as the timer runs it, then what it posted (the paint among it), as the event
@@ -67,6 +68,7 @@ struct Window {
         form.MainTick();
         QApplication::sendPostedEvents();
     }
+    test::TestLinkHost linkHost;
     TForm1 form;
 };
 
@@ -81,7 +83,7 @@ void BM_TickAtLineRate(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < kBytesPerTick; ++i) {
-            link.RxRing.Push(uint8_t(bytes[at]));
+            link.RxRing().Push(uint8_t(bytes[at]));
             at = (at + 1) % bytes.size();
         }
         state.ResumeTiming();

@@ -52,7 +52,7 @@ void CheckInvariants(const plotwyn::Terminal& term, const plotwyn::Link& link, i
           term.esc.EscLength() < plotwyn::EscInterpreter::EscBufferSize);
     Check(term.gfx.GfxLength() >= 0 &&
           term.gfx.GfxLength() <= plotwyn::GfxInterpreter::GfxBufferSize);
-    Check(RingConsistent(link.RxRing) && RingConsistent(link.TxRing));
+    Check(RingConsistent(link.RxRing()) && RingConsistent(link.TxRing()));
 }
 
 // One terminal for the whole run: building a fresh one allocates and clears several
@@ -76,7 +76,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     (void)argc;
     static QGuiApplication app(qtArgc, qtArgv);
     fixture = new Fixture;
-    fixture->link->Sleep = [](int64_t) {};
+    static struct NoSleep final : plotwyn::LinkHost {
+        void Sleep(int64_t) override {}
+    } noSleep;
+    fixture->link->SetHost(&noSleep);
     return 0;
 }
 
@@ -97,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fixture->rows = rows;
     }
     fixture->hooks.pasteRunning = false;
-    link.LinkState.store(plotwyn::LinkOffline);
+    link.SetLinkState(plotwyn::LinkOffline);
     term.ResetTerminal();
     term.esc.ResetParser();
     term.gfx.ResetParser();
@@ -106,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fixture->hooks.pasteRunning = flags & 4;
     const bool runs = flags & 16;
     fixture->hooks.logging = !runs;
-    link.DiagMode.store(flags & 1 ? plotwyn::Diagnostics::Sequences : plotwyn::Diagnostics::Off);
-    link.LinkState.store(flags & 2 ? plotwyn::LinkOffline : plotwyn::LinkOnline);
+    link.SetDiagMode(flags & 1 ? plotwyn::Diagnostics::Sequences : plotwyn::Diagnostics::Off);
+    link.SetLinkState(flags & 2 ? plotwyn::LinkOffline : plotwyn::LinkOnline);
 
     uint8_t chunk[256];
     for (size_t i = 3; i < size; ++i) {
@@ -118,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             term.FeedByte(data[i]);
         // Take queued replies out as the serial thread would.
         int32_t n;
-        while ((n = link.TxRing.Peek(chunk, sizeof chunk)) > 0) link.TxRing.Advance(n);
+        while ((n = link.TxRing().Peek(chunk, sizeof chunk)) > 0) link.TxRing().Advance(n);
         CheckInvariants(term, link, cols, rows);
         // The bell thread takes requests too.
         if (term.screen.BellQueue().load() > 0 && (i & 7) == 0)

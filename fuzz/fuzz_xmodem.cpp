@@ -33,15 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
 
     static Link* link = new Link;
-    int64_t clock = 0;
-    size_t fed = 0;
     bool cancel = false;
     link->RxFlush();
-    link->TxRing.ReadIndex.store(link->TxRing.WriteIndex.load());
-    link->LinkState.store(LinkOnline);
-    link->Now = [&] { return clock; };
-    link->IdleWait = [&](int64_t ms) { clock += ms; };
-    link->Sleep = [&](int64_t ms) { clock += ms; };
+    link->TxRing().ReadIndex.store(link->TxRing().WriteIndex.load());
+    link->SetLinkState(LinkOnline);
     // Counts the blocks and notes the save question, which it cancels.
     struct Host : XmodemHost {
         int64_t blocks = 0;
@@ -53,15 +48,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } host;
     XmodemEngine engine(*link, cancel, &host);
-    const int64_t& blocks = host.blocks;
-    link->ProcessMessages = [&] {
-        // The terminal's answers go nowhere; the board's bytes come in pieces.
-        link->TxRing.ReadIndex.store(link->TxRing.WriteIndex.load());
-        const size_t n = std::min(chunk, input.size() - fed);
-        for (size_t i = 0; i < n; ++i) link->RxRing.Push(uint8_t(input[fed + i]));
-        fed += n;
-        if (cancelAfter >= 0 && blocks >= cancelAfter) cancel = true;
-    };
+    // Time is virtual; the terminal's answers go nowhere; the board's bytes come in pieces.
+    struct Board final : LinkHost {
+        int64_t Now() override { return clock; }
+        void IdleWait(Link&, int64_t ms) override { clock += ms; }
+        void Sleep(int64_t ms) override { clock += ms; }
+        void ProcessMessages() override {
+            link.TxRing().ReadIndex.store(link.TxRing().WriteIndex.load());
+            const size_t n = std::min(chunk, input.size() - fed);
+            for (size_t i = 0; i < n; ++i) link.RxRing().Push(uint8_t(input[fed + i]));
+            fed += n;
+            if (cancelAfter >= 0 && blocks >= cancelAfter) cancel = true;
+        }
+        Board(Link& l, std::string_view in, size_t c, int ca, const int64_t& b, bool& cn)
+            : link(l), input(in), chunk(c), cancelAfter(ca), blocks(b), cancel(cn) {}
+        Link& link;
+        std::string_view input;
+        size_t chunk;
+        int cancelAfter;
+        const int64_t& blocks;
+        bool& cancel;
+        int64_t clock = 0;
+        size_t fed = 0;
+    } board(*link, input, chunk, cancelAfter, host.blocks, cancel);
+    link->SetHost(&board);
     const bool& asked = host.asked;
     engine.TransferTimeout = 3000;
 
@@ -75,6 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
     if (asked != (result == XmodemResult::DialogCancelled)) std::abort();
     if (asked && input.find(char(XEot)) == std::string_view::npos) std::abort();
-    link->ProcessMessages = [] {};
+    link->SetHost(nullptr);
     return 0;
 }

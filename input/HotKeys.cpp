@@ -101,7 +101,7 @@ void HotKeys::ChangeVolume(int delta) {
 void HotKeys::Run(HotKey command, std::string& s) {
     Link& link = term_.link;
     Screen& scr = term_.screen;
-    const bool online = link.LinkState.load(std::memory_order_acquire) == LinkOnline;
+    const bool online = link.LinkState(std::memory_order_acquire) == LinkOnline;
     switch (command) {
         case HotKey::None:
             break;
@@ -178,14 +178,14 @@ void HotKeys::Run(HotKey command, std::string& s) {
             InfoFacts facts;
             facts.CellWidth = scr.CellWidth();
             facts.CellHeight = scr.CellHeight();
-            facts.LinkState = link.LinkState.load(std::memory_order_acquire);
-            facts.ConnectedMs = ElapsedMs(link.ConnectTime.load());
-            facts.RxAgoMs = ElapsedMs(link.LastRxTime.load());
-            facts.TxAgoMs = ElapsedMs(link.LastTxTime.load());
+            facts.LinkState = link.LinkState(std::memory_order_acquire);
+            facts.ConnectedMs = ElapsedMs(link.ConnectTime());
+            facts.RxAgoMs = ElapsedMs(link.LastRxTime());
+            facts.TxAgoMs = ElapsedMs(link.LastTxTime());
             facts.BuildDate = BuildDateText();
             facts.BuildTime = BuildTimeText();
             if (facts.LinkState == LinkOnline) {
-                facts.TtyName = TtyName(link.PortHandle.load());
+                facts.TtyName = TtyName(link.PortHandle());
             }
             host_->FillInfo(facts);
             host_->ShowText(InfoText(facts));

@@ -218,7 +218,7 @@ void Keyboard::FormKeyPress(uint8_t ch) {
     if (ch == 3) XmodemCancel = true;
     if (term_.hooks.PasteRunning()) return;
     Link& link = term_.link;
-    if (link.LinkState.load(std::memory_order_acquire) == LinkOffline) {
+    if (link.LinkState(std::memory_order_acquire) == LinkOffline) {
         if (ch <= 6 || (ch >= 14 && ch <= 31)) {
             const char shown[5] = {'<', char('0' + ch / 10), char('0' + ch % 10), '>', 0};
             term_.screen.PutString(shown);
@@ -226,8 +226,8 @@ void Keyboard::FormKeyPress(uint8_t ch) {
             term_.screen.PutChar(ch);
         }
         const int64_t now = TickCount();
-        link.LastRxTime.store(now);
-        link.LastTxTime.store(now);
+        link.SetLastRxTime(now);
+        link.SetLastTxTime(now);
         return;
     }
     if (!watch_.XmodemRecvReq && !watch_.XmodemSendReq)
@@ -269,7 +269,7 @@ void Keyboard::KeyReleaseEvent(const KeyData& key) {
 void Keyboard::SendStep(std::string_view s, bool fromKeyDown) {
     if (s.empty() || term_.hooks.PasteRunning()) return;
     Link& link = term_.link;
-    if (link.LinkState.load(std::memory_order_acquire) == LinkOffline) {
+    if (link.LinkState(std::memory_order_acquire) == LinkOffline) {
         Screen& screen = term_.screen;
         if (s[0] == '\x1b') {
             // Made visible: the ESC itself draws nothing, so the frame shows what was sent.

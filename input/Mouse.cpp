@@ -77,8 +77,8 @@ void MouseReporter::Locate(MouseSource source, std::string_view senderName, cons
 
 bool MouseReporter::MaySend() const {
     return !term_.hooks.PasteRunning() &&
-           term_.link.LinkState.load(std::memory_order_acquire) == LinkOnline &&
-           !watch_.XmodemRecvReq && !watch_.XmodemSendReq;
+           term_.link.LinkState(std::memory_order_acquire) == LinkOnline && !watch_.XmodemRecvReq &&
+           !watch_.XmodemSendReq;
 }
 
 void MouseReporter::Panel1MouseMove(MouseSource source, std::string_view senderName, int x, int y) {
@@ -100,7 +100,7 @@ void MouseReporter::Panel1MouseUp(MouseSource source, std::string_view senderNam
 void MouseReporter::Button(bool press, MouseSource source, std::string_view senderName,
                            Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y) {
     const int32_t mode = term_.esc.MouseMode();
-    if (term_.link.LinkState.load(std::memory_order_acquire) != LinkOnline || mode <= 0 ||
+    if (term_.link.LinkState(std::memory_order_acquire) != LinkOnline || mode <= 0 ||
         button != Qt::LeftButton || term_.hooks.PasteRunning())
         return;
     Locate(source, senderName, press ? "down" : "up", x, y);

@@ -11,11 +11,7 @@
 namespace plotwyn {
 
 Link::Link()
-    : ProcessMessages([] {}),
-      Sleep([](int64_t ms) { SleepMs(ms); }),
-      Now([] { return TickCount(); }),
-      IdleWait([this](int64_t ms) { WaitForRx(ms); }),
-      serialWakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+    : serialWakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       rxNoticeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 Link::~Link() {
@@ -35,7 +31,7 @@ void Link::ArmRxNotice() {
     // Pairs with RxArrived: both sides write the flag with a read-modify-write, so whichever
     // comes second sees the other's work: the serial thread our request, or we its bytes.
     rxNoticeArmed_.exchange(true);
-    if (!RxRing.Empty() && rxNoticeArmed_.exchange(false)) Signal(rxNoticeFd_);
+    if (!rxRing_.Empty() && rxNoticeArmed_.exchange(false)) Signal(rxNoticeFd_);
 }
 
 void Link::TakeRxNotice() {
@@ -56,33 +52,33 @@ uint32_t Link::TakeSerialWake() {
 }
 
 void Link::StartHandshake() {
-    PauseCountdown.store(3);
+    pauseCountdown_.store(3);
     WakeSerial(WakePause);
 }
 
 bool Link::QueueString(std::string_view s) {
-    ++QueueCalls;
+    ++queueCalls_;
     uint8_t copy[255];
     const int32_t n = int32_t(std::min<size_t>(s.size(), sizeof copy));
     std::memcpy(copy, s.data(), size_t(n));
     const int64_t t0 = Now();
-    while (TxRing.Used() >= n + 16) {
+    while (txRing_.Used() >= n + 16) {
         Sleep(20);
         if (Since(t0) > 200) return false;
     }
-    int32_t w = TxRing.WriteIndex.load(std::memory_order_relaxed);
+    int32_t w = txRing_.WriteIndex.load(std::memory_order_relaxed);
     for (int32_t i = 0; i < n; ++i) {
-        TxRing.Buffer[w] = copy[i];
+        txRing_.Buffer[w] = copy[i];
         w = TxRingType::Wrap(w + 1);
     }
-    TxRing.WriteIndex.store(w, std::memory_order_release);
+    txRing_.WriteIndex.store(w, std::memory_order_release);
     WakeSerial(WakeTxQueued);
     return true;
 }
 
 bool Link::QueueReply(std::string_view s) {
     const int32_t n = int32_t(std::min<size_t>(s.size(), 255));
-    if (TxRing.Used() < n + 16) return QueueString(s);
+    if (txRing_.Used() < n + 16) return QueueString(s);
     if (replyWaited_) return false;
     replyWaited_ = true;
     const int64_t t0 = Now();
@@ -95,14 +91,14 @@ bool Link::ReadRxByte(uint8_t& b, int64_t timeoutMs) {
     b = 0;
     const int64_t t0 = Now();
     if (timeoutMs != 0) {
-        while (RxRing.Empty()) {
+        while (rxRing_.Empty()) {
             const int64_t left = timeoutMs - Since(t0);
             if (left < 0) break;
             ProcessMessages();
-            if (RxRing.Empty()) IdleWait(std::min(IdleSlice, left + 1));
+            if (rxRing_.Empty()) IdleWait(std::min(IdleSlice, left + 1));
         }
     }
-    return RxRing.Pop(b);
+    return rxRing_.Pop(b);
 }
 
 bool Link::WaitRxByte(uint8_t want, int64_t timeoutMs) {
@@ -112,7 +108,7 @@ bool Link::WaitRxByte(uint8_t want, int64_t timeoutMs) {
         const int64_t left = timeoutMs - Since(t0);
         if (left < 0) return false;
         uint8_t b = 0;
-        if (RxRing.Pop(b)) {
+        if (rxRing_.Pop(b)) {
             if (b == want) return true;
             continue;
         }
@@ -121,29 +117,29 @@ bool Link::WaitRxByte(uint8_t want, int64_t timeoutMs) {
 }
 
 void Link::RxFlush() {
-    RxRing.ReadIndex.store(RxRing.WriteIndex.load(std::memory_order_acquire),
-                           std::memory_order_release);
+    rxRing_.ReadIndex.store(rxRing_.WriteIndex.load(std::memory_order_acquire),
+                            std::memory_order_release);
 }
 
 void Link::FlushRings() {
-    if (SerialThreadRunning.load()) {
-        SerialPause.store(1);
+    if (serialThreadRunning_.load()) {
+        serialPause_.store(1);
         StartHandshake();
         const int64_t t0 = Now();
-        while (PauseCountdown.load() != 0 && Since(t0) <= 300) {
+        while (pauseCountdown_.load() != 0 && Since(t0) <= 300) {
             ProcessMessages();
             SleepMs(1);
         }
     }
     RxFlush();
-    TxRing.WriteIndex.store(TxRing.ReadIndex.load(std::memory_order_acquire),
-                            std::memory_order_release);
-    SerialPause.store(0);
+    txRing_.WriteIndex.store(txRing_.ReadIndex.load(std::memory_order_acquire),
+                             std::memory_order_release);
+    serialPause_.store(0);
     WakeSerial(WakePause);
 }
 
 int Link::RxFillPercent() const {
-    return std::min(99, int(int64_t(RxRing.Used()) * 100 / RxRingSize));
+    return std::min(99, int(int64_t(rxRing_.Used()) * 100 / RxRingSize));
 }
 
 void Link::RxArrived() {
@@ -157,23 +153,27 @@ void Link::RxArrived() {
     rxWake_.notify_all();
 }
 
+void LinkHost::IdleWait(Link& link, int64_t ms) {
+    link.WaitForRx(ms);
+}
+
 void Link::WaitForRx(int64_t ms) {
     if (ms <= 0) return;
     rxWaiters_.fetch_add(1);
     {
         std::unique_lock<std::mutex> lock(rxWaitLock_);
-        rxWake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !RxRing.Empty(); });
+        rxWake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !rxRing_.Empty(); });
     }
     rxWaiters_.fetch_sub(1);
 }
 
 void Link::SetPendingError(int32_t number, std::string text, std::array<int32_t, 4> args,
                            int32_t systemError) {
-    std::lock_guard<std::mutex> lock(LinkLock);
-    PendingError.Number = number;
-    PendingError.Text = std::move(text);
-    PendingError.Args = args;
-    PendingError.SystemError = systemError;
+    std::lock_guard<std::mutex> lock(linkLock_);
+    pendingError_.Number = number;
+    pendingError_.Text = std::move(text);
+    pendingError_.Args = args;
+    pendingError_.SystemError = systemError;
 }
 
 }  // namespace plotwyn

@@ -3,23 +3,31 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "link/ByteRing.h"
 #include "link/Codes.h"
+#include "link/LinkHost.h"
 
 namespace plotwyn {
 
-/// The one pending error report; Number ErrorNone means none. Guarded by Link::LinkLock.
+/// The one pending error report; Number ErrorNone means none.
 struct PendingErrorRecord {
     int32_t Number = ErrorNone;
     std::string Text;
     std::array<int32_t, 4> Args{};
     /// The errno of the failed device call, for explaining a port that would not open.
     int32_t SystemError = 0;
+};
+
+/// A port's name, rate and line settings ("8-N-1" style).
+struct PortFacts {
+    std::string Name;
+    int32_t Baud = 0;
+    std::string Line = "8-N-1";
 };
 
 /// Link states; no other value is ever stored.
@@ -57,56 +65,224 @@ class Link {
     Link(const Link&) = delete;
     Link& operator=(const Link&) = delete;
 
-    RxRingType RxRing;
-    TxRingType TxRing;
+    /// The received bytes, filled by the serial thread.
+    RxRingType& RxRing() { return rxRing_; }
+    const RxRingType& RxRing() const { return rxRing_; }
+    /// The bytes queued for sending, drained by the serial thread.
+    TxRingType& TxRing() { return txRing_; }
+    const TxRingType& TxRing() const { return txRing_; }
 
-    std::atomic<int32_t> LinkState{LinkOffline};
-    std::atomic<int32_t> PortHandle{-1};
+    // Every atomic below is read and written with the memory order the caller names; the
+    // default is the sequentially consistent one of a plain load or store.
 
-    /// Guards PendingError, PortName and BaudRate.
-    std::mutex LinkLock;
-    PendingErrorRecord PendingError;
-    std::string PortName;
-    int32_t BaudRate = 0;
-    std::string PortLine = "8-N-1";
+    /// LinkOffline or LinkOnline.
+    int32_t LinkState(std::memory_order order = std::memory_order_seq_cst) const {
+        return linkState_.load(order);
+    }
+    void SetLinkState(int32_t state, std::memory_order order = std::memory_order_seq_cst) {
+        linkState_.store(state, order);
+    }
+    /// Sets the state and returns the one it replaces.
+    int32_t ExchangeLinkState(int32_t state, std::memory_order order = std::memory_order_seq_cst) {
+        return linkState_.exchange(state, order);
+    }
+
+    /// The open port's descriptor, -1 while none is open.
+    int32_t PortHandle(std::memory_order order = std::memory_order_seq_cst) const {
+        return portHandle_.load(order);
+    }
+    void SetPortHandle(int32_t fd) { portHandle_.store(fd); }
+    /// Takes the descriptor away (leaving -1) and returns it; whoever takes it closes it.
+    int32_t TakePortHandle() { return portHandle_.exchange(-1); }
+    /// Takes the descriptor away only if it is still `fd`; true if this call took it.
+    bool TakePortHandleIf(int32_t fd) { return portHandle_.compare_exchange_strong(fd, -1); }
+
+    /// The open port's name, rate and line settings (empty name and rate 0 while none is
+    /// open). Any thread.
+    PortFacts Port() const {
+        std::lock_guard<std::mutex> lock(linkLock_);
+        return port_;
+    }
+    std::string PortName() const {
+        std::lock_guard<std::mutex> lock(linkLock_);
+        return port_.Name;
+    }
+    int32_t BaudRate() const {
+        std::lock_guard<std::mutex> lock(linkLock_);
+        return port_.Baud;
+    }
+    std::string PortLine() const {
+        std::lock_guard<std::mutex> lock(linkLock_);
+        return port_.Line;
+    }
+    /// A port was opened: records its facts.
+    void SetPort(const PortFacts& port) {
+        std::lock_guard<std::mutex> lock(linkLock_);
+        port_ = port;
+    }
+    /// The port is gone: clears its name and rate and returns the name it had.
+    std::string ForgetPort() {
+        std::lock_guard<std::mutex> lock(linkLock_);
+        std::string name = std::move(port_.Name);
+        port_.Name.clear();
+        port_.Baud = 0;
+        return name;
+    }
 
     /// The last successful open, remembered for the connect dialog and the hot-key reconnect
-    /// (persisted by the settings). User-interface thread only.
-    std::string LastPortName;
-    int32_t LastBaudRate = 0;
-    std::string LastPortLine = "8-N-1";
+    /// (persisted by the settings).
+    PortFacts LastPort() const {
+        std::lock_guard<std::mutex> lock(linkLock_);
+        return lastPort_;
+    }
+    std::string LastPortName() const { return LastPort().Name; }
+    int32_t LastBaudRate() const { return LastPort().Baud; }
+    std::string LastPortLine() const { return LastPort().Line; }
+    void SetLastPort(const PortFacts& port) {
+        std::lock_guard<std::mutex> lock(linkLock_);
+        lastPort_ = port;
+    }
+    void SetLastPortName(std::string name) {
+        std::lock_guard<std::mutex> lock(linkLock_);
+        lastPort_.Name = std::move(name);
+    }
+    void SetLastBaudRate(int32_t baud) {
+        std::lock_guard<std::mutex> lock(linkLock_);
+        lastPort_.Baud = baud;
+    }
+    void SetLastPortLine(std::string line) {
+        std::lock_guard<std::mutex> lock(linkLock_);
+        lastPort_.Line = std::move(line);
+    }
 
-    std::atomic<int64_t> ThreadPassTime{0};
-    std::atomic<int64_t> LastRxTime{0};
-    std::atomic<int64_t> LastTxTime{0};
-    std::atomic<int64_t> ConnectTime{0};
-    std::atomic<uint8_t> InRead{0};
-    std::atomic<uint8_t> InWrite{0};
+    /// A copy of the pending error report. Any thread.
+    PendingErrorRecord PendingError() const {
+        std::lock_guard<std::mutex> lock(linkLock_);
+        return pendingError_;
+    }
+    /// The pending report's number; ErrorNone when there is none. Any thread.
+    int32_t PendingErrorNumber() const {
+        std::lock_guard<std::mutex> lock(linkLock_);
+        return pendingError_.Number;
+    }
+    /// Takes the pending report away, leaving none (Number ErrorNone when there was none).
+    PendingErrorRecord TakePendingError() {
+        std::lock_guard<std::mutex> lock(linkLock_);
+        return std::exchange(pendingError_, PendingErrorRecord{});
+    }
+    /// Drops the pending report if `drop(report)` says so; true if it was dropped.
+    template <class Predicate>
+    bool DropPendingErrorIf(Predicate drop) {
+        std::lock_guard<std::mutex> lock(linkLock_);
+        if (!drop(static_cast<const PendingErrorRecord&>(pendingError_))) return false;
+        pendingError_ = PendingErrorRecord{};
+        return true;
+    }
+
+    /// When the serial thread last began a pass.
+    int64_t ThreadPassTime(std::memory_order order = std::memory_order_seq_cst) const {
+        return threadPassTime_.load(order);
+    }
+    void SetThreadPassTime(int64_t t, std::memory_order order = std::memory_order_seq_cst) {
+        threadPassTime_.store(t, order);
+    }
+    /// When bytes were last received.
+    int64_t LastRxTime(std::memory_order order = std::memory_order_seq_cst) const {
+        return lastRxTime_.load(order);
+    }
+    void SetLastRxTime(int64_t t, std::memory_order order = std::memory_order_seq_cst) {
+        lastRxTime_.store(t, order);
+    }
+    /// When bytes were last sent.
+    int64_t LastTxTime(std::memory_order order = std::memory_order_seq_cst) const {
+        return lastTxTime_.load(order);
+    }
+    void SetLastTxTime(int64_t t, std::memory_order order = std::memory_order_seq_cst) {
+        lastTxTime_.store(t, order);
+    }
+    /// When the port was opened.
+    int64_t ConnectTime(std::memory_order order = std::memory_order_seq_cst) const {
+        return connectTime_.load(order);
+    }
+    void SetConnectTime(int64_t t, std::memory_order order = std::memory_order_seq_cst) {
+        connectTime_.store(t, order);
+    }
+
+    /// Set while the serial side is inside a read or a write of the port.
+    uint8_t InRead(std::memory_order order = std::memory_order_seq_cst) const {
+        return inRead_.load(order);
+    }
+    void SetInRead(uint8_t on, std::memory_order order = std::memory_order_seq_cst) {
+        inRead_.store(on, order);
+    }
+    uint8_t InWrite(std::memory_order order = std::memory_order_seq_cst) const {
+        return inWrite_.load(order);
+    }
+    void SetInWrite(uint8_t on, std::memory_order order = std::memory_order_seq_cst) {
+        inWrite_.store(on, order);
+    }
     /// The device call the serial side is in (DeviceCallCode).
-    std::atomic<int32_t> DeviceCall{DeviceCallNone};
+    int32_t DeviceCall(std::memory_order order = std::memory_order_seq_cst) const {
+        return deviceCall_.load(order);
+    }
+    void SetDeviceCall(int32_t call, std::memory_order order = std::memory_order_seq_cst) {
+        deviceCall_.store(call, order);
+    }
 
-    std::atomic<uint8_t> SerialPause{0};
-    std::atomic<uint8_t> PauseCountdown{0};
+    /// While set, the serial thread leaves the rings alone.
+    uint8_t SerialPause() const { return serialPause_.load(); }
+    void SetSerialPause(uint8_t on) { serialPause_.store(on); }
+    /// The quiesce handshake's count-down (StartHandshake); 0 once it is over.
+    uint8_t PauseCountdown() const { return pauseCountdown_.load(); }
+    /// Serial thread: counts the handshake down by one, stopping at 0.
+    void CountDownPause() {
+        uint8_t c = pauseCountdown_.load();
+        while (c > 0 && !pauseCountdown_.compare_exchange_weak(c, uint8_t(c - 1))) {
+        }
+    }
     /// Set while a serial thread serves the rings; without one, nothing needs quiescing.
-    std::atomic<bool> SerialThreadRunning{false};
+    bool SerialThreadRunning() const { return serialThreadRunning_.load(); }
+    void SetSerialThreadRunning(bool on) { serialThreadRunning_.store(on); }
 
-    std::atomic<int32_t> PasteLinesPending{0};
-    std::atomic<Diagnostics> DiagMode{Diagnostics::Off};
+    /// Pasted lines sent whose echo has not come back yet.
+    int32_t PasteLinesPending(std::memory_order order = std::memory_order_seq_cst) const {
+        return pasteLinesPending_.load(order);
+    }
+    void SetPasteLinesPending(int32_t n) { pasteLinesPending_.store(n); }
+    /// A pasted line went out.
+    void AddPasteLine() { pasteLinesPending_.fetch_add(1); }
+    /// Serial thread: a pasted line's echo came back; counts down by one, stopping at 0.
+    void PasteLineEchoed() {
+        int32_t p = pasteLinesPending_.load();
+        while (p > 0 && !pasteLinesPending_.compare_exchange_weak(p, p - 1)) {
+        }
+    }
 
-    /// Pumps window events while the user-interface thread waits (no-op by default).
-    std::function<void()> ProcessMessages;
-    /// Sleeps while QueueString waits for room; replaceable so tests can run without delay.
-    std::function<void(int64_t)> Sleep;
-    /// The clock the waits measure their timeouts with (TickCount unless replaced).
-    std::function<int64_t()> Now;
-    /// Between rounds of events, waits up to the given milliseconds for received bytes, so a
-    /// waiting transfer does not spin a core. By default it sleeps until the serial thread
-    /// adds bytes (RxArrived) or the time is up; tests replace it along with Now.
-    std::function<void(int64_t)> IdleWait;
+    /// What goes to standard output for diagnosis.
+    Diagnostics DiagMode(std::memory_order order = std::memory_order_seq_cst) const {
+        return diagMode_.load(order);
+    }
+    void SetDiagMode(Diagnostics mode, std::memory_order order = std::memory_order_seq_cst) {
+        diagMode_.store(mode, order);
+    }
+
+    /// Replaces the waits' event pump, sleep, clock and idle wait; nullptr restores the
+    /// defaults. The host must outlive its use here.
+    void SetHost(LinkHost* host) { host_ = host ? host : &defaultHost_; }
+    /// The host in use (the defaults unless SetHost replaced them).
+    LinkHost& Host() const { return *host_; }
+    /// Pumps window events while the user-interface thread waits.
+    void ProcessMessages() { host_->ProcessMessages(); }
+    /// Sleeps while QueueString waits for room.
+    void Sleep(int64_t ms) { host_->Sleep(ms); }
+    /// The clock the waits measure their timeouts with.
+    int64_t Now() { return host_->Now(); }
+    /// Waits up to `ms` milliseconds for received bytes (see LinkHost::IdleWait).
+    void IdleWait(int64_t ms) { host_->IdleWait(*this, ms); }
 
     /// Calls of QueueString so far (user-interface thread). The receive pump looks at it to
     /// notice a reply, which may have waited for room to send.
-    uint32_t QueueCalls = 0;
+    uint32_t QueueCalls() const { return queueCalls_; }
 
     /// Queues at most 255 bytes for sending. Admitted only while fewer than n + 16 bytes are
     /// queued; waits up to about 200 ms for that, then drops the string and returns false.
@@ -175,7 +351,39 @@ class Link {
   private:
     // Milliseconds between rounds of events while a wait finds nothing to read.
     static constexpr int64_t IdleSlice = 5;
-    int64_t Since(int64_t t0) const { return Now() - t0; }
+    int64_t Since(int64_t t0) { return Now() - t0; }
+
+    RxRingType rxRing_;
+    TxRingType txRing_;
+
+    std::atomic<int32_t> linkState_{LinkOffline};
+    std::atomic<int32_t> portHandle_{-1};
+
+    /// Guards port_, lastPort_ and pendingError_.
+    mutable std::mutex linkLock_;
+    PortFacts port_;
+    PortFacts lastPort_;
+    PendingErrorRecord pendingError_;
+
+    std::atomic<int64_t> threadPassTime_{0};
+    std::atomic<int64_t> lastRxTime_{0};
+    std::atomic<int64_t> lastTxTime_{0};
+    std::atomic<int64_t> connectTime_{0};
+    std::atomic<uint8_t> inRead_{0};
+    std::atomic<uint8_t> inWrite_{0};
+    std::atomic<int32_t> deviceCall_{DeviceCallNone};
+
+    std::atomic<uint8_t> serialPause_{0};
+    std::atomic<uint8_t> pauseCountdown_{0};
+    std::atomic<bool> serialThreadRunning_{false};
+
+    std::atomic<int32_t> pasteLinesPending_{0};
+    std::atomic<Diagnostics> diagMode_{Diagnostics::Off};
+
+    LinkHost defaultHost_;
+    LinkHost* host_ = &defaultHost_;
+
+    uint32_t queueCalls_ = 0;
 
     int serialWakeFd_ = -1;
     int rxNoticeFd_ = -1;

@@ -7,12 +7,12 @@
 namespace plotwyn {
 
 void Outlet::Reply(std::string_view bytes) {
-    if (!PasteRunning() && link_.LinkState.load(std::memory_order_acquire) == LinkOnline)
+    if (!PasteRunning() && link_.LinkState(std::memory_order_acquire) == LinkOnline)
         link_.QueueReply(bytes);
 }
 
 bool Outlet::Diagnosing() const {
-    return link_.DiagMode.load(std::memory_order_relaxed) == Diagnostics::Sequences;
+    return link_.DiagMode(std::memory_order_relaxed) == Diagnostics::Sequences;
 }
 
 void Outlet::DiagLine(std::string_view line) {

@@ -8,6 +8,7 @@ target_sources(plotwyn-core PRIVATE
   link/Clock.h
   link/Link.cpp
   link/Link.h
+  link/LinkHost.h
   link/Outlet.cpp
   link/Outlet.h
 )

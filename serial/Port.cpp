@@ -55,8 +55,8 @@ void ReportOpenFailure(Link& link, const std::string& name, ErrorNumber number) 
 }
 
 void ModemRequest(Link& link, unsigned long request, int bits) {
-    if (link.LinkState.load(std::memory_order_acquire) != LinkOnline) return;
-    ioctl(link.PortHandle.load(), request, &bits);
+    if (link.LinkState(std::memory_order_acquire) != LinkOnline) return;
+    ioctl(link.PortHandle(), request, &bits);
 }
 
 }  // namespace
@@ -123,13 +123,13 @@ void SplitLineSettings(const std::string& lineText, int32_t& dataBits, int32_t& 
 
 bool OpenPort(Link& link, const std::string& name, int32_t baud, int32_t dataBits, int32_t parity,
               int32_t stopBits) {
-    const int32_t oldState = link.LinkState.exchange(LinkOffline, std::memory_order_acq_rel);
+    const int32_t oldState = link.ExchangeLinkState(LinkOffline, std::memory_order_acq_rel);
     if (oldState == LinkOnline) ClosePort(link);
 
-    link.DeviceCall.store(DeviceCallOpen);
+    link.SetDeviceCall(DeviceCallOpen);
     const int fd = open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK, 0666);
-    link.DeviceCall.store(DeviceCallNone);
-    link.PortHandle.store(fd);
+    link.SetDeviceCall(DeviceCallNone);
+    link.SetPortHandle(fd);
     if (fd < 0) {
         ReportOpenFailure(link, name, ErrorPortOpen);
         return false;
@@ -144,110 +144,101 @@ bool OpenPort(Link& link, const std::string& name, int32_t baud, int32_t dataBit
         return false;
     }
 
-    link.DeviceCall.store(DeviceCallExclusive);
+    link.SetDeviceCall(DeviceCallExclusive);
     ioctl(fd, TIOCEXCL);
-    link.DeviceCall.store(DeviceCallNone);
+    link.SetDeviceCall(DeviceCallNone);
 
     const int32_t rate = SupportedBaud(baud);
     const termios attrs = BuildLineAttributes(rate, dataBits, parity, stopBits);
 
-    link.DeviceCall.store(DeviceCallFlush);
+    link.SetDeviceCall(DeviceCallFlush);
     const bool flushed = tcflush(fd, TCIOFLUSH) == 0;
-    link.DeviceCall.store(DeviceCallNone);
+    link.SetDeviceCall(DeviceCallNone);
     if (!flushed) {
         ReportOpenFailure(link, name, ErrorPortFlush);
         return false;
     }
 
-    link.DeviceCall.store(DeviceCallSetAttributes);
+    link.SetDeviceCall(DeviceCallSetAttributes);
     const bool applied = tcsetattr(fd, TCSANOW, &attrs) == 0;
-    link.DeviceCall.store(DeviceCallNone);
+    link.SetDeviceCall(DeviceCallNone);
     if (!applied) {
         ReportOpenFailure(link, name, ErrorPortConfigure);
         return false;
     }
 
     const int64_t now = TickCount();
-    link.LastRxTime.store(now);
-    link.LastTxTime.store(now);
-    link.ConnectTime.store(now);
+    link.SetLastRxTime(now);
+    link.SetLastTxTime(now);
+    link.SetConnectTime(now);
 
     const std::string line = LineSettingsText(dataBits, parity, stopBits);
-    {
-        std::lock_guard<std::mutex> lock(link.LinkLock);
-        link.PortName = name;
-        link.BaudRate = rate;
-    }
-    link.PortLine = line;
-    link.LastPortName = name;
-    link.LastBaudRate = rate;
-    link.LastPortLine = line;
+    link.SetPort({name, rate, line});
+    link.SetLastPort({name, rate, line});
 
     // Last, so the serial thread never sees a half-made connection.
-    link.LinkState.store(LinkOnline, std::memory_order_release);
+    link.SetLinkState(LinkOnline, std::memory_order_release);
     link.WakeSerial(WakePort);
     return true;
 }
 
 void ClosePort(Link& link) {
-    link.LinkState.store(LinkOffline, std::memory_order_release);
-    if (link.SerialThreadRunning.load()) {
+    link.SetLinkState(LinkOffline, std::memory_order_release);
+    if (link.SerialThreadRunning()) {
         // The serial thread counts down only after a wait, so at 0 its pass has left the device.
         link.StartHandshake();
         const int64_t t0 = TickCount();
-        while (link.PauseCountdown.load() != 0 && ElapsedMs(t0) <= 300) SleepMs(1);
+        while (link.PauseCountdown() != 0 && ElapsedMs(t0) <= 300) SleepMs(1);
     }
 
-    link.DeviceCall.store(DeviceCallClose);
-    const int fd = link.PortHandle.exchange(-1);
+    link.SetDeviceCall(DeviceCallClose);
+    const int fd = link.TakePortHandle();
     if (fd >= 0) close(fd);
-    link.DeviceCall.store(DeviceCallNone);
+    link.SetDeviceCall(DeviceCallNone);
 
-    std::lock_guard<std::mutex> lock(link.LinkLock);
-    link.PortName.clear();
-    link.BaudRate = 0;
+    link.ForgetPort();
 }
 
 bool Connect(Link& link, DialogSelection& selection, bool fromMenu,
              const std::function<bool(DialogSelection&)>& askDialog) {
-    if (ElapsedMs(link.ThreadPassTime.load()) > 300) {
+    if (ElapsedMs(link.ThreadPassTime()) > 300) {
         link.SetPendingError(ErrorSerialBusy, {},
-                             {link.DeviceCall.load(), link.InRead.load(), link.InWrite.load(), 0});
+                             {link.DeviceCall(), link.InRead(), link.InWrite(), 0});
         return false;
     }
 
-    if (!link.LastPortName.empty() && link.LastBaudRate != 0) {
-        selection.DialogPort = link.LastPortName;
-        selection.DialogBaud = link.LastBaudRate;
-        selection.DialogLine = link.LastPortLine;
+    if (!link.LastPortName().empty() && link.LastBaudRate() != 0) {
+        selection.DialogPort = link.LastPortName();
+        selection.DialogBaud = link.LastBaudRate();
+        selection.DialogLine = link.LastPortLine();
     } else {
         selection = DialogSelection{};
-        link.LastPortName.clear();
-        link.LastBaudRate = 0;
-        link.LastPortLine = "8-N-1";
+        link.SetLastPortName({});
+        link.SetLastBaudRate(0);
+        link.SetLastPortLine("8-N-1");
     }
 
     if (fromMenu || selection.DialogPort.empty()) {
         if (!askDialog || !askDialog(selection)) return false;
     } else {
         // Forget the last port until this open succeeds, so a failing device is asked for next.
-        link.LastPortName.clear();
-        link.LastBaudRate = 0;
-        link.LastPortLine = "8-N-1";
+        link.SetLastPortName({});
+        link.SetLastBaudRate(0);
+        link.SetLastPortLine("8-N-1");
     }
 
     int32_t dataBits = 8, parity = 0, stopBits = 1;
     SplitLineSettings(selection.DialogLine, dataBits, parity, stopBits);
     OpenPort(link, selection.DialogPort, selection.DialogBaud, dataBits, parity, stopBits);
 
-    if (link.LinkState.load(std::memory_order_acquire) != LinkOnline) return false;
+    if (link.LinkState(std::memory_order_acquire) != LinkOnline) return false;
     int dtr = ModemDtr;
-    ioctl(link.PortHandle.load(), TIOCMBIS, &dtr);
+    ioctl(link.PortHandle(), TIOCMBIS, &dtr);
     return true;
 }
 
 void Disconnect(Link& link) {
-    if (link.LinkState.load(std::memory_order_acquire) == LinkOnline) ClosePort(link);
+    if (link.LinkState(std::memory_order_acquire) == LinkOnline) ClosePort(link);
 }
 
 void SetDtr(Link& link, bool on) {
@@ -259,15 +250,15 @@ void SetRts(Link& link, bool on) {
 }
 
 void SendBreak(Link& link) {
-    if (link.LinkState.load(std::memory_order_acquire) != LinkOnline) return;
-    ioctl(link.PortHandle.load(), TCSBRK, 0);
+    if (link.LinkState(std::memory_order_acquire) != LinkOnline) return;
+    ioctl(link.PortHandle(), TCSBRK, 0);
 }
 
 bool ModemBits(Link& link, int32_t& bits) {
     bits = 0;
-    if (link.LinkState.load(std::memory_order_acquire) != LinkOnline) return false;
+    if (link.LinkState(std::memory_order_acquire) != LinkOnline) return false;
     int value = 0;
-    if (ioctl(link.PortHandle.load(), TIOCMGET, &value) != 0) return false;
+    if (ioctl(link.PortHandle(), TIOCMGET, &value) != 0) return false;
     bits = value;
     return true;
 }

@@ -98,13 +98,13 @@ bool TSerialThread::Start() {
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, 4 * 1024 * 1024);
-    link_.ThreadPassTime.store(TickCount());
-    link_.SerialThreadRunning.store(true);
+    link_.SetThreadPassTime(TickCount());
+    link_.SetSerialThreadRunning(true);
     started_ = pthread_create(&thread_, &attr, &TSerialThread::Body, this) == 0;
     pthread_attr_destroy(&attr);
     // Named, so a look at the process's threads tells them apart.
     if (started_) pthread_setname_np(thread_, "serial");
-    if (!started_) link_.SerialThreadRunning.store(false);
+    if (!started_) link_.SetSerialThreadRunning(false);
     return started_;
 }
 
@@ -114,7 +114,7 @@ void TSerialThread::Stop() {
     link_.WakeSerial(WakeStop);
     pthread_join(thread_, nullptr);
     started_ = false;
-    link_.SerialThreadRunning.store(false);
+    link_.SetSerialThreadRunning(false);
 }
 
 void* TSerialThread::Body(void* self) {
@@ -124,13 +124,11 @@ void* TSerialThread::Body(void* self) {
 }
 
 void TSerialThread::CountDownPause() {
-    uint8_t c = link_.PauseCountdown.load();
-    while (c > 0 && !link_.PauseCountdown.compare_exchange_weak(c, uint8_t(c - 1))) {
-    }
+    link_.CountDownPause();
 }
 
 bool TSerialThread::HandshakeWaiting() const {
-    return link_.PauseCountdown.load() > 0;
+    return link_.PauseCountdown() > 0;
 }
 
 void TSerialThread::CountCauses(uint32_t causes) {
@@ -141,7 +139,7 @@ void TSerialThread::CountCauses(uint32_t causes) {
 }
 
 void TSerialThread::Pass() {
-    while (link_.SerialPause.load() != 0) {
+    while (link_.SerialPause() != 0) {
         if (stop_.load(std::memory_order_relaxed)) return;
         // Someone waiting for the count-down is not kept waiting: a paused thread is out of
         // the device already.
@@ -150,22 +148,22 @@ void TSerialThread::Pass() {
     }
 
     const int64_t passStart = TickCount();
-    link_.ThreadPassTime.store(passStart, std::memory_order_relaxed);
+    link_.SetThreadPassTime(passStart, std::memory_order_relaxed);
     int64_t lastNow = passStart;
     moved_ = false;
 
     bool spent = false;
-    if (link_.LinkState.load(std::memory_order_acquire) == LinkOnline) {
-        spent = ReadPhase(link_.PortHandle.load(std::memory_order_relaxed), lastNow,
+    if (link_.LinkState(std::memory_order_acquire) == LinkOnline) {
+        spent = ReadPhase(link_.PortHandle(std::memory_order_relaxed), lastNow,
                           passStart + PhaseBudgetMs);
     }
-    if (link_.LinkState.load(std::memory_order_acquire) == LinkOnline) {
-        spent = WritePhase(link_.PortHandle.load(std::memory_order_relaxed), lastNow,
+    if (link_.LinkState(std::memory_order_acquire) == LinkOnline) {
+        spent = WritePhase(link_.PortHandle(std::memory_order_relaxed), lastNow,
                            lastNow + PhaseBudgetMs) ||
                 spent;
     }
 
-    const bool online = link_.LinkState.load(std::memory_order_acquire) == LinkOnline;
+    const bool online = link_.LinkState(std::memory_order_acquire) == LinkOnline;
     const int64_t longest = HandshakeWaiting() ? 0 : LongestWaitMs;
     if (online && spent) {
         // A flood gets passes of at most 10 + 10 ms, each followed by at least 10 ms of rest,
@@ -174,7 +172,7 @@ void TSerialThread::Pass() {
         portWoke_ = false;
     } else if (online && !(portWoke_ && !moved_)) {
         portWoke_ =
-            WaitForWork(link_.PortHandle.load(std::memory_order_relaxed), writeRefused_, longest);
+            WaitForWork(link_.PortHandle(std::memory_order_relaxed), writeRefused_, longest);
     } else {
         // Offline, or the port woke us and then had nothing to move: a device that keeps
         // saying "ready" with nothing to read is looked at again after 10 ms, not spun on.
@@ -200,8 +198,8 @@ bool TSerialThread::WaitForWork(int32_t fd, bool wantOut, int64_t ms) {
 void TSerialThread::Rest(int64_t ms) {
     const int64_t end = TickCount() + ms;
     for (;;) {
-        if (stop_.load(std::memory_order_relaxed) || link_.SerialPause.load() != 0 ||
-            HandshakeWaiting() || link_.LinkState.load(std::memory_order_acquire) != LinkOnline)
+        if (stop_.load(std::memory_order_relaxed) || link_.SerialPause() != 0 ||
+            HandshakeWaiting() || link_.LinkState(std::memory_order_acquire) != LinkOnline)
             return;
         const int64_t left = end - TickCount();
         if (left <= 0) return;
@@ -214,29 +212,27 @@ void TSerialThread::Rest(int64_t ms) {
 
 bool TSerialThread::ReadPhase(int32_t fd, int64_t& lastNow, int64_t deadline) {
     for (;;) {
-        link_.InRead.store(1, std::memory_order_relaxed);
-        link_.DeviceCall.store(DeviceCallRead, std::memory_order_relaxed);
+        link_.SetInRead(1, std::memory_order_relaxed);
+        link_.SetDeviceCall(DeviceCallRead, std::memory_order_relaxed);
         ssize_t n = read(fd, chunk_, ChunkSize);
         const int err = errno;
-        link_.DeviceCall.store(DeviceCallNone, std::memory_order_relaxed);
+        link_.SetDeviceCall(DeviceCallNone, std::memory_order_relaxed);
 
         if (n > 0) {
             moved_ = true;
-            link_.LastRxTime.store(TickCount(), std::memory_order_relaxed);
-            if (link_.DiagMode.load(std::memory_order_relaxed) == Diagnostics::ReceivedData) {
+            link_.SetLastRxTime(TickCount(), std::memory_order_relaxed);
+            if (link_.DiagMode(std::memory_order_relaxed) == Diagnostics::ReceivedData) {
                 DumpRxChunk(chunk_, int32_t(n));
             }
             // Each echoed line feed settles one pasted line, never below zero.
-            if (link_.PasteLinesPending.load(std::memory_order_relaxed) > 0) {
+            if (link_.PasteLinesPending(std::memory_order_relaxed) > 0) {
                 for (ssize_t i = 0; i < n; ++i) {
                     if (chunk_[i] != 10) continue;
-                    int32_t p = link_.PasteLinesPending.load();
-                    while (p > 0 && !link_.PasteLinesPending.compare_exchange_weak(p, p - 1)) {
-                    }
+                    link_.PasteLineEchoed();
                 }
             }
             // Whatever does not fit is dropped; the consumer sees a full ring at 99 %.
-            link_.RxRing.PushSome(chunk_, int32_t(n));
+            link_.RxRing().PushSome(chunk_, int32_t(n));
             link_.RxArrived();
         } else if ((n < 0 && !IsTransient(err)) || (n == 0 && HungUp(fd))) {
             Fail(fd, ErrorPortRead);
@@ -244,27 +240,27 @@ bool TSerialThread::ReadPhase(int32_t fd, int64_t& lastNow, int64_t deadline) {
         if (n < 0) n = 0;
 
         lastNow = TickCount();
-        link_.InRead.store(0, std::memory_order_relaxed);
-        if (link_.LinkState.load(std::memory_order_acquire) != LinkOnline || n == 0) return false;
+        link_.SetInRead(0, std::memory_order_relaxed);
+        if (link_.LinkState(std::memory_order_acquire) != LinkOnline || n == 0) return false;
         if (lastNow > deadline) return true;
     }
 }
 
 bool TSerialThread::WritePhase(int32_t fd, int64_t& lastNow, int64_t deadline) {
-    auto& ring = link_.TxRing;
+    auto& ring = link_.TxRing();
     writeRefused_ = false;
-    while (link_.LinkState.load(std::memory_order_acquire) == LinkOnline && !ring.Empty()) {
+    while (link_.LinkState(std::memory_order_acquire) == LinkOnline && !ring.Empty()) {
         if (lastNow >= deadline) return true;
-        link_.InWrite.store(1, std::memory_order_relaxed);
+        link_.SetInWrite(1, std::memory_order_relaxed);
         const int32_t k = ring.Peek(chunk_, ChunkSize);
-        link_.DeviceCall.store(DeviceCallWrite, std::memory_order_relaxed);
+        link_.SetDeviceCall(DeviceCallWrite, std::memory_order_relaxed);
         const ssize_t n = write(fd, chunk_, size_t(k));
         const int err = errno;
-        link_.DeviceCall.store(DeviceCallNone, std::memory_order_relaxed);
+        link_.SetDeviceCall(DeviceCallNone, std::memory_order_relaxed);
 
         if (n > 0) {
             moved_ = true;
-            link_.LastTxTime.store(TickCount(), std::memory_order_relaxed);
+            link_.SetLastTxTime(TickCount(), std::memory_order_relaxed);
             ring.Advance(int32_t(n));
         } else if (n < 0 && IsTransient(err)) {
             // The device's output queue is full: nothing was written, the bytes stay queued.
@@ -277,26 +273,19 @@ bool TSerialThread::WritePhase(int32_t fd, int64_t& lastNow, int64_t deadline) {
         }
 
         lastNow = TickCount();
-        link_.InWrite.store(0, std::memory_order_relaxed);
+        link_.SetInWrite(0, std::memory_order_relaxed);
         if (writeRefused_) return false;
     }
     return false;
 }
 
 void TSerialThread::Fail(int32_t fd, int32_t number) {
-    link_.LinkState.store(LinkOffline, std::memory_order_release);
-    std::string name;
-    {
-        std::lock_guard<std::mutex> lock(link_.LinkLock);
-        name = std::move(link_.PortName);
-        link_.PortName.clear();
-        link_.BaudRate = 0;
-    }
-    link_.SetPendingError(number, std::move(name));
-    link_.DeviceCall.store(DeviceCallClose, std::memory_order_relaxed);
+    link_.SetLinkState(LinkOffline, std::memory_order_release);
+    link_.SetPendingError(number, link_.ForgetPort());
+    link_.SetDeviceCall(DeviceCallClose, std::memory_order_relaxed);
     // Whoever takes the handle closes it, so a late ClosePort cannot close it a second time.
-    if (link_.PortHandle.compare_exchange_strong(fd, -1)) close(fd);
-    link_.DeviceCall.store(DeviceCallNone, std::memory_order_relaxed);
+    if (link_.TakePortHandleIf(fd)) close(fd);
+    link_.SetDeviceCall(DeviceCallNone, std::memory_order_relaxed);
 }
 
 }  // namespace plotwyn

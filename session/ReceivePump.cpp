@@ -9,7 +9,7 @@
 namespace plotwyn {
 
 int64_t PumpReceive(Terminal& term, XmodemWatch& watch, int64_t startTick, int64_t sliceMs) {
-    auto& ring = term.link.RxRing;
+    auto& ring = term.link.RxRing();
     int64_t taken = 0;
     const Link& link = term.link;
     // The clock is read once per small batch: cheap enough, and far finer than the slice. A
@@ -37,10 +37,10 @@ int64_t PumpReceive(Terminal& term, XmodemWatch& watch, int64_t startTick, int64
             const uint8_t b = span[0];
             ring.Advance(1);
             ++taken;
-            const uint32_t replies = link.QueueCalls;
+            const uint32_t replies = link.QueueCalls();
             term.FeedByte(b);
             if (watch.XmodemWindow != 0 && watch.Observe(b)) return taken;
-            if (link.QueueCalls != replies) break;
+            if (link.QueueCalls() != replies) break;
         }
     }
     return taken;

@@ -75,10 +75,7 @@ void Session::ApplySettings() {
     SlashedZero = Config.SlashedZero;
     ApplyScreenSettings(Config, scr);
     BellVolume.store(Config.BellVolume);
-    std::lock_guard<std::mutex> lock(SerialLink.LinkLock);
-    SerialLink.LastPortName = Config.LastPortName;
-    SerialLink.LastBaudRate = Config.LastBaudRate;
-    SerialLink.LastPortLine = Config.LastPortLine;
+    SerialLink.SetLastPort({Config.LastPortName, Config.LastBaudRate, Config.LastPortLine});
 }
 
 void Session::GatherSettings() {
@@ -89,10 +86,10 @@ void Session::GatherSettings() {
     Config.SlashedZero = SlashedZero;
     GatherScreenSettings(Config, scr);
     Config.BellVolume = BellVolume.load();
-    std::lock_guard<std::mutex> lock(SerialLink.LinkLock);
-    Config.LastPortName = SerialLink.LastPortName;
-    Config.LastBaudRate = SerialLink.LastBaudRate;
-    Config.LastPortLine = SerialLink.LastPortLine;
+    const PortFacts last = SerialLink.LastPort();
+    Config.LastPortName = last.Name;
+    Config.LastBaudRate = last.Baud;
+    Config.LastPortLine = last.Line;
 }
 
 bool Session::SaveSettings(const std::string& configPath, const MessageFn& show) {
@@ -153,15 +150,14 @@ int64_t Session::ReceiveStep(int64_t startTick, int64_t sliceMs) {
 
 bool Session::SerialStalled() const {
     // Without a serial thread there is nothing that could stall.
-    return SerialLink.SerialThreadRunning.load() &&
-           ElapsedMs(SerialLink.ThreadPassTime.load()) > 300;
+    return SerialLink.SerialThreadRunning() && ElapsedMs(SerialLink.ThreadPassTime()) > 300;
 }
 
 void Session::PrimeTimes(int64_t now) {
-    SerialLink.LastRxTime = now;
-    SerialLink.LastTxTime = now;
-    SerialLink.ThreadPassTime = now;
-    SerialLink.ConnectTime = now;
+    SerialLink.SetLastRxTime(now);
+    SerialLink.SetLastTxTime(now);
+    SerialLink.SetThreadPassTime(now);
+    SerialLink.SetConnectTime(now);
     Term.esc.SetLastEscTime(now);
     Paste.PasteStartTime = now;
     Paste.PasteLastTime = now;
@@ -177,8 +173,8 @@ void Session::Connected() {
 void Session::BeginShutdown() {
     Reconnect.UserClosed();
     Log.LogActive = false;
-    SerialLink.LinkState.store(LinkOffline, std::memory_order_release);
-    SerialLink.DiagMode.store(Diagnostics::Off);
+    SerialLink.SetLinkState(LinkOffline, std::memory_order_release);
+    SerialLink.SetDiagMode(Diagnostics::Off);
 }
 
 }  // namespace plotwyn

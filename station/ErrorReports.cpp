@@ -94,41 +94,38 @@ std::string PortAdvice(const PendingErrorRecord& error) {
     return PortDoctor().Examine(error.Text, error.SystemError).Text;
 }
 
-ErrorReports::ErrorReports(Link& link)
-    : Show([](const std::string&, const std::string&) {}),
-      Advise(&PortAdvice),
-      LogFileName([] { return std::string(); }),
-      DeviceExists([](const std::string& path) {
-          struct stat st {};
-          return stat(path.c_str(), &st) == 0;
-      }),
-      link_(link) {}
+void ErrorReportsHost::Show(const std::string&, const std::string&) {}
+
+std::string ErrorReportsHost::Advise(const PendingErrorRecord& error) {
+    return PortAdvice(error);
+}
+
+std::string ErrorReportsHost::LogFileName() {
+    return {};
+}
+
+bool ErrorReportsHost::DeviceExists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+ErrorReports::ErrorReports(Link& link, ErrorReportsHost* host) : link_(link) {
+    SetHost(host);
+}
 
 void ErrorReports::Timer4Timer() {
-    if (link_.LinkState.load(std::memory_order_acquire) == LinkOnline) {
-        std::string name;
-        {
-            std::lock_guard<std::mutex> lock(link_.LinkLock);
-            name = link_.PortName;
-        }
-        if (!DeviceExists(name)) {
+    if (link_.LinkState(std::memory_order_acquire) == LinkOnline) {
+        const std::string name = link_.PortName();
+        if (!host_->DeviceExists(name)) {
             ClosePort(link_);
-            Show(MissingDeviceText(name), {});
+            host_->Show(MissingDeviceText(name), {});
         }
     }
 
-    const std::string logFile = LogFileName();
-    std::string text;
-    PendingErrorRecord error;
-    {
-        std::lock_guard<std::mutex> lock(link_.LinkLock);
-        if (link_.PendingError.Number == ErrorNone) return;
-        error = link_.PendingError;
-        text = ErrorReportText(error, logFile);
-        link_.PendingError = PendingErrorRecord{};
-    }
-    // Looking into /dev, /sys and /proc is done outside the lock.
-    Show(text, Advise ? Advise(error) : std::string());
+    const std::string logFile = host_->LogFileName();
+    const PendingErrorRecord error = link_.TakePendingError();
+    if (error.Number == ErrorNone) return;
+    host_->Show(ErrorReportText(error, logFile), host_->Advise(error));
 }
 
 }  // namespace plotwyn

@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include <string>
 
 namespace plotwyn {
@@ -16,27 +15,39 @@ std::string MissingDeviceText(const std::string& name);
 /// Why a port would not open and what to do, for reports 21 to 23; empty for the others.
 std::string PortAdvice(const PendingErrorRecord& error);
 
+/// What the error reports need from around them. The defaults show nothing, advise with
+/// PortAdvice, know no log file and look for the device in the file system.
+class ErrorReportsHost {
+  public:
+    virtual ~ErrorReportsHost() = default;
+    /// Shows one report with its advice (often empty); the window gives it its modal box.
+    virtual void Show(const std::string& text, const std::string& advice);
+    /// The advice for a report.
+    virtual std::string Advise(const PendingErrorRecord& error);
+    /// Name in the log file dialog; empty when none was chosen.
+    virtual std::string LogFileName();
+    /// Whether a device path still names a file (links followed).
+    virtual bool DeviceExists(const std::string& path);
+};
+
 /// Turns pending error reports into shown reports and notices a vanished device, one step per
 /// tick of the main window's Timer4.
 class ErrorReports {
   public:
-    explicit ErrorReports(Link& link);
+    /// `host` must outlive the reports; null: the defaults.
+    explicit ErrorReports(Link& link, ErrorReportsHost* host = nullptr);
+    ErrorReports(const ErrorReports&) = delete;
+    ErrorReports& operator=(const ErrorReports&) = delete;
 
-    /// Shows one report with its advice (often empty); the window gives it its modal box.
-    /// Nothing is shown until one is set.
-    std::function<void(const std::string& text, const std::string& advice)> Show;
-    /// The advice for a report; PortAdvice by default.
-    std::function<std::string(const PendingErrorRecord& error)> Advise;
-    /// Name in the log file dialog; empty when none was chosen.
-    std::function<std::string()> LogFileName;
-    /// Whether a device path still names a file (links followed).
-    std::function<bool(const std::string& path)> DeviceExists;
+    void SetHost(ErrorReportsHost* host) { host_ = host ? host : &defaults_; }
 
     /// One tick: the missing-device check, then at most one pending report.
     void Timer4Timer();
 
   private:
     Link& link_;
+    ErrorReportsHost defaults_;
+    ErrorReportsHost* host_ = &defaults_;
 };
 
 }  // namespace plotwyn

@@ -9,9 +9,14 @@
 namespace plotwyn {
 
 Station::Station()
-    : session_(std::make_unique<Session>()), link_(session_->SerialLink), Reports(link_) {
-    Reports.LogFileName = [this] { return session_->Log.LogFileName; };
+    : session_(std::make_unique<Session>()),
+      link_(session_->SerialLink),
+      Reports(link_, &reportsLine_) {
     session_->Reconnect.SetHost(&reconnectLine_);
+}
+
+std::string Station::ReportsLine::LogFileName() {
+    return station_.session_ ? station_.session_->Log.LogFileName : front_->LogFileName();
 }
 
 bool Station::ReconnectLine::Open(const std::string& path, int32_t baud, const std::string& line) {
@@ -19,11 +24,12 @@ bool Station::ReconnectLine::Open(const std::string& path, int32_t baud, const s
 }
 
 Station::Station(LinkOnly)
-    : bareLink_(std::make_unique<Link>()), link_(*bareLink_), Reports(link_) {}
+    : bareLink_(std::make_unique<Link>()), link_(*bareLink_), Reports(link_, &reportsLine_) {}
 
 Station::~Station() {
-    if (link_.PortHandle.load() >= 0) ClosePort();
+    if (link_.PortHandle() >= 0) ClosePort();
     StopSerialThread();
+    link_.SetHost(nullptr);
 }
 
 bool Station::StartSerialThread() {
@@ -41,7 +47,7 @@ void Station::StopSerialThread() {
 }
 
 bool Station::SerialThreadRunning() const {
-    return link_.SerialThreadRunning.load();
+    return link_.SerialThreadRunning();
 }
 
 void Station::StartBell() {
@@ -50,8 +56,7 @@ void Station::StartBell() {
 }
 
 PortFacts Station::OpenPortFacts() {
-    std::lock_guard<std::mutex> lock(link_.LinkLock);
-    return {link_.PortName, link_.BaudRate};
+    return link_.Port();
 }
 
 bool Station::Connect(bool fromMenu, const std::function<bool(DialogSelection&)>& askDialog) {
@@ -94,31 +99,24 @@ void Station::SendBreak() {
 }
 
 int32_t Station::PendingErrorNumber() {
-    std::lock_guard<std::mutex> lock(link_.LinkLock);
-    return link_.PendingError.Number;
+    return link_.PendingErrorNumber();
 }
 
 bool Station::UseCommandLine(const CommandLine& line) {
-    if (line.Baud != 0) link_.LastBaudRate = line.Baud;
-    if (!line.Line.empty()) link_.LastPortLine = line.Line;
+    if (line.Baud != 0) link_.SetLastBaudRate(line.Baud);
+    if (!line.Line.empty()) link_.SetLastPortLine(line.Line);
     if (line.Reconnect && session_) session_->Reconnect.Enabled = true;
     if (line.Port.empty()) return false;
-    link_.LastPortName = line.Port;
-    if (link_.LastBaudRate == 0) link_.LastBaudRate = 38400;
-    if (link_.LastPortLine.empty()) link_.LastPortLine = "8-N-1";
+    link_.SetLastPortName(line.Port);
+    if (link_.LastBaudRate() == 0) link_.SetLastBaudRate(38400);
+    if (link_.LastPortLine().empty()) link_.SetLastPortLine("8-N-1");
     return true;
 }
 
 void Station::ReconnectStep() {
     if (!session_) return;
-    std::string name;
-    int32_t baud = 0;
-    {
-        std::lock_guard<std::mutex> lock(link_.LinkLock);
-        name = link_.PortName;
-        baud = link_.BaudRate;
-    }
-    session_->Reconnect.Step(Online(), name, baud, link_.PortLine);
+    const PortFacts port = link_.Port();
+    session_->Reconnect.Step(Online(), port.Name, port.Baud, port.Line);
 }
 
 bool Station::Reopen(const std::string& path, int32_t baud, const std::string& line) {
@@ -126,10 +124,10 @@ bool Station::Reopen(const std::string& path, int32_t baud, const std::string& l
     SplitLineSettings(line, dataBits, parity, stopBits);
     if (!OpenPort(link_, path, baud, dataBits, parity, stopBits)) {
         // An automatic open that fails is not reported: the wait goes on.
-        std::lock_guard<std::mutex> lock(link_.LinkLock);
-        const int32_t n = link_.PendingError.Number;
-        if (n >= ErrorPortOpen && n <= ErrorPortConfigure && link_.PendingError.Text == path)
-            link_.PendingError = PendingErrorRecord{};
+        link_.DropPendingErrorIf([&](const PendingErrorRecord& error) {
+            return error.Number >= ErrorPortOpen && error.Number <= ErrorPortConfigure &&
+                   error.Text == path;
+        });
         return false;
     }
     plotwyn::SetDtr(link_, true);
@@ -138,9 +136,9 @@ bool Station::Reopen(const std::string& path, int32_t baud, const std::string& l
 }
 
 LineAges Station::Ages(bool stalled) const {
-    const int64_t passAge = ElapsedMs(link_.ThreadPassTime.load());
-    return {stalled ? passAge : ElapsedMs(link_.LastRxTime.load()),
-            stalled ? passAge : ElapsedMs(link_.LastTxTime.load())};
+    const int64_t passAge = ElapsedMs(link_.ThreadPassTime());
+    return {stalled ? passAge : ElapsedMs(link_.LastRxTime()),
+            stalled ? passAge : ElapsedMs(link_.LastTxTime())};
 }
 
 StationStatus Station::Status(bool stalled, int rxFill) {
@@ -150,8 +148,8 @@ StationStatus Station::Status(bool stalled, int rxFill) {
     const LineAges ages = Ages(stalled);
     s.RxAgeMs = ages.RxMs;
     s.TxAgeMs = ages.TxMs;
-    s.InRead = link_.InRead.load() != 0;
-    s.InWrite = link_.InWrite.load() != 0;
+    s.InRead = link_.InRead() != 0;
+    s.InWrite = link_.InWrite() != 0;
     s.RxFill = rxFill;
     if (s.Online) s.ModemRead = ModemBits(link_, s.ModemBits);
     if (session_) {

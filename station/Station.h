@@ -59,12 +59,6 @@ struct LineAges {
     int64_t TxMs = 0;
 };
 
-/// The open port's name and rate (empty and 0 while offline).
-struct PortFacts {
-    std::string Name;
-    int32_t Baud = 0;
-};
-
 /// The one object a front end talks to: it owns the terminal session, the serial thread that
 /// serves the session's link, the bell player and the error reports, and offers what a front
 /// end does with the line (connect, disconnect, modem lines, break, transfers) and a plain
@@ -91,10 +85,40 @@ class Station {
     };
     // Before the session, whose reconnect watch uses it.
     ReconnectLine reconnectLine_{*this};
+    /// The error reports' host: the session's log file name, the rest from the front end's
+    /// host.
+    class ReportsLine final : public ErrorReportsHost {
+      public:
+        explicit ReportsLine(Station& station) : station_(station) {}
+        void Show(const std::string& text, const std::string& advice) override {
+            front_->Show(text, advice);
+        }
+        std::string Advise(const PendingErrorRecord& error) override {
+            return front_->Advise(error);
+        }
+        std::string LogFileName() override;
+        bool DeviceExists(const std::string& path) override { return front_->DeviceExists(path); }
+        void SetFront(ErrorReportsHost* front) { front_ = front ? front : &noFront_; }
+        ErrorReportsHost* Front() const { return front_; }
+
+      private:
+        Station& station_;
+        ErrorReportsHost noFront_;
+        ErrorReportsHost* front_ = &noFront_;
+    };
+    // Before the reports, which use it.
+    ReportsLine reportsLine_{*this};
     // First, so they are made before the parts that use the link and go after them.
     std::unique_ptr<Session> session_;
     std::unique_ptr<Link> bareLink_;
     Link& link_;
+    /// The link's host once a front end sets a wait pump.
+    struct WaitPumpHost final : LinkHost {
+        std::function<void()> pump;
+        void ProcessMessages() override {
+            if (pump) pump();
+        }
+    } waitHost_;
 
   public:
     /// A station with a whole terminal session on its link.
@@ -125,7 +149,7 @@ class Station {
     // --- The line.
 
     /// The link state: LinkOffline or LinkOnline.
-    int32_t LinkState() const { return link_.LinkState.load(std::memory_order_acquire); }
+    int32_t LinkState() const { return link_.LinkState(std::memory_order_acquire); }
     bool Online() const { return LinkState() == LinkOnline; }
     /// Name and rate of the open port.
     PortFacts OpenPortFacts();
@@ -171,7 +195,7 @@ class Station {
     /// Drops every received byte not yet shown.
     void FlushReceived() { link_.RxFlush(); }
     /// Received bytes wait in RxRing.
-    bool RxPending() const { return !link_.RxRing.Empty(); }
+    bool RxPending() const { return !link_.RxRing().Empty(); }
     /// RxRing fill level in percent.
     int RxFillPercent() const { return link_.RxFillPercent(); }
     /// A descriptor that becomes readable when bytes arrive after ArmRxNotice; TakeRxNotice
@@ -182,11 +206,14 @@ class Station {
     /// The ages the status row shows; `stalled` as the main tick worked it out.
     LineAges Ages(bool stalled) const;
     /// What goes to standard output for diagnosis.
-    Diagnostics DiagMode() const { return link_.DiagMode.load(); }
-    void SetDiagMode(Diagnostics mode) { link_.DiagMode.store(mode); }
+    Diagnostics DiagMode() const { return link_.DiagMode(); }
+    void SetDiagMode(Diagnostics mode) { link_.SetDiagMode(mode); }
     /// Runs while the user-interface thread waits for the board (a transfer, a paste, a full
     /// send queue), so a front end keeps its window alive.
-    void SetWaitPump(std::function<void()> pump) { link_.ProcessMessages = std::move(pump); }
+    void SetWaitPump(std::function<void()> pump) {
+        waitHost_.pump = std::move(pump);
+        link_.SetHost(&waitHost_);
+    }
 
     // --- Transfers.
 
@@ -200,6 +227,12 @@ class Station {
 
     /// Pending error reports and the missing-device check, one step per Timer4 tick.
     ErrorReports Reports;
+    /// The front end's part of the error reports: the shown box, the advice and the device
+    /// check (null: the defaults). The log file name is the session's. The host must outlive
+    /// the station.
+    void SetReportsHost(ErrorReportsHost* host) { reportsLine_.SetFront(host); }
+    /// The front end's host of the error reports as set (the defaults when none was).
+    ErrorReportsHost* ReportsHost() const { return reportsLine_.Front(); }
     /// The status facts; `stalled` and `rxFill` as the main tick worked them out.
     StationStatus Status(bool stalled, int rxFill);
 

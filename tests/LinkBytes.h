@@ -13,7 +13,7 @@ namespace plotwyn::test {
 inline std::string TakeSent(Link& link) {
     std::string out;
     uint8_t b;
-    while (link.TxRing.Pop(b)) out.push_back(char(b));
+    while (link.TxRing().Pop(b)) out.push_back(char(b));
     return out;
 }
 
@@ -21,13 +21,13 @@ inline std::string TakeSent(Link& link) {
 inline std::string TakeReceived(Link& link) {
     std::string out;
     uint8_t b;
-    while (link.RxRing.Pop(b)) out.push_back(char(b));
+    while (link.RxRing().Pop(b)) out.push_back(char(b));
     return out;
 }
 
 /// Puts bytes in the receive ring as the serial thread would; fails the test when it is full.
 inline void PushReceived(Link& link, std::string_view bytes) {
-    for (char c : bytes) ASSERT_TRUE(link.RxRing.Push(uint8_t(c)));
+    for (char c : bytes) ASSERT_TRUE(link.RxRing().Push(uint8_t(c)));
 }
 
 }  // namespace plotwyn::test

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "link/Link.h"
+#include "tests/LinkHosts.h"
 #include "tests/LinkBytes.h"
 #include "terminal/Terminal.h"
 
@@ -30,13 +31,13 @@ class RecordingHooks : public TerminalHooks {
 /// A fresh terminal in the state right after a reset: "DejaVu Sans Mono" 16 px, connected.
 struct TestTerminal {
     explicit TestTerminal(int cols = 80, int rows = 24) : hooks(link), term(hooks) {
-        link.Sleep = [](int64_t) {};
+        linkHost.Serve(link);
         ScreenFont font;
         font.Font.setFamily("DejaVu Sans Mono");
         font.Font.setPixelSize(16);
         term.ApplyLayout(font, cols, rows);
         term.ResetTerminal();
-        link.LinkState.store(LinkOnline);
+        link.SetLinkState(LinkOnline);
     }
 
     /// Feeds bytes through the receive path.
@@ -46,6 +47,7 @@ struct TestTerminal {
     /// Everything queued for sending so far, taken out of the ring.
     std::string Sent() { return TakeSent(link); }
 
+    TestLinkHost linkHost;
     Link link;
     RecordingHooks hooks;
     Terminal term;

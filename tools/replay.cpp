@@ -64,9 +64,9 @@ static_assert(kPiece * 100 < plotwyn::RxRingSize * 95, "a piece must not reach t
 void TakeSent(plotwyn::Link& link, std::string& sent) {
     uint8_t chunk[256];
     int32_t n;
-    while ((n = link.TxRing.Peek(chunk, sizeof chunk)) > 0) {
+    while ((n = link.TxRing().Peek(chunk, sizeof chunk)) > 0) {
         sent.append(reinterpret_cast<const char*>(chunk), size_t(n));
-        link.TxRing.Advance(n);
+        link.TxRing().Advance(n);
     }
 }
 
@@ -79,9 +79,9 @@ void FeedThroughPump(plotwyn::Terminal& term, const std::vector<char>& input, st
     size_t at = 0;
     while (at < input.size()) {
         const int32_t n = int32_t(std::min(input.size() - at, size_t(kPiece)));
-        at += size_t(link.RxRing.PushSome(data + at, n));
+        at += size_t(link.RxRing().PushSome(data + at, n));
         // No time limit: the pump returns when the ring is empty.
-        while (!link.RxRing.Empty())
+        while (!link.RxRing().Empty())
             plotwyn::PumpReceive(term, watch, plotwyn::TickCount(), 1 << 30);
         TakeSent(link, sent);
     }
@@ -231,12 +231,18 @@ int main(int argc, char** argv) {
     font.Font.setPixelSize(pixelSize);
     term.ApplyLayout(font, cols, rows);
     term.ResetTerminal();
-    link.LinkState.store(offline ? plotwyn::LinkOffline : plotwyn::LinkOnline);
+    link.SetLinkState(offline ? plotwyn::LinkOffline : plotwyn::LinkOnline);
 
     std::string sent;
     // A reply that finds no room waits for the serial thread; here the wait takes the bytes
     // out itself, so nothing is held back or dropped.
-    link.Sleep = [&](int64_t) { TakeSent(link, sent); };
+    struct Drain final : plotwyn::LinkHost {
+        Drain(plotwyn::Link& link, std::string& sent) : link_(link), sent_(sent) {}
+        void Sleep(int64_t) override { TakeSent(link_, sent_); }
+        plotwyn::Link& link_;
+        std::string& sent_;
+    } drain(link, sent);
+    link.SetHost(&drain);
     if (bytewise)
         FeedBytewise(term, input, sent);
     else

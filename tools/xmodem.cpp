@@ -231,7 +231,7 @@ bool AwaitEndAccepted(Link& link, int64_t ms) {
 /// Gives the queued bytes up to `ms` to leave before the port is closed.
 void DrainTx(Link& link, int64_t ms) {
     const int64_t t0 = TickCount();
-    while (!link.TxRing.Empty() && ElapsedMs(t0) < ms && link.LinkState.load() == LinkOnline)
+    while (!link.TxRing().Empty() && ElapsedMs(t0) < ms && link.LinkState() == LinkOnline)
         SleepMs(5);
 }
 
@@ -301,9 +301,9 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
     bool cancel = false;
-    link.ProcessMessages = [&] {
+    station.SetWaitPump([&] {
         if (interrupted) cancel = true;
-    };
+    });
 
     ShellHost host(file, sending);
     XmodemEngine engine(link, cancel, &host);
@@ -334,7 +334,7 @@ int main(int argc, char** argv) {
         }
     }
     host.EndProgress();
-    const bool lost = link.LinkState.load() != LinkOnline;
+    const bool lost = link.LinkState() != LinkOnline;
     DrainTx(link, 1000);
 
     std::optional<Trouble> trouble;

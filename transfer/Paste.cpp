@@ -45,19 +45,14 @@ int PasteEngine::PastePump(int interval) {
         PasteLastTime = now;
         lastEscTime_ = now;
         PasteCrSent = false;
-        link_.PasteLinesPending.store(0);
+        link_.SetPasteLinesPending(0);
     }
-    const bool online = link_.LinkState.load(std::memory_order_acquire) == LinkOnline;
+    const bool online = link_.LinkState(std::memory_order_acquire) == LinkOnline;
     if (PastePos != 0 && (!online || PastePos > PasteLength)) CancelPaste();
     if (PastePos == 0 || !online) return interval;
 
     if (now - lastEscTime_ > EditorActiveMs) {
-        int32_t baud = 0;
-        {
-            std::lock_guard<std::mutex> lock(link_.LinkLock);
-            baud = link_.BaudRate;
-        }
-        PumpLines(baud);
+        PumpLines(link_.BaudRate());
     } else {
         PumpCharacter();
     }
@@ -65,10 +60,9 @@ int PasteEngine::PastePump(int interval) {
 }
 
 void PasteEngine::PumpLines(int32_t baudRate) {
-    auto& pending = link_.PasteLinesPending;
-    if (link_.Now() - link_.LastRxTime.load(std::memory_order_relaxed) > EchoLostMs)
-        pending.store(0);
-    if (pending.load() >= 1) return;
+    if (link_.Now() - link_.LastRxTime(std::memory_order_relaxed) > EchoLostMs)
+        link_.SetPasteLinesPending(0);
+    if (link_.PasteLinesPending() >= 1) return;
 
     const int32_t limit = baudRate > 120000 ? 40 : 80;
     const size_t start = size_t(PastePos - 1);
@@ -76,7 +70,7 @@ void PasteEngine::PumpLines(int32_t baudRate) {
     while (start + len < PasteText.size()) {
         const uint8_t c = uint8_t(PasteText[start + len]);
         ++len;
-        if (c == 13) pending.fetch_add(1);
+        if (c == 13) link_.AddPasteLine();
         if (c < 32 || int32_t(len) >= limit) break;
     }
     if (link_.QueueString(std::string_view(PasteText).substr(start, len))) PastePos += int32_t(len);
@@ -86,7 +80,7 @@ void PasteEngine::PumpLines(int32_t baudRate) {
 void PasteEngine::PumpCharacter() {
     const int64_t now = link_.Now();
     if (PasteCrSent && (now - PasteCrTime < CharCrPauseMs ||
-                        now - link_.LastRxTime.load(std::memory_order_relaxed) < CharCrPauseMs))
+                        now - link_.LastRxTime(std::memory_order_relaxed) < CharCrPauseMs))
         return;
     const char c = PasteText[size_t(PastePos - 1)];
     PasteCrSent = c == '\r';

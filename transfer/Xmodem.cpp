@@ -63,12 +63,7 @@ XmodemEngine::XmodemEngine(Link& link, bool& cancel, XmodemHost* host)
 
 void XmodemEngine::BeginTransfer() {
     cancel_ = false;
-    int32_t baud = 0;
-    {
-        std::lock_guard<std::mutex> lock(link_.LinkLock);
-        baud = link_.BaudRate;
-    }
-    TransferTimeout = TransferTimeoutFor(baud);
+    TransferTimeout = TransferTimeoutFor(link_.BaudRate());
 }
 
 XmodemResult XmodemEngine::RunRequested(XmodemWatch& watch) {

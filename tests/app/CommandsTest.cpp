@@ -50,10 +50,10 @@ TEST_F(CommandsTest, MenuShowsWhatFitsTheState) {
          false, 1},
     };
     for (const Case& c : cases) {
-        link().LinkState.store(c.link);
+        link().SetLinkState(c.link);
         form.Sess->Log.LogActive = c.logging;
         form.Sess->Paste.PastePos = c.pastePos;
-        link().DiagMode.store(c.diag);
+        link().SetDiagMode(c.diag);
         form.PopupMenu1Popup();
         EXPECT_EQ(form.MenuItem1A->isVisible(), c.connect);
         EXPECT_EQ(form.MenuItem1B->isVisible(), c.disconnect);
@@ -70,7 +70,7 @@ TEST_F(CommandsTest, MenuShowsWhatFitsTheState) {
               form.MenuItem6->menuAction(), form.MenuItem9->menuAction()})
             EXPECT_TRUE(a->isVisible() && a->isEnabled()) << a->objectName().toStdString();
     }
-    link().LinkState.store(LinkOffline);
+    link().SetLinkState(LinkOffline);
     form.Sess->Paste.PastePos = 0;
 }
 
@@ -94,7 +94,7 @@ TEST_F(CommandsTest, MenuItemsAndGroups) {
     form.MenuItem7Items[2]->trigger();
     EXPECT_EQ(scr().DimMode(), 2);
     form.MenuItem10Items[2]->trigger();
-    EXPECT_EQ(link().DiagMode.load(), Diagnostics::Sequences);
+    EXPECT_EQ(link().DiagMode(), Diagnostics::Sequences);
     form.MenuItem10Items[0]->trigger();
 
     // Clear/reset: the text layer keeps the cursor and the graphics, and the other way round.
@@ -107,9 +107,9 @@ TEST_F(CommandsTest, MenuItemsAndGroups) {
     form.MenuItem9Items[0]->trigger();
     EXPECT_FALSE(form.Sess->Term.gfxLayer.Visible);
     EXPECT_EQ(scr().ScreenTextRow(3).substr(4, 4), "more");
-    link().RxRing.Push('x');
+    link().RxRing().Push('x');
     form.MenuItem9Items[2]->trigger();
-    EXPECT_EQ(link().RxRing.Used(), 0);
+    EXPECT_EQ(link().RxRing().Used(), 0);
     form.MenuItem9Items[3]->trigger();
     EXPECT_EQ(scr().ScreenTextRow(3).substr(4, 4), "    ");
     EXPECT_EQ(scr().CursorRow(), 1);
@@ -235,7 +235,7 @@ TEST_F(CommandsTest, HotKeysInTheWindow) {
         text = "A/13/10B";
         return true;
     };
-    link().LinkState.store(LinkOnline);
+    link().SetLinkState(LinkOnline);
     QTest::keyClick(&form, Qt::Key_7, Qt::AltModifier);
     EXPECT_EQ(Sent(), "A\r\nB");
     EXPECT_FALSE(form.Shell.ModalOpen);
@@ -248,11 +248,11 @@ TEST_F(CommandsTest, HotKeysInTheWindow) {
     QTest::keyClick(&form, Qt::Key_Up, Qt::AltModifier);
     EXPECT_TRUE(form.Sess->ScrollOff);
     EXPECT_EQ(Sent(), "");
-    link().LinkState.store(LinkOffline);
+    link().SetLinkState(LinkOffline);
 }
 
 TEST_F(CommandsTest, MouseReportsFromThePanelAndTheCursorBlock) {
-    link().LinkState.store(LinkOnline);
+    link().SetLinkState(LinkOnline);
     Feed("\x1b[?1000h\x1b[?1006h");
     QTest::mousePress(form.Panel1, Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier,
                       CellCentre(5, 3));
@@ -276,7 +276,7 @@ TEST_F(CommandsTest, MouseReportsFromThePanelAndTheCursorBlock) {
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&form, &wheel);
     EXPECT_EQ(Sent(), "\x1b[B");
-    link().LinkState.store(LinkOffline);
+    link().SetLinkState(LinkOffline);
 }
 
 TEST_F(CommandsTest, WheelTakesTheSidewaysDeltaOnlyWithAlt) {
@@ -295,14 +295,14 @@ TEST_F(CommandsTest, WheelTakesTheSidewaysDeltaOnlyWithAlt) {
         {{-120, 0}, Qt::ShiftModifier, ""},
         {{120, 0}, Qt::ControlModifier, ""},
     };
-    link().LinkState.store(LinkOnline);
+    link().SetLinkState(LinkOnline);
     for (const Case& c : cases) {
         QWheelEvent wheel(QPointF(10, 10), form.mapToGlobal(QPointF(10, 10)), QPoint(), c.delta,
                           Qt::NoButton, c.modifiers, Qt::NoScrollPhase, false);
         QApplication::sendEvent(&form, &wheel);
         EXPECT_EQ(Sent(), c.sent) << c.delta.x() << "," << c.delta.y() << " " << c.modifiers;
     }
-    link().LinkState.store(LinkOffline);
+    link().SetLinkState(LinkOffline);
 }
 
 TEST_F(CommandsTest, InfoNamesTheFontSizeInTheUnitsOfTheSetting) {
@@ -341,11 +341,11 @@ TEST_F(CommandsTest, ConnectWaitsForEnterToBeReleasedWhoeverAsks) {
             heldAtOpen = heldPolls;
             return 0;
         };
-        link().ThreadPassTime.store(TickCount());
+        link().SetThreadPassTime(TickCount());
         connect();
         EXPECT_EQ(opened, 1);
         EXPECT_EQ(heldAtOpen, 0);
-        EXPECT_EQ(link().LinkState.load(), LinkOffline);
+        EXPECT_EQ(link().LinkState(), LinkOffline);
     }
     SetEnterKeyProbe(nullptr);
 }

@@ -91,7 +91,7 @@ class EndToEndTest : public ::testing::Test {
 
     Link& link() { return form->Sess->SerialLink; }
     Screen& scr() { return form->Sess->Term.screen; }
-    bool Online() { return link().LinkState.load() == LinkOnline; }
+    bool Online() { return link().LinkState() == LinkOnline; }
     /// Runs the event loop (ticks, reports, key handling) until `done` holds.
     template <class F>
     bool Until(F done) {
@@ -100,9 +100,9 @@ class EndToEndTest : public ::testing::Test {
     void CtrlSpace() { QTest::keyClick(form.get(), Qt::Key_Space, Qt::ControlModifier); }
     /// Presets the last port so Ctrl+Space connects without asking.
     void KnowPort(const std::string& path) {
-        link().LastPortName = path;
-        link().LastBaudRate = 115200;
-        link().LastPortLine = "8-N-1";
+        link().SetLastPortName(path);
+        link().SetLastBaudRate(115200);
+        link().SetLastPortLine("8-N-1");
     }
     /// Whatever the board has received so far (waits briefly for stragglers).
     static std::string Drain(PtyBoard& board) { return board.Receive(size_t(-1), 50); }
@@ -188,8 +188,8 @@ TEST_F(EndToEndTest, BoardGoneClosesThePortWithOneReportThenReconnects) {
 
     board->CloseMaster();
     ASSERT_TRUE(Until([&] { return !reports.empty(); }));
-    EXPECT_EQ(link().LinkState.load(), LinkOffline);
-    EXPECT_EQ(link().PortHandle.load(), -1);
+    EXPECT_EQ(link().LinkState(), LinkOffline);
+    EXPECT_EQ(link().PortHandle(), -1);
     EXPECT_NE(reports[0].find(name), std::string::npos) << reports[0];
     // Give the error timer a few more turns: the same loss is never reported twice.
     QTest::qWait(1000);
@@ -215,7 +215,7 @@ TEST_F(EndToEndTest, CtrlSpaceTogglesAndTheLastPortOutlivesARestart) {
     ASSERT_TRUE(Online());
     CtrlSpace();
     EXPECT_FALSE(Online());
-    EXPECT_EQ(link().PortHandle.load(), -1);
+    EXPECT_EQ(link().PortHandle(), -1);
     QTest::keyClick(form.get(), 'Z');  // offline: echoed locally, never sent
     CtrlSpace();
     ASSERT_TRUE(Online());
@@ -229,7 +229,7 @@ TEST_F(EndToEndTest, CtrlSpaceTogglesAndTheLastPortOutlivesARestart) {
     EXPECT_EQ(saved.LastBaudRate, 115200);
 
     StartWindow();
-    EXPECT_EQ(link().LastPortName, board.path);
+    EXPECT_EQ(link().LastPortName(), board.path);
     CtrlSpace();
     ASSERT_TRUE(Online());
     board.Send("\x1b[HAGAIN");
@@ -262,7 +262,7 @@ TEST_F(EndToEndTest, WithoutALastPortCtrlSpaceAsksAndTheTypedPathConnects) {
     user.stop();
     EXPECT_TRUE(asked);
     ASSERT_TRUE(Online());
-    EXPECT_EQ(link().LastPortName, board.path);
+    EXPECT_EQ(link().LastPortName(), board.path);
     QTest::keyClick(form.get(), 'D');
     EXPECT_EQ(board.Receive(1, Deadline), "D");
 }
@@ -273,10 +273,10 @@ TEST_F(EndToEndTest, APortOnTheCommandLineIsConnectedAtTheFirstActivation) {
     // (8-N-1: a pseudo-terminal refuses a second setting of 7-bit parity frames.)
     StartWindow({board.path, "--baud", "921600", "--line", "8n1"});
     ASSERT_TRUE(Online());
-    EXPECT_EQ(link().PortName, board.path);
-    EXPECT_EQ(link().BaudRate, 921600);
-    EXPECT_EQ(link().PortLine, "8-N-1");
-    EXPECT_EQ(link().LastPortName, board.path);
+    EXPECT_EQ(link().PortName(), board.path);
+    EXPECT_EQ(link().BaudRate(), 921600);
+    EXPECT_EQ(link().PortLine(), "8-N-1");
+    EXPECT_EQ(link().LastPortName(), board.path);
     board.Send("\x1b[HHELLO");
     EXPECT_TRUE(Until([&] { return scr().ScreenTextRow(1).substr(0, 5) == "HELLO"; }));
     QTest::keyClick(form.get(), 'K');
@@ -288,7 +288,7 @@ TEST_F(EndToEndTest, APortOnTheCommandLineIsConnectedAtTheFirstActivation) {
     EXPECT_FALSE(Online());
     CtrlSpace();
     ASSERT_TRUE(Online());
-    EXPECT_EQ(link().BaudRate, 921600);
+    EXPECT_EQ(link().BaudRate(), 921600);
 
     // A port that is not there: the report Ctrl+Space would give, and no dialog.
     StopWindow();
@@ -343,8 +343,8 @@ TEST_F(EndToEndTest, ReconnectWaitsForTheBoardAndDoesNotLoopOnOneThatDropsWhenOp
     board = std::make_unique<RawBoard>();
     plugIn(board->path);
     ASSERT_TRUE(Until([&] { return Online(); }));
-    EXPECT_EQ(link().PortName, name);
-    EXPECT_EQ(link().BaudRate, 230400);
+    EXPECT_EQ(link().PortName(), name);
+    EXPECT_EQ(link().BaudRate(), 230400);
     EXPECT_TRUE(Until([&] { return !form->windowTitle().startsWith("waiting"); }));
     QTest::keyClick(form.get(), 'R');
     EXPECT_EQ(board->Receive(1, Deadline), "R");

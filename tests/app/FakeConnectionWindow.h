@@ -8,6 +8,7 @@
 #include "app/MainWindow.h"
 #include "link/Clock.h"
 #include "tests/LinkBytes.h"
+#include "tests/LinkHosts.h"
 
 namespace plotwyn::test {
 
@@ -17,10 +18,29 @@ namespace plotwyn::test {
 class FakeConnectionWindow : public ::testing::Test {
   protected:
     FakeConnectionWindow() {
-        form.Sess->SerialLink.Sleep = [](int64_t) {};
-        form.Station->Reports.DeviceExists = [](const std::string&) { return true; };
+        linkHost.Serve(form.Sess->SerialLink);
+        form.Station->SetReportsHost(&reports);
         form.ApplicationActivate();
     }
+    ~FakeConnectionWindow() override { form.Station->SetReportsHost(&reports.Window()); }
+
+    /// The window's report host, except that the faked port's device is always there.
+    class DeviceThere final : public ErrorReportsHost {
+      public:
+        explicit DeviceThere(ErrorReportsHost& window) : window_(window) {}
+        void Show(const std::string& text, const std::string& advice) override {
+            window_.Show(text, advice);
+        }
+        std::string Advise(const PendingErrorRecord& error) override {
+            return window_.Advise(error);
+        }
+        std::string LogFileName() override { return window_.LogFileName(); }
+        bool DeviceExists(const std::string&) override { return true; }
+        ErrorReportsHost& Window() { return window_; }
+
+      private:
+        ErrorReportsHost& window_;
+    };
 
     Screen& scr() { return form.Sess->Term.screen; }
     Link& link() { return form.Sess->SerialLink; }
@@ -36,7 +56,9 @@ class FakeConnectionWindow : public ::testing::Test {
 
     /// The messages the window showed, in order.
     std::vector<std::string> messages;
+    TestLinkHost linkHost;
     TForm1 form{[this](const std::string& m) { messages.push_back(m); }};
+    DeviceThere reports{*form.Station->ReportsHost()};
 };
 
 }  // namespace plotwyn::test

@@ -13,6 +13,7 @@
 #include "app/TerminalPanel.h"
 #include "link/Clock.h"
 #include "link/Link.h"
+#include "tests/LinkHosts.h"
 #include "tests/LinkBytes.h"
 
 using namespace plotwyn;
@@ -31,7 +32,7 @@ class MainWindowTest : public ::testing::Test {
         // These tests fake a connection without a device: no serial thread serves it (a window
         // starts none unless asked).
         EXPECT_FALSE(form.Station->SerialThreadRunning());
-        form.Sess->SerialLink.Sleep = [](int64_t) {};
+        linkHost.Serve(form.Sess->SerialLink);
         // The countdowns go by this clock: each run below comes 15 ms after the one before.
         form.TickClock = [this] { return tickNow; };
     }
@@ -60,10 +61,11 @@ class MainWindowTest : public ::testing::Test {
     }
     /// Fakes an RxRing holding `n` bytes.
     void FillRing(int32_t n) {
-        link().RxRing.ReadIndex.store(0);
-        link().RxRing.WriteIndex.store(n);
+        link().RxRing().ReadIndex.store(0);
+        link().RxRing().WriteIndex.store(n);
     }
 
+    test::TestLinkHost linkHost;
     TForm1 form;
 };
 
@@ -175,7 +177,7 @@ TEST_F(MainWindowTest, FirstActivationDrawsTheHintOnceAndStartsTheTimers) {
     EXPECT_EQ(form.Timer1->interval(), 15);
     EXPECT_EQ(form.Timer3->interval(), 300);
     EXPECT_EQ(form.Timer4->interval(), 300);
-    EXPECT_LE(ElapsedMs(link().LastRxTime), 1000);
+    EXPECT_LE(ElapsedMs(link().LastRxTime()), 1000);
 
     form.ApplicationDeactivate();
     EXPECT_FALSE(form.Shell.AppActive);
@@ -187,7 +189,7 @@ TEST_F(MainWindowTest, FirstActivationDrawsTheHintOnceAndStartsTheTimers) {
 
 TEST_F(MainWindowTest, EnqIsAnsweredOnlyWhileConnectedAndNoPasteRuns) {
     form.ApplicationActivate();
-    link().LinkState.store(LinkOnline);
+    link().SetLinkState(LinkOnline);
     Receive("\x05");
     RunTick();
     EXPECT_EQ(Sent(), "\x06");
@@ -202,11 +204,11 @@ TEST_F(MainWindowTest, EnqIsAnsweredOnlyWhileConnectedAndNoPasteRuns) {
     EXPECT_EQ(form.Status->Label7->text(), QString("[000010]"));
 
     form.Sess->Paste.PastePos = 0;
-    link().LinkState.store(LinkOffline);
+    link().SetLinkState(LinkOffline);
     Receive("\x05");
     RunTick();
     EXPECT_EQ(Sent(), "");
-    EXPECT_TRUE(link().RxRing.Empty());
+    EXPECT_TRUE(link().RxRing().Empty());
 }
 
 // A tick whose reply waited for room to send (a board that does not read) shows its picture
@@ -214,9 +216,8 @@ TEST_F(MainWindowTest, EnqIsAnsweredOnlyWhileConnectedAndNoPasteRuns) {
 TEST_F(MainWindowTest, ATickThatWaitedToSendShowsItsFrameAndStatusRow) {
     form.ApplicationActivate();
     int64_t clock = 0;
-    link().Now = [&] { return clock; };
-    link().Sleep = [&](int64_t ms) { clock += ms; };
-    link().LinkState.store(LinkOnline);
+    linkHost.clock = &clock;
+    link().SetLinkState(LinkOnline);
     RunTick();
     Receive("A");
     RunTick();  // shown: a frame was due
@@ -272,7 +273,7 @@ TEST_F(MainWindowTest, CursorBlockStaysOnTheGridWhileWaitingToWrap) {
     scr().SetCursor(1, 3);
     Receive(std::string(80, 'x'));
     // The first glyphs are rendered on the way; on a busy machine that can outlast one slice.
-    for (int i = 0; i < 100 && !link().RxRing.Empty(); ++i) RunTick();
+    for (int i = 0; i < 100 && !link().RxRing().Empty(); ++i) RunTick();
     EXPECT_EQ(scr().CursorCol(), 81);
     EXPECT_EQ(form.VTcursor->pos(), QPoint(79 * scr().CellWidth(), 2 * scr().CellHeight()));
     EXPECT_FALSE(form.VTcursor->isHidden());
@@ -326,12 +327,8 @@ TEST_F(MainWindowTest, StatusLabelsFollowLinkLampTestLogAndPaste) {
     EXPECT_EQ(form.Status->Label8->text(), QString("## lamp test ##"));
 
     form.Sess->LampTest = false;
-    {
-        std::lock_guard<std::mutex> lock(link().LinkLock);
-        link().PortName = "/dev/ttyACM0";
-        link().BaudRate = 115200;
-    }
-    link().LinkState.store(LinkOnline);
+    link().SetPort({"/dev/ttyACM0", 115200});
+    link().SetLinkState(LinkOnline);
     form.Sess->Log.LogActive = true;
     RunTick();
     EXPECT_EQ(form.windowTitle(),
@@ -345,8 +342,8 @@ TEST_F(MainWindowTest, StatusLabelsFollowLinkLampTestLogAndPaste) {
 TEST_F(MainWindowTest, IdleTickAssignsNothing) {
     form.ApplicationActivate();
     // Ages past an hour read " >1h " on every run.
-    link().LastRxTime = TickCount() - 4000000;
-    link().LastTxTime = TickCount() - 4000000;
+    link().SetLastRxTime(TickCount() - 4000000);
+    link().SetLastTxTime(TickCount() - 4000000);
     RunTick();
     RunTick();
     // A blink phase may turn between two runs; it changes at most one run in 250 ms.
@@ -427,7 +424,7 @@ TEST_F(MainWindowTest, BusyEventLoopRunsEverySecondTick) {
     for (int i = 0; i < 4; ++i) {
         Receive("x");
         form.MainTick();
-        worked += link().RxRing.Empty() ? 1 : 0;
+        worked += link().RxRing().Empty() ? 1 : 0;
         RxLeft();
     }
     EXPECT_EQ(worked, 2);
@@ -435,17 +432,17 @@ TEST_F(MainWindowTest, BusyEventLoopRunsEverySecondTick) {
 
 TEST_F(MainWindowTest, ClosingGoesOfflineOnce) {
     form.ApplicationActivate();
-    link().LinkState.store(LinkOnline);
-    link().DiagMode.store(Diagnostics::Sequences);
+    link().SetLinkState(LinkOnline);
+    link().SetDiagMode(Diagnostics::Sequences);
     form.Sess->Log.LogActive = true;
     form.close();
-    EXPECT_EQ(link().LinkState.load(), LinkOffline);
-    EXPECT_EQ(link().DiagMode.load(), Diagnostics::Off);
+    EXPECT_EQ(link().LinkState(), LinkOffline);
+    EXPECT_EQ(link().DiagMode(), Diagnostics::Off);
     EXPECT_FALSE(form.Sess->Log.LogActive);
     // A second close finds the shutdown done and does not repeat it.
-    link().LinkState.store(LinkOnline);
+    link().SetLinkState(LinkOnline);
     form.FormDestroy();
-    EXPECT_EQ(link().LinkState.load(), LinkOnline);
+    EXPECT_EQ(link().LinkState(), LinkOnline);
 }
 
 }  // namespace
@@ -468,7 +465,7 @@ TEST_F(MainWindowTest, IdleTickSlowsDownAndArrivingBytesRunItsReceiveAtOnce) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_EQ(form.EarlyTickRuns(), 1);
     EXPECT_EQ(form.TickRuns(), runs);
-    EXPECT_TRUE(link().RxRing.Empty());
+    EXPECT_TRUE(link().RxRing().Empty());
     EXPECT_EQ(scr().ScreenTextAt(1, 4), 'Z');
     EXPECT_FALSE(form.TickIdle());
     EXPECT_EQ(form.Timer1->interval(), 15);

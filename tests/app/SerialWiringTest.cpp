@@ -22,23 +22,23 @@ TEST(SerialWiringTest, CtrlSpaceTogglesTheLastPortAndTimer4Reports) {
     std::vector<std::string> shown;
     form.ShowReport = [&](const std::string& text) { shown.push_back(text); };
     Link& link = form.Sess->SerialLink;
-    EXPECT_FALSE(link.SerialThreadRunning.load());
+    EXPECT_FALSE(link.SerialThreadRunning());
     ASSERT_TRUE(form.Station->StartSerialThread());
-    EXPECT_TRUE(link.SerialThreadRunning.load());
+    EXPECT_TRUE(link.SerialThreadRunning());
 
     PtyBoard board;
-    link.LastPortName = board.path;
-    link.LastBaudRate = 115200;
+    link.SetLastPortName(board.path);
+    link.SetLastBaudRate(115200);
     QTest::keyRelease(&form, Qt::Key_Space, Qt::ControlModifier);
-    ASSERT_EQ(link.LinkState.load(), LinkOnline);
-    EXPECT_EQ(link.PortName, board.path);
+    ASSERT_EQ(link.LinkState(), LinkOnline);
+    EXPECT_EQ(link.PortName(), board.path);
 
     board.Send("hello");
-    ASSERT_TRUE(WaitFor([&] { return link.RxRing.Used() == 5; }));
+    ASSERT_TRUE(WaitFor([&] { return link.RxRing().Used() == 5; }));
 
     QTest::keyRelease(&form, Qt::Key_Space, Qt::ControlModifier);
-    EXPECT_EQ(link.LinkState.load(), LinkOffline);
-    EXPECT_EQ(link.PortHandle.load(), -1);
+    EXPECT_EQ(link.LinkState(), LinkOffline);
+    EXPECT_EQ(link.PortHandle(), -1);
 
     link.SetPendingError(ErrorPortOpen, "/dev/ttyUSB9");
     form.Timer4->start();

@@ -105,11 +105,11 @@ class TransferEndToEndTest : public ::testing::Test {
 
     void Connect(const FakeBoard& board) {
         Link& link = form->Sess->SerialLink;
-        link.LastPortName = board.path;
-        link.LastBaudRate = 115200;
-        link.LastPortLine = "8-N-1";
+        link.SetLastPortName(board.path);
+        link.SetLastBaudRate(115200);
+        link.SetLastPortLine("8-N-1");
         QTest::keyClick(form.get(), Qt::Key_Space, Qt::ControlModifier);
-        ASSERT_EQ(link.LinkState.load(), LinkOnline);
+        ASSERT_EQ(link.LinkState(), LinkOnline);
         // Opening the port discarded the board's greeting: ask it for its commands. The test
         // goes on once the whole list and the prompt after it are in, with the board quiet: a
         // key that opens the XMODEM watch would otherwise have the list's tail to get through

@@ -34,7 +34,7 @@ class WindowKeysTest : public FakeConnectionWindow {
 };
 
 TEST_F(WindowKeysTest, KeysOnTheWindowReachTheBoardWhileConnected) {
-    link().LinkState.store(LinkOnline);
+    link().SetLinkState(LinkOnline);
     const struct {
         const char* name;
         Qt::Key key;
@@ -67,7 +67,7 @@ TEST_F(WindowKeysTest, KeysOnTheWindowReachTheBoardWhileConnected) {
 }
 
 TEST_F(WindowKeysTest, TabIsNeverTakenAsAFocusMove) {
-    link().LinkState.store(LinkOnline);
+    link().SetLinkState(LinkOnline);
     // Any focusable child would otherwise take Tab as "next field".
     auto* field = new QLineEdit(&form);
     form.show();
@@ -94,7 +94,7 @@ TEST_F(WindowKeysTest, OfflineKeysEchoOnTheScreen) {
 }
 
 TEST_F(WindowKeysTest, CopyViewTakesKeysAndEscapeGivesThemBack) {
-    link().LinkState.store(LinkOnline);
+    link().SetLinkState(LinkOnline);
     form.Memo1->setPlainText("some text");
     form.Memo1->setEnabled(true);
     form.Memo1->resize(300, 200);
@@ -121,7 +121,7 @@ TEST_F(WindowKeysTest, AltSSavesThePictureAndNamesItBriefly) {
     char tmpl[] = "/tmp/plotwyn-shots-XXXXXX";
     const std::string dir = ::mkdtemp(tmpl);
     form.Sess->PicturesDir = dir;
-    link().LinkState.store(LinkOnline);
+    link().SetLinkState(LinkOnline);
     for (char c : std::string("HELLO\r\n\x10INK 3\r\x10LINE 0,0,300,150\r"))
         form.Sess->Term.FeedByte(uint8_t(c));
     RunTick();
@@ -145,7 +145,7 @@ TEST_F(WindowKeysTest, AltSSavesThePictureAndNamesItBriefly) {
     EXPECT_EQ(form.PictureBoxTimer->interval(), 3000);
     // The faked connection has no device: over a slow wait the missing-device check would
     // raise its box.
-    link().LinkState.store(LinkOffline);
+    link().SetLinkState(LinkOffline);
     form.PictureBoxTimer->start(1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.PictureBox->isHidden(); }, 2000));
     std::filesystem::remove_all(dir);

@@ -132,9 +132,9 @@ TEST_F(WindowSettingsTest, ClosingSavesWhatTheNextStartShows) {
         first.Sess->Term.screen.SetFontColour(6);
         first.Sess->BellVolume = 80;
         // The last port belongs to the serial side, which hands it to the settings on close.
-        first.Sess->SerialLink.LastPortName = "/dev/ttyUSB0";
-        first.Sess->SerialLink.LastBaudRate = 921600;
-        first.Sess->SerialLink.LastPortLine = "7-E-2";
+        first.Sess->SerialLink.SetLastPortName("/dev/ttyUSB0");
+        first.Sess->SerialLink.SetLastBaudRate(921600);
+        first.Sess->SerialLink.SetLastPortLine("7-E-2");
         firstSize = first.size();
         ASSERT_FALSE(fs::exists(ConfigFile()));
         first.close();

@@ -284,12 +284,12 @@ TEST_F(GfxInterpreterTest, QueryRepliesOnlyWhileConnectedAndNotPasting) {
     EXPECT_TRUE(term.gfxLayer.Visible);
 
     term.ResetTerminal();
-    link.LinkState.store(LinkOffline);
+    link.SetLinkState(LinkOffline);
     Feed(kDle + "?\r");
     EXPECT_EQ(Sent(), "");
     EXPECT_TRUE(term.gfxLayer.Visible);  // still a good command
 
-    link.LinkState.store(LinkOnline);
+    link.SetLinkState(LinkOnline);
     hooks.pasteRunning = true;
     Feed(kDle + "?\r");
     EXPECT_EQ(Sent(), "");
@@ -298,7 +298,7 @@ TEST_F(GfxInterpreterTest, QueryRepliesOnlyWhileConnectedAndNotPasting) {
 TEST_F(GfxInterpreterTest, DiagnosticsLines) {
     Feed(kDle + "PLOT 1,2\r");
     EXPECT_EQ(hooks.diag, "");
-    link.DiagMode.store(Diagnostics::Sequences);
+    link.SetDiagMode(Diagnostics::Sequences);
     Feed(kDle + "PLOT 1,2\r" + kDle + "PLOT 1\r" + kDle + std::string(250, 'x'));
     EXPECT_EQ(hooks.diag,
               "PASS: <DLE>PLOT 1,2\n"

@@ -264,10 +264,10 @@ TEST_F(HotKeysTest, HoldScrollOffAndLineControls) {
     Stroke(Qt::Key_8, kAlt | kCtrl);
     EXPECT_TRUE(rxHold);
 
-    link.LinkState = LinkOffline;
+    link.SetLinkState(LinkOffline);
     for (int k : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_B}) Stroke(k, kAlt);
     EXPECT_EQ(host.calls, "");
-    link.LinkState = LinkOnline;
+    link.SetLinkState(LinkOnline);
     for (int k : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_B}) Stroke(k, kAlt);
     EXPECT_EQ(host.calls, "dtr+;dtr-;rts+;rts-;break;");
     EXPECT_EQ(Sent(), "");  // none of them types anything
@@ -295,9 +295,9 @@ TEST_F(HotKeysTest, ScreenCommands) {
     EXPECT_EQ(term.esc.MouseMode(), 0);
     EXPECT_EQ(scr().CursorRow(), 1);
 
-    link.RxRing.Push('q');
+    link.RxRing().Push('q');
     Stroke(Qt::Key_A, kAlt);
-    EXPECT_EQ(link.RxRing.Used(), 0);
+    EXPECT_EQ(link.RxRing().Used(), 0);
 
     Stroke(Qt::Key_9, kCtrl);
     Stroke(Qt::Key_9, kCtrl);
@@ -334,7 +334,7 @@ TEST_F(HotKeysTest, MessagesOfTheCtrlGroup) {
     EXPECT_EQ(Sent(), "");
 
     host.shown.clear();
-    link.LinkState = LinkOffline;
+    link.SetLinkState(LinkOffline);
     Stroke(Qt::Key_8, kCtrl);
     ASSERT_EQ(host.shown.size(), 1u);
     EXPECT_NE(host.shown[0].find("16 pixels   (12 pt)"), std::string::npos);
@@ -345,15 +345,15 @@ TEST_F(HotKeysTest, MessagesOfTheCtrlGroup) {
     // Online, the device name comes from the open descriptor.
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    link.PortHandle = slave;
-    link.LinkState = LinkOnline;
-    link.ConnectTime = TickCount() - 61000;
+    link.SetPortHandle(slave);
+    link.SetLinkState(LinkOnline);
+    link.SetConnectTime(TickCount() - 61000);
     Stroke(Qt::Key_8, kCtrl);
     ASSERT_EQ(host.shown.size(), 2u);
     EXPECT_NE(host.shown[1].find("connected for 1m 01s"), std::string::npos);
     EXPECT_NE(host.shown[1].find("last paste took 2.4 seconds"), std::string::npos);
     EXPECT_NE(host.shown[1].find(std::string("TTYname :  ") + ttyname(slave)), std::string::npos);
-    link.PortHandle = -1;
+    link.SetPortHandle(-1);
     close(slave);
     close(master);
 }
@@ -366,18 +366,14 @@ TEST_F(HotKeysTest, ControlStringIsSentOrEchoedOrRefused) {
     host.answer = "a/b";
     Release(Qt::Key_7, kAlt);
     EXPECT_EQ(Sent(), "");
-    {
-        std::lock_guard<std::mutex> lock(link.LinkLock);
-        EXPECT_EQ(link.PendingError.Number, 16);
-        link.PendingError = {};
-    }
+    EXPECT_EQ(link.TakePendingError().Number, 16);
 
     host.answer.reset();  // cancelled
     Release(Qt::Key_7, kAlt);
     EXPECT_EQ(Sent(), "");
 
     // Offline the bytes are shown instead.
-    link.LinkState = LinkOffline;
+    link.SetLinkState(LinkOffline);
     host.answer = "hi/33";
     Release(Qt::Key_7, kAlt);
     EXPECT_EQ(Trimmed(1), "hi!");

@@ -182,8 +182,8 @@ TEST_F(KeyboardTest, F11AndF12OpenTheXmodemWatch) {
     }
     Sent();
     // With the watch open the start line is noticed; typed keys are then dropped.
-    link.RxRing.Push('x');
-    for (char c : std::string("XMODEM SEND\r\n")) link.RxRing.Push(uint8_t(c));
+    link.RxRing().Push('x');
+    for (char c : std::string("XMODEM SEND\r\n")) link.RxRing().Push(uint8_t(c));
     PumpReceive(term, watch, TickCount(), 1000);
     EXPECT_TRUE(watch.XmodemSendReq);
     Stroke(Qt::Key_A, kNone, "a");
@@ -208,7 +208,7 @@ TEST_F(KeyboardTest, OfflineEchoMakesSequencesAndCodesVisible) {
         {"letter", Qt::Key_Q, kShift, "Q", "Q"},
         {"tab moves", Qt::Key_Tab, kNone, "\t", ""},
     };
-    link.LinkState.store(LinkOffline);
+    link.SetLinkState(LinkOffline);
     for (const EchoCase& c : cases) {
         SCOPED_TRACE(c.name);
         term.ResetTerminal();
@@ -225,11 +225,11 @@ TEST_F(KeyboardTest, OfflineEchoMakesSequencesAndCodesVisible) {
     Stroke(Qt::Key_G, kCtrl, "g");
     EXPECT_EQ(scr().BellQueue().load(), 1);
 
-    link.LastRxTime.store(0);
-    link.LastTxTime.store(0);
+    link.SetLastRxTime(0);
+    link.SetLastTxTime(0);
     kb.FormKeyPress('z');
-    EXPECT_GT(link.LastRxTime.load(), 0);
-    EXPECT_GT(link.LastTxTime.load(), 0);
+    EXPECT_GT(link.LastRxTime(), 0);
+    EXPECT_GT(link.LastTxTime(), 0);
 }
 
 TEST_F(KeyboardTest, NothingGoesOutWhilePastingOrInTheCopyView) {
@@ -238,12 +238,12 @@ TEST_F(KeyboardTest, NothingGoesOutWhilePastingOrInTheCopyView) {
     Stroke(Qt::Key_F1, kNone);
     EXPECT_EQ(kb.LastKey, 'a');
     EXPECT_EQ(Sent(), "");
-    link.LinkState.store(LinkOffline);
+    link.SetLinkState(LinkOffline);
     Stroke(Qt::Key_Up, kNone);
     EXPECT_EQ(Trimmed(1), "");
     hooks.pasteRunning = false;
 
-    link.LinkState.store(LinkOnline);
+    link.SetLinkState(LinkOnline);
     input.viewShown = true;
     input.hot = 0;
     Stroke(Qt::Key_A, kNone, "a");
@@ -266,7 +266,7 @@ TEST_F(KeyboardTest, HotKeysRunAfterTheFunctionKeysAndMaySend) {
     Stroke(Qt::Key_7, kAlt, "7");
     EXPECT_EQ(Sent(), "A\r\nB");
     // Offline, a sent string that starts with ESC is framed; a NUL from key-up is not renamed.
-    link.LinkState.store(LinkOffline);
+    link.SetLinkState(LinkOffline);
     input.reply = "\x1b[0m";
     Stroke(Qt::Key_7, kAlt, "7");
     EXPECT_EQ(Trimmed(1), " esc\"[0m\"");

@@ -101,7 +101,8 @@ TEST_F(MouseTest, NothingIsSentWhenTheConditionsAreNotMet) {
         const char* name;
         std::function<void()> set, clear;
     } blockers[] = {
-        {"offline", [&] { link.LinkState = LinkOffline; }, [&] { link.LinkState = LinkOnline; }},
+        {"offline", [&] { link.SetLinkState(LinkOffline); },
+         [&] { link.SetLinkState(LinkOnline); }},
         {"paste running", [&] { hooks.pasteRunning = true; }, [&] { hooks.pasteRunning = false; }},
         {"xmodem receive", [&] { watch.XmodemRecvReq = true; },
          [&] { watch.XmodemRecvReq = false; }},

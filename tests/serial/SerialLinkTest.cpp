@@ -37,10 +37,7 @@ std::string TakeRx(Link& link) {
 }
 
 PendingErrorRecord TakeError(Link& link) {
-    std::lock_guard<std::mutex> lock(link.LinkLock);
-    PendingErrorRecord e = link.PendingError;
-    link.PendingError = {};
-    return e;
+    return link.TakePendingError();
 }
 
 class SerialLinkTest : public ::testing::Test {
@@ -63,24 +60,24 @@ class SerialLinkTest : public ::testing::Test {
 TEST_F(SerialLinkTest, BytesFlowBothWaysAndEchoedLineFeedsSettlePaste) {
     PtyBoard board;
     ConnectTo(board);
-    EXPECT_EQ(link->PortName, board.path);
-    EXPECT_EQ(link->BaudRate, 115200);
+    EXPECT_EQ(link->PortName(), board.path);
+    EXPECT_EQ(link->BaudRate(), 115200);
 
-    link->PasteLinesPending.store(2);
+    link->SetPasteLinesPending(2);
     const std::string fromBoard = "10 PRINT \"HI\"\n20 GOTO 10\n\x1b[2J\n" + Pattern(3000);
-    const int64_t before = link->LastRxTime.load();
+    const int64_t before = link->LastRxTime();
     board.Send(fromBoard);
-    ASSERT_TRUE(WaitFor([&] { return link->RxRing.Used() == int32_t(fromBoard.size()); }));
+    ASSERT_TRUE(WaitFor([&] { return link->RxRing().Used() == int32_t(fromBoard.size()); }));
     EXPECT_EQ(TakeRx(*link), fromBoard);
-    EXPECT_EQ(link->PasteLinesPending.load(), 0);  // three line feeds, never below zero
-    EXPECT_GE(link->LastRxTime.load(), before);
+    EXPECT_EQ(link->PasteLinesPending(), 0);  // three line feeds, never below zero
+    EXPECT_GE(link->LastRxTime(), before);
 
     const std::string keys = "RUN\r";
     ASSERT_TRUE(link->QueueString(keys));
     EXPECT_EQ(board.Receive(keys.size()), keys);
     // The board can see the bytes a moment before the serial thread marks them sent.
-    EXPECT_TRUE(WaitFor([&] { return link->TxRing.Empty(); }));
-    EXPECT_EQ(link->InRead.load(), 0);
+    EXPECT_TRUE(WaitFor([&] { return link->TxRing().Empty(); }));
+    EXPECT_EQ(link->InRead(), 0);
     EXPECT_EQ(TakeError(*link).Number, 0);
 
     // The flush handshake finds the thread answering.
@@ -103,7 +100,7 @@ TEST_F(SerialLinkTest, QueuedBytesAndBoardBytesWakeTheWaitingThread) {
 
     const int64_t portBefore = thread.Wakeups(Wake::Port);
     board.Send("e");
-    ASSERT_TRUE(WaitFor([&] { return link->RxRing.Used() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return link->RxRing().Used() == 1; }));
     EXPECT_EQ(TakeRx(*link), "e");
     EXPECT_GT(thread.Wakeups(Wake::Port), portBefore);
 }
@@ -117,9 +114,9 @@ TEST_F(SerialLinkTest, HandshakesAndStopWakeTheWaitingThread) {
     // Both handshakes end because the thread counted down, not because their 300 ms ran out.
     int64_t pauseBefore = thread.Wakeups(Wake::Pause);
     link->FlushRings();
-    EXPECT_EQ(link->PauseCountdown.load(), 0);
+    EXPECT_EQ(link->PauseCountdown(), 0);
     EXPECT_GT(thread.Wakeups(Wake::Pause), pauseBefore);
-    EXPECT_EQ(link->SerialPause.load(), 0);
+    EXPECT_EQ(link->SerialPause(), 0);
 
     // After the pause the thread serves the port again.
     ASSERT_TRUE(link->QueueString("y"));
@@ -128,7 +125,7 @@ TEST_F(SerialLinkTest, HandshakesAndStopWakeTheWaitingThread) {
     SleepMs(30);
     pauseBefore = thread.Wakeups(Wake::Pause);
     ClosePort(*link);
-    EXPECT_EQ(link->PauseCountdown.load(), 0);
+    EXPECT_EQ(link->PauseCountdown(), 0);
     EXPECT_GT(thread.Wakeups(Wake::Pause), pauseBefore);
 
     // Offline, it waits on its wake-up alone; stopping it wakes it.
@@ -142,12 +139,12 @@ TEST_F(SerialLinkTest, BoardGoneClosesThePortWithOneReadErrorAndReconnectWorks) 
         PtyBoard board;
         ConnectTo(board);
         board.Send("before");
-        ASSERT_TRUE(WaitFor([&] { return link->RxRing.Used() == 6; }));
+        ASSERT_TRUE(WaitFor([&] { return link->RxRing().Used() == 6; }));
         board.CloseMaster();
-        ASSERT_TRUE(WaitFor([&] { return link->LinkState.load() == LinkOffline; }));
-        EXPECT_EQ(link->PortHandle.load(), -1);
-        EXPECT_EQ(link->PortName, "");
-        EXPECT_EQ(link->BaudRate, 0);
+        ASSERT_TRUE(WaitFor([&] { return link->LinkState() == LinkOffline; }));
+        EXPECT_EQ(link->PortHandle(), -1);
+        EXPECT_EQ(link->PortName(), "");
+        EXPECT_EQ(link->BaudRate(), 0);
         const PendingErrorRecord e = TakeError(*link);
         EXPECT_EQ(e.Number, 24);
         EXPECT_EQ(e.Text, board.path);
@@ -159,7 +156,7 @@ TEST_F(SerialLinkTest, BoardGoneClosesThePortWithOneReadErrorAndReconnectWorks) 
     PtyBoard again;
     ConnectTo(again);
     again.Send("after");
-    ASSERT_TRUE(WaitFor([&] { return link->RxRing.Used() == 5; }));
+    ASSERT_TRUE(WaitFor([&] { return link->RxRing().Used() == 5; }));
     EXPECT_EQ(TakeRx(*link), "after");
     ASSERT_TRUE(link->QueueString("ok"));
     EXPECT_EQ(again.Receive(2), "ok");
@@ -173,19 +170,19 @@ TEST_F(SerialLinkTest, FullDeviceDefersWritesAndLosesNothing) {
     size_t queued = 0;
     const int64_t t0 = TickCount();
     while (queued < data.size() && thread.DeferredWrites() == 0 && ElapsedMs(t0) < 5000) {
-        queued += size_t(link->TxRing.PushSome(
+        queued += size_t(link->TxRing().PushSome(
             reinterpret_cast<const uint8_t*>(data.data()) + queued, int32_t(data.size() - queued)));
         SleepMs(1);
     }
     ASSERT_GT(thread.DeferredWrites(), 0);
     SleepMs(60);  // a few refused passes
-    EXPECT_EQ(link->LinkState.load(), LinkOnline);
+    EXPECT_EQ(link->LinkState(), LinkOnline);
 
     std::thread feeder([&] {
         while (queued < data.size()) {
-            queued +=
-                size_t(link->TxRing.PushSome(reinterpret_cast<const uint8_t*>(data.data()) + queued,
-                                             int32_t(data.size() - queued)));
+            queued += size_t(
+                link->TxRing().PushSome(reinterpret_cast<const uint8_t*>(data.data()) + queued,
+                                        int32_t(data.size() - queued)));
             SleepMs(1);
         }
     });
@@ -193,7 +190,7 @@ TEST_F(SerialLinkTest, FullDeviceDefersWritesAndLosesNothing) {
     feeder.join();
     EXPECT_EQ(got.size(), data.size());
     EXPECT_TRUE(got == data) << "bytes out of order or changed";
-    EXPECT_EQ(link->LinkState.load(), LinkOnline);
+    EXPECT_EQ(link->LinkState(), LinkOnline);
     EXPECT_EQ(TakeError(*link).Number, 0);
 }
 
@@ -210,7 +207,7 @@ void DropSysAdminInThisThread() {
 TEST_F(SerialLinkTest, OpenFailuresReportTwentyOneAndKeepTheLastPort) {
     PtyBoard board;
     ConnectTo(board);
-    EXPECT_EQ(link->LastPortName, board.path);
+    EXPECT_EQ(link->LastPortName(), board.path);
 
     auto other = std::make_unique<Link>();
     std::thread second([&] {
@@ -218,21 +215,21 @@ TEST_F(SerialLinkTest, OpenFailuresReportTwentyOneAndKeepTheLastPort) {
         EXPECT_FALSE(OpenPort(*other, board.path, 9600, 8, 0, 1));
     });
     second.join();
-    EXPECT_EQ(other->LinkState.load(), LinkOffline);
+    EXPECT_EQ(other->LinkState(), LinkOffline);
     PendingErrorRecord e = TakeError(*other);
     EXPECT_EQ(e.Number, 21);
     EXPECT_EQ(e.Text, board.path);
-    EXPECT_EQ(link->LinkState.load(), LinkOnline);  // the holder is undisturbed
+    EXPECT_EQ(link->LinkState(), LinkOnline);  // the holder is undisturbed
 
     // A path that does not exist: the open link is closed first, the last port is kept.
     EXPECT_FALSE(OpenPort(*link, "/dev/plotwyn-no-such-port", 9600, 8, 0, 1));
-    EXPECT_EQ(link->LinkState.load(), LinkOffline);
-    EXPECT_EQ(link->PortHandle.load(), -1);
+    EXPECT_EQ(link->LinkState(), LinkOffline);
+    EXPECT_EQ(link->PortHandle(), -1);
     e = TakeError(*link);
     EXPECT_EQ(e.Number, 21);
     EXPECT_EQ(e.Text, "/dev/plotwyn-no-such-port");
-    EXPECT_EQ(link->LastPortName, board.path);
-    EXPECT_EQ(link->LastBaudRate, 115200);
+    EXPECT_EQ(link->LastPortName(), board.path);
+    EXPECT_EQ(link->LastBaudRate(), 115200);
 }
 
 // Another program that opens the port and takes the advisory lock serial programs take, as a
@@ -270,8 +267,8 @@ TEST_F(SerialLinkTest, PortLockedByAnotherProgramIsBusyAndTheHolderNamed) {
         LockHolder other(board.path);
         ASSERT_TRUE(other.locked);
         EXPECT_FALSE(OpenPort(*link, board.path, 115200, 8, 0, 1));
-        EXPECT_EQ(link->LinkState.load(), LinkOffline);
-        EXPECT_EQ(link->PortHandle.load(), -1);
+        EXPECT_EQ(link->LinkState(), LinkOffline);
+        EXPECT_EQ(link->PortHandle(), -1);
         const PendingErrorRecord e = TakeError(*link);
         EXPECT_EQ(e.Number, 21);
         EXPECT_EQ(e.Text, board.path);
@@ -355,28 +352,28 @@ TEST(PortSettingsTest, LineAttributesAreRawWithTheChosenFrame) {
 TEST_F(SerialLinkTest, OpenPortAppliesSpeedAndFrameToTheDevice) {
     PtyBoard board;
     ASSERT_TRUE(OpenPort(*link, board.path, 7200, 7, 2, 2));
-    EXPECT_EQ(link->BaudRate, 38400);
-    EXPECT_EQ(link->LastBaudRate, 38400);
-    EXPECT_EQ(link->PortLine, "7-E-2");
-    EXPECT_EQ(link->LastPortLine, "7-E-2");
+    EXPECT_EQ(link->BaudRate(), 38400);
+    EXPECT_EQ(link->LastBaudRate(), 38400);
+    EXPECT_EQ(link->PortLine(), "7-E-2");
+    EXPECT_EQ(link->LastPortLine(), "7-E-2");
     termios t{};
-    ASSERT_EQ(tcgetattr(link->PortHandle.load(), &t), 0);
+    ASSERT_EQ(tcgetattr(link->PortHandle(), &t), 0);
     EXPECT_EQ(cfgetospeed(&t), speed_t(B38400));
     // (A pseudo-terminal always carries 8-bit characters, so the frame is checked above.)
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
 
     // Reopening while online closes the old device first.
-    const int32_t oldHandle = link->PortHandle.load();
+    const int32_t oldHandle = link->PortHandle();
     PtyBoard second;
     ASSERT_TRUE(OpenPort(*link, second.path, 4000000, 8, 0, 1));
-    EXPECT_EQ(link->BaudRate, 4000000);
-    EXPECT_EQ(fcntl(oldHandle, F_GETFD), oldHandle == link->PortHandle.load() ? 0 : -1);
+    EXPECT_EQ(link->BaudRate(), 4000000);
+    EXPECT_EQ(fcntl(oldHandle, F_GETFD), oldHandle == link->PortHandle() ? 0 : -1);
 
     ClosePort(*link);
-    EXPECT_EQ(link->LinkState.load(), LinkOffline);
-    EXPECT_EQ(link->PortName, "");
-    EXPECT_EQ(link->BaudRate, 0);
-    EXPECT_EQ(link->LastPortName, second.path);  // remembered for the next connect
+    EXPECT_EQ(link->LinkState(), LinkOffline);
+    EXPECT_EQ(link->PortName(), "");
+    EXPECT_EQ(link->BaudRate(), 0);
+    EXPECT_EQ(link->LastPortName(), second.path);  // remembered for the next connect
 }
 
 TEST_F(SerialLinkTest, ConnectAsksOrReopensAndRaisesDtr) {
@@ -396,12 +393,12 @@ TEST_F(SerialLinkTest, ConnectAsksOrReopensAndRaisesDtr) {
     // No last port: the hot key shows the dialog, preloaded empty; cancel opens nothing.
     EXPECT_FALSE(Connect(*link, sel, false, dialog(false, board.path)));
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(link->LinkState.load(), LinkOffline);
-    EXPECT_EQ(link->LastPortName, "");
+    EXPECT_EQ(link->LinkState(), LinkOffline);
+    EXPECT_EQ(link->LastPortName(), "");
 
     EXPECT_TRUE(Connect(*link, sel, true, dialog(true, board.path)));
-    EXPECT_EQ(link->PortLine, "8-N-2");
-    EXPECT_EQ(link->BaudRate, 57600);
+    EXPECT_EQ(link->PortLine(), "8-N-2");
+    EXPECT_EQ(link->BaudRate(), 57600);
     // A pseudo-terminal has no modem lines: the requests fail and are ignored.
     SetDtr(*link, false);
     SetRts(*link, true);
@@ -409,31 +406,31 @@ TEST_F(SerialLinkTest, ConnectAsksOrReopensAndRaisesDtr) {
     int32_t bits = -1;
     EXPECT_FALSE(ModemBits(*link, bits));
     EXPECT_EQ(bits, 0);
-    EXPECT_EQ(link->LinkState.load(), LinkOnline);
+    EXPECT_EQ(link->LinkState(), LinkOnline);
 
     // The hot key with a last port known reopens it without asking.
     Disconnect(*link);
-    EXPECT_EQ(link->LinkState.load(), LinkOffline);
+    EXPECT_EQ(link->LinkState(), LinkOffline);
     EXPECT_TRUE(Connect(*link, sel, false, dialog(false, "unused")));
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(link->PortName, board.path);
+    EXPECT_EQ(link->PortName(), board.path);
 
     // ...and forgets it when that open fails, so the next hot key asks.
     ClosePort(*link);
-    link->LastPortName = "/dev/plotwyn-gone";
+    link->SetLastPortName("/dev/plotwyn-gone");
     EXPECT_FALSE(Connect(*link, sel, false, dialog(false, "unused")));
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(TakeError(*link).Number, 21);
-    EXPECT_EQ(link->LastPortName, "");
+    EXPECT_EQ(link->LastPortName(), "");
     EXPECT_FALSE(Connect(*link, sel, false, dialog(false, "unused")));
     EXPECT_EQ(asked, 3);
 }
 
 TEST(ConnectBusyTest, StuckThreadGivesErrorElevenAndNoDialog) {
     auto link = std::make_unique<Link>();
-    link->ThreadPassTime.store(TickCount() - 1000);
-    link->DeviceCall.store(DeviceCallWrite);
-    link->InWrite.store(1);
+    link->SetThreadPassTime(TickCount() - 1000);
+    link->SetDeviceCall(DeviceCallWrite);
+    link->SetInWrite(1);
     DialogSelection sel;
     bool asked = false;
     EXPECT_FALSE(Connect(*link, sel, true, [&](DialogSelection&) { return asked = true; }));

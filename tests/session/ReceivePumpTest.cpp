@@ -31,12 +31,12 @@ TEST(ReceivePumpTest, OneReplyWaitsAndTheRestAreDroppedAtOnce) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
-        rig.link.Sleep = [](int64_t ms) { SleepMs(ms); };
-        while (rig.link.TxRing.Push('x')) {
+        rig.linkHost.realSleep = true;
+        while (rig.link.TxRing().Push('x')) {
         }
         std::string flood;
         for (int i = 0; i < 40; ++i) flood += c.request;
-        for (char ch : flood) ASSERT_TRUE(rig.link.RxRing.Push(uint8_t(ch)));
+        for (char ch : flood) ASSERT_TRUE(rig.link.RxRing().Push(uint8_t(ch)));
         XmodemWatch watch;
         const int64_t t0 = TickCount();
         const int64_t taken = PumpReceive(rig.term, watch, t0, 30);
@@ -45,7 +45,7 @@ TEST(ReceivePumpTest, OneReplyWaitsAndTheRestAreDroppedAtOnce) {
     }
     // Replies that find room cost nothing and do not cut the slice short.
     Rig rig;
-    for (int i = 0; i < 10; ++i) ASSERT_TRUE(rig.link.RxRing.Push(5));
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(rig.link.RxRing().Push(5));
     XmodemWatch watch;
     EXPECT_EQ(PumpReceive(rig.term, watch, TickCount(), 1000), 10);
     EXPECT_EQ(rig.Sent(), std::string(10, '\x06'));
@@ -112,8 +112,8 @@ TEST(ReceivePumpTest, BurstsEndAsByteByByteFeeding) {
             at += piece.size();
             single.Feed(piece);
             sentSingle += single.Sent();
-            for (char c : piece) ASSERT_TRUE(bursts.link.RxRing.Push(uint8_t(c)));
-            while (!bursts.link.RxRing.Empty()) PumpReceive(bursts.term, watch, TickCount());
+            for (char c : piece) ASSERT_TRUE(bursts.link.RxRing().Push(uint8_t(c)));
+            while (!bursts.link.RxRing().Empty()) PumpReceive(bursts.term, watch, TickCount());
             sentBursts += bursts.Sent();
             // What the main tick looks at after each slice, and clears.
             Screen &a = single.term.screen, &b = bursts.term.screen;
@@ -142,13 +142,13 @@ TEST(ReceivePumpTest, RunsThatWrapRoundMoveTheCursorAsSingleBytesDo) {
         const std::string line = ESC "[24;1H" + std::string(size_t(cols), 'x');
         const std::string run(size_t(2 * cols), 'z');
         single.Feed(line);
-        for (char c : line) ASSERT_TRUE(bursts.link.RxRing.Push(uint8_t(c)));
+        for (char c : line) ASSERT_TRUE(bursts.link.RxRing().Push(uint8_t(c)));
         XmodemWatch watch;
         PumpReceive(bursts.term, watch, TickCount());
         single.term.screen.ClearCursorMoved();
         bursts.term.screen.ClearCursorMoved();
         single.Feed(run);
-        for (char c : run) ASSERT_TRUE(bursts.link.RxRing.Push(uint8_t(c)));
+        for (char c : run) ASSERT_TRUE(bursts.link.RxRing().Push(uint8_t(c)));
         PumpReceive(bursts.term, watch, TickCount());
         EXPECT_EQ(single.term.screen.CursorMoved(), cols > 1);
         EXPECT_EQ(bursts.term.screen.CursorMoved(), single.term.screen.CursorMoved());

@@ -11,6 +11,7 @@
 
 #include "link/Clock.h"
 #include "session/Session.h"
+#include "tests/LinkHosts.h"
 #include "tests/LinkBytes.h"
 
 using namespace plotwyn;
@@ -22,7 +23,7 @@ namespace {
 class SessionTest : public ::testing::Test {
   protected:
     SessionTest() {
-        link().Sleep = [](int64_t) {};
+        linkHost.Serve(link());
         ScreenFont font;
         font.Font.setFamily("DejaVu Sans Mono");
         font.Font.setPixelSize(16);
@@ -36,6 +37,7 @@ class SessionTest : public ::testing::Test {
     std::string RxLeft() { return TakeReceived(link()); }
     std::string Sent() { return TakeSent(link()); }
 
+    test::TestLinkHost linkHost;
     Session s;
 };
 
@@ -52,8 +54,8 @@ TEST_F(SessionTest, BacklogPausesAbove98AndResumesBelow95) {
         {256902, false, 98},
     };
     for (const auto& step : steps) {
-        link().RxRing.ReadIndex.store(0);
-        link().RxRing.WriteIndex.store(step.used);
+        link().RxRing().ReadIndex.store(0);
+        link().RxRing().WriteIndex.store(step.used);
         EXPECT_EQ(s.BacklogStep(), step.percent) << step.used;
         EXPECT_EQ(scr().RxBacklog(), step.backlog) << step.used;
     }
@@ -131,7 +133,7 @@ TEST_F(SessionTest, RepliesOnlyWhileConnectedAndNoPasteRuns) {
         {LinkOffline, 3, false},
     };
     for (const auto& c : cases) {
-        link().LinkState.store(c.linkState);
+        link().SetLinkState(c.linkState);
         s.Paste.PastePos = c.pastePos;
         scr().SetCursor(1, 1);
         Receive(queries);
@@ -148,27 +150,22 @@ TEST_F(SessionTest, RepliesOnlyWhileConnectedAndNoPasteRuns) {
 // share one wait for room; the others are dropped at once, and the next tick may wait again.
 TEST_F(SessionTest, RepliesOfOneTickShareOneWaitForRoom) {
     int64_t clock = 0;
-    int64_t waited = 0;
-    link().Now = [&] { return clock; };
-    link().Sleep = [&](int64_t ms) {
-        clock += ms;
-        waited += ms;
-    };
-    link().LinkState.store(LinkOnline);
+    linkHost.clock = &clock;
+    link().SetLinkState(LinkOnline);
     const std::string queued(255, 'k');
     ASSERT_TRUE(link().QueueString(queued));
     ASSERT_TRUE(link().QueueString(queued));
     const std::string report = "\x1b[6n";
     for (int tick = 0; tick < 2; ++tick) {
         SCOPED_TRACE(tick);
-        waited = 0;
+        linkHost.slept = 0;
         Receive("ab" + report + "cd" + report + "\x05" + report + "ef");
         // A long slice, so only the waits could end it early.
         s.ReceiveStep(TickCount(), 60000);
-        EXPECT_TRUE(link().RxRing.Empty());
+        EXPECT_TRUE(link().RxRing().Empty());
         EXPECT_TRUE(s.ReplyWaited());
-        EXPECT_GT(waited, 200);
-        EXPECT_LE(waited, 220);
+        EXPECT_GT(linkHost.slept, 200);
+        EXPECT_LE(linkHost.slept, 220);
     }
     EXPECT_EQ(Sent(), queued + queued);
     // Room again: replies go out at once, and nothing waited.
@@ -181,12 +178,8 @@ TEST_F(SessionTest, RepliesOfOneTickShareOneWaitForRoom) {
 // The one wait does not end the tick's slice: the bytes behind it are still taken in, their
 // replies dropped at once, so RxRing does not fill up behind a board that does not read.
 TEST_F(SessionTest, TheWaitForRoomDoesNotUseUpTheSlice) {
-    int sleeps = 0;
-    link().Sleep = [&](int64_t ms) {
-        ++sleeps;
-        SleepMs(ms);
-    };
-    link().LinkState.store(LinkOnline);
+    linkHost.realSleep = true;
+    link().SetLinkState(LinkOnline);
     const std::string queued(255, 'k');
     ASSERT_TRUE(link().QueueString(queued));
     ASSERT_TRUE(link().QueueString(queued));
@@ -194,8 +187,8 @@ TEST_F(SessionTest, TheWaitForRoomDoesNotUseUpTheSlice) {
     s.ReceiveStep(TickCount());
     EXPECT_EQ(RxLeft(), "");
     EXPECT_EQ(scr().LastChar(), 'f');
-    EXPECT_GE(sleeps, 1);
-    EXPECT_LE(sleeps, 11);  // one wait of about 200 ms
+    EXPECT_GE(linkHost.sleeps, 1);
+    EXPECT_LE(linkHost.sleeps, 11);  // one wait of about 200 ms
 }
 
 TEST_F(SessionTest, ResetEndsPasteAndLogging) {
@@ -210,12 +203,12 @@ TEST_F(SessionTest, ResetEndsPasteAndLogging) {
 
 TEST_F(SessionTest, ShutdownTurnsLoggingAndDiagnosticsOffAndTheLinkOffline) {
     s.Log.LogActive = true;
-    link().DiagMode.store(Diagnostics::Sequences);
-    link().LinkState.store(LinkOnline);
+    link().SetDiagMode(Diagnostics::Sequences);
+    link().SetLinkState(LinkOnline);
     s.BeginShutdown();
     EXPECT_FALSE(s.Log.LogActive);
-    EXPECT_EQ(link().DiagMode.load(), Diagnostics::Off);
-    EXPECT_EQ(link().LinkState.load(), LinkOffline);
+    EXPECT_EQ(link().DiagMode(), Diagnostics::Off);
+    EXPECT_EQ(link().LinkState(), LinkOffline);
 }
 
 class SessionSettingsTest : public ::testing::Test {
@@ -247,9 +240,9 @@ TEST_F(SessionSettingsTest, ValuesInUseSurviveARestart) {
         first.Term.screen.SetPaletteEntry(9, 0x112233);
         first.SlashedZero = true;
         first.BellVolume.store(35);
-        first.SerialLink.LastPortName = "/dev/ttyUSB3";
-        first.SerialLink.LastBaudRate = 115200;
-        first.SerialLink.LastPortLine = "7-E-2";
+        first.SerialLink.SetLastPortName("/dev/ttyUSB3");
+        first.SerialLink.SetLastBaudRate(115200);
+        first.SerialLink.SetLastPortLine("7-E-2");
         ASSERT_TRUE(first.SaveSettings(Path("a.cfg"), show));
     }
     Session second;
@@ -269,9 +262,9 @@ TEST_F(SessionSettingsTest, ValuesInUseSurviveARestart) {
     EXPECT_EQ(scr.Palette()[9], 0x112233u);
     EXPECT_TRUE(second.SlashedZero);
     EXPECT_EQ(second.BellVolume.load(), 35);
-    EXPECT_EQ(second.SerialLink.LastPortName, "/dev/ttyUSB3");
-    EXPECT_EQ(second.SerialLink.LastBaudRate, 115200);
-    EXPECT_EQ(second.SerialLink.LastPortLine, "7-E-2");
+    EXPECT_EQ(second.SerialLink.LastPortName(), "/dev/ttyUSB3");
+    EXPECT_EQ(second.SerialLink.LastBaudRate(), 115200);
+    EXPECT_EQ(second.SerialLink.LastPortLine(), "7-E-2");
 }
 
 TEST_F(SessionSettingsTest, MissingOrOutOfRangeFilesGiveUsableValues) {

@@ -122,20 +122,22 @@ TEST(ErrorReportTextTest, EveryNumber) {
     }
 }
 
-class Timer4Test : public ::testing::Test {
+class Timer4Test : public ::testing::Test, public ErrorReportsHost {
   protected:
-    Timer4Test() : link(std::make_unique<Link>()), reports(*link) {
-        reports.Show = [this](const std::string& text, const std::string& advice) {
-            shown.push_back(text);
-            advised.push_back(advice);
-        };
-        reports.DeviceExists = [this](const std::string&) { return deviceThere; };
+    Timer4Test() : link(std::make_unique<Link>()), reports(*link, this) {}
+    void Show(const std::string& text, const std::string& advice) override {
+        shown.push_back(text);
+        advised.push_back(advice);
     }
+    std::string LogFileName() override { return logFile; }
+    bool DeviceExists(const std::string&) override { return deviceThere; }
+
     std::unique_ptr<Link> link;
     ErrorReports reports;
     std::vector<std::string> shown;
     std::vector<std::string> advised;
     bool deviceThere = true;
+    std::string logFile;
 };
 
 TEST_F(Timer4Test, ShowsTheLatestReportOnceAndClearsIt) {
@@ -145,12 +147,12 @@ TEST_F(Timer4Test, ShowsTheLatestReportOnceAndClearsIt) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("flush"), std::string::npos);
     EXPECT_NE(shown[0].find("/dev/ttyUSB1"), std::string::npos);
-    EXPECT_EQ(link->PendingError.Number, 0);
-    EXPECT_EQ(link->PendingError.Text, "");
+    EXPECT_EQ(link->PendingError().Number, 0);
+    EXPECT_EQ(link->PendingError().Text, "");
     reports.Timer4Timer();
     EXPECT_EQ(shown.size(), 1u);
 
-    reports.LogFileName = [] { return std::string("/tmp/a.log"); };
+    logFile = "/tmp/a.log";
     link->SetPendingError(ErrorLogCreate);
     reports.Timer4Timer();
     ASSERT_EQ(shown.size(), 2u);
@@ -158,12 +160,8 @@ TEST_F(Timer4Test, ShowsTheLatestReportOnceAndClearsIt) {
 }
 
 TEST_F(Timer4Test, VanishedDeviceClosesThePortAndIsShownOnce) {
-    link->LinkState.store(LinkOnline);
-    {
-        std::lock_guard<std::mutex> lock(link->LinkLock);
-        link->PortName = "/dev/ttyUSB0";
-        link->BaudRate = 115200;
-    }
+    link->SetLinkState(LinkOnline);
+    link->SetPort({"/dev/ttyUSB0", 115200});
     reports.Timer4Timer();
     EXPECT_TRUE(shown.empty());
 
@@ -177,9 +175,9 @@ TEST_F(Timer4Test, VanishedDeviceClosesThePortAndIsShownOnce) {
               "      please check that the USB cable has not      \r"
               "      been unplugged.      \r");
     EXPECT_NE(shown[1].find("Error reading data"), std::string::npos);
-    EXPECT_EQ(link->LinkState.load(), LinkOffline);
-    EXPECT_EQ(link->PortName, "");
-    EXPECT_EQ(link->BaudRate, 0);
+    EXPECT_EQ(link->LinkState(), LinkOffline);
+    EXPECT_EQ(link->PortName(), "");
+    EXPECT_EQ(link->BaudRate(), 0);
 
     reports.Timer4Timer();
     EXPECT_EQ(shown.size(), 2u);
@@ -190,11 +188,9 @@ TEST_F(Timer4Test, VanishedDeviceClosesThePortAndIsShownOnce) {
 TEST_F(Timer4Test, FailedOpenComesWithAdvice) {
     plotwyn::Link probe;
     ASSERT_FALSE(OpenPort(probe, "/nonexistent/ttyUSB9", 115200, 8, 0, 1));
-    {
-        std::lock_guard<std::mutex> lock(probe.LinkLock);
-        EXPECT_EQ(probe.PendingError.SystemError, ENOENT);
-        link->PendingError = probe.PendingError;
-    }
+    const PendingErrorRecord failed = probe.PendingError();
+    EXPECT_EQ(failed.SystemError, ENOENT);
+    link->SetPendingError(failed.Number, failed.Text, failed.Args, failed.SystemError);
     reports.Timer4Timer();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0],

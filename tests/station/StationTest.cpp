@@ -28,9 +28,9 @@ TEST(StationTest, LinkOnlyStationRunsTheThreadWhenAskedAndServesThePort) {
     EXPECT_EQ(station.PendingErrorNumber(), ErrorNone);
 
     board.Send("hi");
-    ASSERT_TRUE(WaitFor([&] { return station.SerialLink().RxRing.Used() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return station.SerialLink().RxRing().Used() == 2; }));
     station.FlushReceived();
-    EXPECT_EQ(station.SerialLink().RxRing.Used(), 0);
+    EXPECT_EQ(station.SerialLink().RxRing().Used(), 0);
 
     station.ClosePort();
     EXPECT_FALSE(station.Online());
@@ -47,12 +47,12 @@ TEST(StationTest, ConnectReopensTheLastPortAndShowsReceivedDataAgain) {
     ASSERT_TRUE(station.StartSerialThread());
     PtyBoard board;
     Session& s = station.Sess();
-    s.SerialLink.LastPortName = board.path;
-    s.SerialLink.LastBaudRate = 9600;
+    s.SerialLink.SetLastPortName(board.path);
+    s.SerialLink.SetLastBaudRate(9600);
     s.RxHold = true;
     bool asked = false;
     const auto ask = [&](DialogSelection&) { return asked = true; };
-    ASSERT_TRUE(WaitFor([&] { return s.SerialLink.ThreadPassTime.load() != 0; }));
+    ASSERT_TRUE(WaitFor([&] { return s.SerialLink.ThreadPassTime() != 0; }));
 
     ASSERT_TRUE(station.Connect(false, ask));
     EXPECT_FALSE(asked);
@@ -73,10 +73,10 @@ TEST(StationTest, StatusGathersTheFactsOfTheLinkAndTheSession) {
     Session& s = station.Sess();
     Link& link = s.SerialLink;
     const int64_t now = TickCount();
-    link.LastRxTime = now - 1000;
-    link.LastTxTime = now - 2000;
-    link.ThreadPassTime = now - 5000;
-    link.InRead = 1;
+    link.SetLastRxTime(now - 1000);
+    link.SetLastTxTime(now - 2000);
+    link.SetThreadPassTime(now - 5000);
+    link.SetInRead(1);
     s.Term.screen.SetCursor(12, 3);
     s.Term.screen.PutChar(0x1B);
     s.Keys.LastKey = 0x0D;

@@ -352,7 +352,7 @@ TEST(EscFeed, CursorReport) {
 
 TEST(EscFeed, ReportHeldBackOfflineAndDuringPaste) {
     Rig offline;
-    offline.link.LinkState.store(LinkOffline);
+    offline.link.SetLinkState(LinkOffline);
     offline.Feed(ESC "[6n");
     EXPECT_EQ(offline.Sent(), "");
     EXPECT_EQ(offline.term.screen.ScreenTextRow(1), std::string(80, ' '));
@@ -449,7 +449,7 @@ TEST(EscFeed, DiagnosticsLines) {
     Rig rig;
     rig.Feed(ESC "[2J" ESC "[5G");
     EXPECT_EQ(rig.hooks.diag, "");
-    rig.link.DiagMode.store(Diagnostics::Sequences);
+    rig.link.SetDiagMode(Diagnostics::Sequences);
     rig.Feed(ESC "[2J" ESC "[5G" ESC "7");
     EXPECT_EQ(rig.hooks.diag,
               "PASS: <ESC>[2J\n"
@@ -470,7 +470,7 @@ TEST(EscFeed, RandomBytesKeepTheStateSound) {
     for (auto [cols, rows] : {std::pair{80, 24}, std::pair{20, 5}, std::pair{1, 1}}) {
         SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
         Rig rig(cols, rows);
-        rig.link.LinkState.store(LinkOffline);
+        rig.link.SetLinkState(LinkOffline);
         std::mt19937 rng(1234);
         std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
         const Screen& s = rig.term.screen;

@@ -27,7 +27,7 @@ struct Rig : TestTerminal {
     void PumpByteByByte(std::string_view bytes) {
         XmodemWatch watch;
         for (char c : bytes) {
-            ASSERT_TRUE(link.RxRing.Push(uint8_t(c)));
+            ASSERT_TRUE(link.RxRing().Push(uint8_t(c)));
             PumpReceive(term, watch, TickCount());
         }
     }

@@ -91,7 +91,7 @@ class EngineOverPty : public ::testing::TestWithParam<size_t> {
         fs::remove_all(dir);
     }
     void DrainTx() {
-        plotwyn::test::WaitFor([&] { return link.TxRing.Empty(); }, 2000);
+        plotwyn::test::WaitFor([&] { return link.TxRing().Empty(); }, 2000);
     }
 
     RawPty board;

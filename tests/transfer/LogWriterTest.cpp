@@ -49,12 +49,7 @@ class LogWriterTest : public ::testing::Test {
     void Feed(std::string_view s) {
         for (char c : s) term.FeedByte(uint8_t(c));
     }
-    int32_t PendingError() {
-        std::lock_guard<std::mutex> lock(link.LinkLock);
-        const int32_t n = link.PendingError.Number;
-        link.PendingError.Number = 0;
-        return n;
-    }
+    int32_t PendingError() { return link.TakePendingError().Number; }
 
     Link link;
     LogWriter log;

@@ -16,10 +16,7 @@ class PasteTest : public ::testing::Test {
   protected:
     PasteTest() : paste(line.link, lastEscTime) { SetBaud(115200); }
 
-    void SetBaud(int32_t baud) {
-        std::lock_guard<std::mutex> lock(line.link.LinkLock);
-        line.link.BaudRate = baud;
-    }
+    void SetBaud(int32_t baud) { line.link.SetPort({{}, baud}); }
     /// One Timer3 event `interval` ms after the last; returns what it queued.
     std::string Event() {
         line.clock += interval;
@@ -36,7 +33,7 @@ class PasteTest : public ::testing::Test {
     }
     /// A board that has printed nothing for a while and no escape sequence for longer.
     void QuietBoard() {
-        line.link.LastRxTime.store(line.clock - 5000);
+        line.link.SetLastRxTime(line.clock - 5000);
         lastEscTime = line.clock - 5000;
     }
     /// Starts a paste and runs its first event, which sends the first byte on its own (the
@@ -112,17 +109,17 @@ TEST_F(PasteTest, LineModePiecesFollowTheRate) {
 TEST_F(PasteTest, LineModeWaitsForTheEchoOfEachLine) {
     EXPECT_EQ(StartInLineMode("10 A\r20 B\r30 C\r"), "1");
     EXPECT_EQ(Event(), "0 A\r");
-    EXPECT_EQ(line.link.PasteLinesPending.load(), 1);
+    EXPECT_EQ(line.link.PasteLinesPending(), 1);
     // The board echoes, but the line feed has not come yet: the next line waits.
-    line.link.LastRxTime.store(line.clock);
+    line.link.SetLastRxTime(line.clock);
     EXPECT_EQ(Event(), "");
-    line.link.LastRxTime.store(line.clock);
+    line.link.SetLastRxTime(line.clock);
     EXPECT_EQ(Event(), "");
     // The serial thread counts the echoed line feed down.
-    line.link.PasteLinesPending.fetch_sub(1);
+    line.link.PasteLineEchoed();
     EXPECT_EQ(Event(), "20 B\r");
     // An echo that never comes is taken as lost after 180 ms of quiet.
-    line.link.LastRxTime.store(line.clock);
+    line.link.SetLastRxTime(line.clock);
     int64_t waited = 0;
     std::string next;
     while ((next = Event()).empty()) waited += interval;
@@ -142,7 +139,7 @@ TEST_F(PasteTest, CharacterModeWhileTheBoardSendsEscapeSequences) {
     int64_t sinceCr = 0;
     std::string next;
     for (int i = 0; i < 10; ++i) {
-        line.link.LastRxTime.store(line.clock);  // the board redraws its line
+        line.link.SetLastRxTime(line.clock);  // the board redraws its line
         lastEscTime = line.clock;
         ASSERT_EQ(Event(), "");
     }
@@ -168,10 +165,10 @@ TEST_F(PasteTest, CancelAndLostLinkEndThePaste) {
     EXPECT_EQ(interval, PasteIdleInterval);
 
     StartInLineMode("10 A\r20 B\r");
-    line.link.LinkState.store(LinkOffline);
+    line.link.SetLinkState(LinkOffline);
     EXPECT_EQ(Event(), "");
     EXPECT_FALSE(paste.Running());
-    line.link.LinkState.store(LinkOnline);
+    line.link.SetLinkState(LinkOnline);
     EXPECT_EQ(Event(), "") << "reconnecting does not resume it";
 }
 

@@ -710,10 +710,7 @@ TEST_F(XmodemTest, RequestFromTheWatchRunsOnceAndClearsItsFlags) {
     BoardSender board;
     board.data = {Text128('1')};
     line.Board = std::ref(board);
-    {
-        std::lock_guard<std::mutex> lock(line.link.LinkLock);
-        line.link.BaudRate = 1200;
-    }
+    { line.link.SetPort({{}, 1200}); }
     EXPECT_EQ(engine.RunRequested(watch), XmodemResult::Done);
     EXPECT_EQ(engine.TransferTimeout, 3003);
     EXPECT_FALSE(watch.XmodemReq || watch.XmodemSendReq || watch.XmodemRecvReq);
