@@ -198,13 +198,18 @@ void TForm1::FormCreate() {
     // Bytes that arrive while the tick idles wake the window at once.
     rxNotice_ = new QSocketNotifier(Station->RxNoticeFd(), QSocketNotifier::Read, this);
     connect(rxNotice_, &QSocketNotifier::activated, this, &TForm1::RxNoticed);
+    // The 300 ms timers are coarse: Qt puts them on whole tenths of a second, where the idle
+    // main tick runs, so they cost no wake-ups of their own.
     Timer3 = new QTimer(this);
+    Timer3->setTimerType(Qt::CoarseTimer);
     Timer3->setInterval(Timer3Interval);
     connect(Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
     Timer4 = new QTimer(this);
+    Timer4->setTimerType(Qt::CoarseTimer);
     Timer4->setInterval(Timer4Interval);
     connect(Timer4, &QTimer::timeout, this, &TForm1::Timer4Timer);
     ReconnectTimer = new QTimer(this);
+    ReconnectTimer->setTimerType(Qt::CoarseTimer);
     ReconnectTimer->setInterval(Timer4Interval);
     connect(ReconnectTimer, &QTimer::timeout, this, &TForm1::ReconnectStep);
 

@@ -34,6 +34,7 @@ void TForm1::LeaveIdlePace() {
     // goes from here: the quiet spell before it is not charged to it.
     Tick.LastRunAt = TickClock();
     tickIdle_ = false;
+    Timer1->setTimerType(Qt::PreciseTimer);
     Timer1->start(Timer1Interval);
 }
 
@@ -44,13 +45,16 @@ bool TForm1::TickBusy() const {
 
 void TForm1::ScheduleNextTick() {
     if (TickBusy() || !Panel1->Settled() || Station->RxPending()) {
-        if (tickIdle_ || Timer1->interval() != Timer1Interval) Timer1->start(Timer1Interval);
-        tickIdle_ = false;
+        if (tickIdle_ || Timer1->interval() != Timer1Interval) LeaveIdlePace();
         return;
     }
-    Timer1->start(int(IdleTickDelay(TickCount())));
     if (!tickIdle_) Station->ArmRxNotice();
     tickIdle_ = true;
+    // Once on the grid the timer stays there: starting it again would lose the place Qt gave it.
+    if (Timer1->isActive() && Timer1->timerType() == Qt::CoarseTimer) return;
+    const IdleTickPlan plan = PlanIdleTick(TickCount());
+    Timer1->setTimerType(plan.OnGrid ? Qt::CoarseTimer : Qt::PreciseTimer);
+    Timer1->start(int(plan.Delay));
 }
 
 void TForm1::Timer1Timer() {

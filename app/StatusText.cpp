@@ -29,8 +29,10 @@ int64_t AgeShown(int64_t ms) {
     return -1;
 }
 
-int64_t IdleTickDelay(int64_t now) {
-    return std::max<int64_t>(1, std::min<int64_t>(IdleTickMs, 250 - now % 250 + 1));
+IdleTickPlan PlanIdleTick(int64_t now) {
+    const int64_t past = ((now % IdleTickMs) + IdleTickMs) % IdleTickMs;
+    if (past <= IdleTickSlackMs) return {IdleTickMs, true};
+    return {IdleTickMs - past, false};
 }
 
 QString Label1Text(uint8_t lastChar, int32_t row, int32_t col, uint8_t lastKey) {

@@ -71,14 +71,20 @@ TEST(StatusText, CaptionsForBothLinkStates) {
     EXPECT_EQ(ApplicationTitleFor(2, "/dev/ttyUSB0", 921600), QString("/dev/ttyUSB0:921600"));
 }
 
-TEST(StatusText, IdleTickWaitsForTheNextBlinkPhaseAndNoLongerThan90Ms) {
+TEST(StatusText, IdleTickRunsOnTheTenthsOfTheTickCount) {
     const struct {
         int64_t now, delay;
+        bool onGrid;
     } cases[] = {
-        {1000, 90},  // the cap
-        {1200, 51},  // the blink phase turns at 1250
-        {1249, 2},   // just before it
-        {1250, 90},  // just after
+        {1000, 100, true},  // on a line: the repeating timer, which Qt keeps there
+        {1003, 100, true},  // within the slack Qt may take back
+        {1004, 96, false},  // too far past: a precise wait to the next line first
+        {1250, 50, false},  // a blink phase turns between the lines
+        {1299, 1, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(IdleTickDelay(c.now), c.delay) << c.now;
+    for (const auto& c : cases) {
+        const IdleTickPlan plan = PlanIdleTick(c.now);
+        EXPECT_EQ(plan.Delay, c.delay) << c.now;
+        EXPECT_EQ(plan.OnGrid, c.onGrid) << c.now;
+    }
 }
