@@ -50,9 +50,12 @@ void TForm1::ScheduleNextTick() {
     }
     if (!tickIdle_) Station->ArmRxNotice();
     tickIdle_ = true;
-    // Once on the grid the timer stays there: starting it again would lose the place Qt gave it.
-    if (Timer1->isActive() && Timer1->timerType() == Qt::CoarseTimer) return;
+    // Once on the grid the timer stays there: starting it again would lose the place Qt gave
+    // it. A run well off a line (a busy loop, a timer restarted after a relayout) plans anew.
     const IdleTickPlan plan = PlanIdleTick(TickCount());
+    if (plan.OnGrid && Timer1->isActive() && Timer1->timerType() == Qt::CoarseTimer &&
+        Timer1->interval() == IdleTickMs)
+        return;
     Timer1->setTimerType(plan.OnGrid ? Qt::CoarseTimer : Qt::PreciseTimer);
     Timer1->start(int(plan.Delay));
 }
