@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "link/Codes.h"
 
@@ -88,46 +90,44 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     auto fail = [&](const std::string& why) {
         if (c.Error.empty()) c.Error = why;
     };
+    // "--name VALUE" or "--name=VALUE"; args[i] is one of the two.
+    auto isOption = [](const std::string& a, const std::string& name) {
+        return a == name || a.rfind(name + "=", 0) == 0;
+    };
+    auto optionValue = [&](size_t& i, const std::string& name,
+                           const char* missing) -> std::optional<std::string> {
+        if (args[i] != name) return args[i].substr(name.size() + 1);
+        if (i + 1 >= args.size()) {
+            fail(missing);
+            return std::nullopt;
+        }
+        return args[++i];
+    };
     for (size_t i = 0; i < args.size() && c.Error.empty(); ++i) {
         const std::string& a = args[i];
-        const bool hasNext = i + 1 < args.size();
         if (a == "--help" || a == "-h") {
             c.Help = true;
         } else if (a == "--version") {
             c.Version = true;
         } else if (a == "--reconnect") {
             c.Reconnect = true;
-        } else if (a == "--baud" || a.rfind("--baud=", 0) == 0) {
-            std::string value;
-            if (a == "--baud") {
-                if (!hasNext) {
-                    fail("--baud needs a speed, such as --baud 115200");
-                    break;
-                }
-                value = args[++i];
-            } else {
-                value = a.substr(7);
-            }
-            if (!AllDigits(value) || !IsStandardRate(std::stoi(value)))
-                fail("--baud " + value +
+        } else if (isOption(a, "--baud")) {
+            const auto value =
+                optionValue(i, "--baud", "--baud needs a speed, such as --baud 115200");
+            if (!value) break;
+            if (!AllDigits(*value) || !IsStandardRate(std::stoi(*value)))
+                fail("--baud " + *value +
                      ": not a speed the line can run at (50 ... 4000000, such as 9600, 115200, "
                      "921600)");
             else
-                c.Baud = std::stoi(value);
-        } else if (a == "--line" || a.rfind("--line=", 0) == 0) {
-            std::string value;
-            if (a == "--line") {
-                if (!hasNext) {
-                    fail("--line needs line settings, such as --line 8-N-1");
-                    break;
-                }
-                value = args[++i];
-            } else {
-                value = a.substr(7);
-            }
-            c.Line = NormalLineSettings(value);
+                c.Baud = std::stoi(*value);
+        } else if (isOption(a, "--line")) {
+            const auto value =
+                optionValue(i, "--line", "--line needs line settings, such as --line 8-N-1");
+            if (!value) break;
+            c.Line = NormalLineSettings(*value);
             if (c.Line.empty())
-                fail("--line " + value +
+                fail("--line " + *value +
                      ": not line settings (data bits 5-8, parity N, E, O, M or S, stop bits 1 "
                      "or 2, as 8-N-1 or 8N1)");
         } else if (a.size() > 1 && a[0] == '-') {
