@@ -15,9 +15,12 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <mutex>
 #include <thread>
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -260,6 +263,47 @@ TEST_F(EndToEndTest, EveryAnswerToABurstReachesABoardThatReads) {
     }
     EXPECT_EQ(link().RepliesDropped(), 0);
     EXPECT_TRUE(reports.empty());
+}
+
+// The replay tool answers a capture as the live window answers the same bytes to a board that
+// reads: a thousand requests between text, line ends and cursor moves.
+TEST_F(EndToEndTest, ReplaySentIsWhatABoardThatReadsGetsFromTheWindow) {
+    std::mt19937 rng(29);
+    const std::vector<std::string> pieces = {"PRINT X\r\n", "text ",       "\r\n",       "\x1b[2J",
+                                             "\x1b[12;40H", "\x1b[24;80H", "\x1b[31mred"};
+    // From home: the window starts with its hint on the screen.
+    std::string stream = "\x1b[H";
+    for (int requests = 0; requests < 1000;) {
+        stream += pieces[rng() % pieces.size()];
+        const int n = int(rng() % 4);
+        for (int i = 0; i < n && requests < 1000; ++i, ++requests)
+            stream += rng() % 2 ? "\x1b[6n" : "\x05";
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string in = dir.filePath("capture.bin").toStdString();
+    const std::string out = dir.filePath("sent.bin").toStdString();
+    std::ofstream(in, std::ios::binary) << stream;
+    const std::string command =
+        std::string(PLOTWYN_REPLAY) + " --cols " + std::to_string(scr().Columns()) + " --rows " +
+        std::to_string(scr().Rows()) + " --sent " + out + " " + in + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream sentFile(out, std::ios::binary);
+    const std::string replayed((std::istreambuf_iterator<char>(sentFile)), {});
+    ASSERT_GT(replayed.size(), 1000u);
+
+    RawBoard board;
+    KnowPort(board.path);
+    CtrlSpace();
+    ASSERT_TRUE(Online());
+    Reader reader(board.master);
+    board.Send(stream);
+    ASSERT_TRUE(Until([&] { return reader.Size() >= replayed.size(); })) << reader.Size();
+    QTest::qWait(100);
+    const std::string got = reader.Got();
+    const auto diff = std::mismatch(got.begin(), got.end(), replayed.begin(), replayed.end());
+    EXPECT_TRUE(got == replayed) << "first difference at byte " << (diff.first - got.begin())
+                                 << " of " << got.size() << " and " << replayed.size();
 }
 
 // A board that never reads: the window keeps ticking, the receive stops behind the reply that
