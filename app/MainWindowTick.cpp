@@ -22,6 +22,7 @@ void TForm1::RxNoticed() {
     const bool stalled = Sess->SerialStalled();
     const bool frameDue = Panel1->FrameDue();
     const TickReport tick = Sess->Tick(0, runStart);
+    if (tick.Taken > 0) lastOutputAt_ = TickClock();
     CursorStep(stalled);
     if (frameDue) Status->Refresh(Station->Status(stalled, tick));
     if (Panel1->TickUpdate()) PlaceCursorBlock();
@@ -44,7 +45,10 @@ bool TForm1::TickBusy() const {
 }
 
 void TForm1::ScheduleNextTick() {
-    if (TickBusy() || !Panel1->Settled() || Station->RxPending()) {
+    // A flood leaves the ring empty between the serial thread's passes now and then; idling in
+    // those gaps would let each pass's arrival draw a picture of its own, off the frame pace.
+    const bool flooding = TickClock() - lastOutputAt_ < FloodHoldMs;
+    if (TickBusy() || flooding || !Panel1->Settled() || Station->RxPending()) {
         if (tickIdle_ || Timer1->interval() != Timer1Interval) LeaveIdlePace();
         return;
     }
@@ -77,6 +81,7 @@ void TForm1::Timer1Timer() {
     const bool frameDue = Panel1->FrameDue();
     // The core steps, receive last; the status row shows the facts from before the receive.
     const TickReport tick = Sess->Tick(interval, runStart);
+    if (tick.Taken > 0) lastOutputAt_ = TickClock();
     // While output keeps coming, the status row keeps pace with the picture (see TickUpdate),
     // so the window is painted once per shown frame rather than on every tick. A tick with
     // nothing waiting is no reason to refresh it sooner: the serial thread's passes leave such

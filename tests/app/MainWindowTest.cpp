@@ -466,6 +466,7 @@ TEST_F(MainWindowTest, IdleTickSlowsDownAndArrivingBytesRunItsReceiveAtOnce) {
     EXPECT_EQ(form.Timer1->interval(), 15);
 
     // An early run counts nothing down; the regular run counts the time since the last one.
+    tickNow += 100;  // the tick keeps its pace for 100 ms after output
     for (int i = 0; i < 4; ++i) RunTick();
     ASSERT_TRUE(form.TickIdle());
     form.Sess->Watch.XmodemWindow = 250;
@@ -493,6 +494,7 @@ TEST_F(MainWindowTest, ACountdownStartedWhileTheTickIdlesGoesFromItsStart) {
         SCOPED_TRACE(byNotice ? "woken by received bytes" : "woken by the event loop");
         form.ApplicationActivate();
         form.Tick.FadeIn = false;
+        tickNow += 100;  // past the pace kept after the last round's output
         for (int i = 0; i < 4; ++i) RunTick();
         ASSERT_TRUE(form.TickIdle());
         tickNow += 300;
@@ -511,6 +513,25 @@ TEST_F(MainWindowTest, ACountdownStartedWhileTheTickIdlesGoesFromItsStart) {
         form.Sess->Watch = XmodemWatch{};
         RxLeft();
     }
+}
+
+// Output that keeps coming with gaps between the serial thread's passes keeps the tick at its
+// pace, so a flood's arrivals do not each wake a picture of their own; 100 ms after the last
+// bytes it idles.
+TEST_F(MainWindowTest, TheTickKeepsItsPaceThroughTheGapsOfAFlood) {
+    form.ApplicationActivate();
+    form.Tick.FadeIn = false;
+    for (int i = 0; i < 4; ++i) RunTick();
+    ASSERT_TRUE(form.TickIdle());
+    Receive("flood");
+    form.RxNoticed();
+    for (int i = 0; i < 6; ++i) {
+        RunTick();  // 90 ms of ticks without bytes
+        EXPECT_FALSE(form.TickIdle()) << i;
+    }
+    RunTick();
+    RunTick();
+    EXPECT_TRUE(form.TickIdle());
 }
 
 TEST_F(MainWindowTest, IdleTickKeepsItsPaceWhileAnythingMoves) {
