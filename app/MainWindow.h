@@ -392,8 +392,10 @@ class TForm1 : public QWidget, public InputHost {
     bool tickIdle_ = false;
     /// When a run of the tick last took received bytes.
     int64_t lastOutputAt_ = 0;
-    /// The tick keeps its pace this long after output, through the gaps of a flood.
-    static constexpr int64_t FloodHoldMs = 100;
+    /// The tick keeps its pace this long after output, through the gaps between the serial
+    /// thread's passes in a flood (one pass every 20 ms or so); typed keys' echoes, further
+    /// apart, still find the tick idle and show at once.
+    static constexpr int64_t FloodHoldMs = 45;
     int64_t tickRuns_ = 0;
     int64_t earlyTickRuns_ = 0;
 };

@@ -314,8 +314,8 @@ TEST_F(EndToEndTest, ABoardThatNeverReadsCostsAnswersNotTheWindow) {
     KnowPort(board.path);
     CtrlSpace();
     ASSERT_TRUE(Online());
-    // Far more answers than the pseudo-terminal and the queue hold.
-    const int count = 200000;
+    // Far more answers than the pseudo-terminal (64 KiB) and the queue hold.
+    const int count = 100000;
     board.Send(std::string(size_t(count), '\x05'));
     ASSERT_TRUE(Until([&] { return link().RepliesDropped() >= 2; }));
     EXPECT_TRUE(form->Sess->ReplyHeld());
@@ -324,7 +324,9 @@ TEST_F(EndToEndTest, ABoardThatNeverReadsCostsAnswersNotTheWindow) {
     QTest::qWait(300);
     EXPECT_GT(form->TickRuns(), runs + 5);  // still ticking
     Reader reader(board.master);
-    ASSERT_TRUE(Until([&] { return int64_t(reader.Size()) + link().RepliesDropped() >= count; }));
+    // Generous: under a sanitizer each of the answers costs many times its usual time.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return int64_t(reader.Size()) + link().RepliesDropped() >= count; }, 30000));
     QTest::qWait(50);
     EXPECT_EQ(int64_t(reader.Size()) + link().RepliesDropped(), count);
     EXPECT_EQ(reader.Got().find_first_not_of('\x06'), std::string::npos);

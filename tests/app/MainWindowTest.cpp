@@ -466,7 +466,7 @@ TEST_F(MainWindowTest, IdleTickSlowsDownAndArrivingBytesRunItsReceiveAtOnce) {
     EXPECT_EQ(form.Timer1->interval(), 15);
 
     // An early run counts nothing down; the regular run counts the time since the last one.
-    tickNow += 100;  // the tick keeps its pace for 100 ms after output
+    tickNow += 100;  // past the pace the tick keeps after output
     for (int i = 0; i < 4; ++i) RunTick();
     ASSERT_TRUE(form.TickIdle());
     form.Sess->Watch.XmodemWindow = 250;
@@ -516,8 +516,8 @@ TEST_F(MainWindowTest, ACountdownStartedWhileTheTickIdlesGoesFromItsStart) {
 }
 
 // Output that keeps coming with gaps between the serial thread's passes keeps the tick at its
-// pace, so a flood's arrivals do not each wake a picture of their own; 100 ms after the last
-// bytes it idles.
+// pace, so a flood's arrivals do not each wake a picture of their own; 45 ms after the last
+// bytes it idles, so a typed key's echo still shows at once.
 TEST_F(MainWindowTest, TheTickKeepsItsPaceThroughTheGapsOfAFlood) {
     form.ApplicationActivate();
     form.Tick.FadeIn = false;
@@ -525,11 +525,10 @@ TEST_F(MainWindowTest, TheTickKeepsItsPaceThroughTheGapsOfAFlood) {
     ASSERT_TRUE(form.TickIdle());
     Receive("flood");
     form.RxNoticed();
-    for (int i = 0; i < 6; ++i) {
-        RunTick();  // 90 ms of ticks without bytes
+    for (int i = 0; i < 2; ++i) {
+        RunTick();  // 30 ms of ticks without bytes: a gap between two passes
         EXPECT_FALSE(form.TickIdle()) << i;
     }
-    RunTick();
     RunTick();
     EXPECT_TRUE(form.TickIdle());
 }
