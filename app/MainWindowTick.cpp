@@ -40,7 +40,7 @@ void TForm1::LeaveIdlePace() {
 
 bool TForm1::TickBusy() const {
     return Tick.FadeIn || Panel2->Tag != 0 || Sess->Paste.Running() || Sess->ScrollOff ||
-           Sess->Watch.XmodemWindow != 0 || Sess->TransferRequested();
+           Sess->Watch.XmodemWindow() != 0 || Sess->TransferRequested();
 }
 
 void TForm1::ScheduleNextTick() {

@@ -230,7 +230,7 @@ void Keyboard::FormKeyPress(uint8_t ch) {
         link.SetLastTxTime(now);
         return;
     }
-    if (!watch_.XmodemRecvReq && !watch_.XmodemSendReq)
+    if (!watch_.XmodemRecvReq() && !watch_.XmodemSendReq())
         link.QueueString(std::string_view(reinterpret_cast<const char*>(&ch), 1));
 }
 
@@ -250,7 +250,7 @@ void Keyboard::FormKeyUp(const KeyData& key) {
         const int i = vk - Vk::F1;
         const char* code = key.Shift ? kShifted[i] : kPlain[i];
         if (code) s = std::string("\x1b[") + code + "~";
-        if (!key.Shift && (vk == Vk::F11 || vk == Vk::F12)) watch_.XmodemWindow = 250;
+        if (!key.Shift && (vk == Vk::F11 || vk == Vk::F12)) watch_.Open(250);
     }
     host_->RunHotKeys(key, s);
     SendStep(s, false);
@@ -283,7 +283,7 @@ void Keyboard::SendStep(std::string_view s, bool fromKeyDown) {
         }
         return;
     }
-    if (!watch_.XmodemRecvReq && !watch_.XmodemSendReq) link.QueueString(s);
+    if (!watch_.XmodemRecvReq() && !watch_.XmodemSendReq()) link.QueueString(s);
 }
 
 }  // namespace plotwyn

@@ -11,7 +11,7 @@
 namespace plotwyn {
 
 class Terminal;
-struct XmodemWatch;
+class XmodemWatch;
 
 /// Virtual key codes the key tables and hot keys are written in.
 namespace Vk {

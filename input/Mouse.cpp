@@ -77,8 +77,8 @@ void MouseReporter::Locate(MouseSource source, std::string_view senderName, cons
 
 bool MouseReporter::MaySend() const {
     return !term_.hooks.PasteRunning() &&
-           term_.link.LinkState(std::memory_order_acquire) == LinkOnline && !watch_.XmodemRecvReq &&
-           !watch_.XmodemSendReq;
+           term_.link.LinkState(std::memory_order_acquire) == LinkOnline &&
+           !watch_.XmodemRecvReq() && !watch_.XmodemSendReq();
 }
 
 void MouseReporter::Panel1MouseMove(MouseSource source, std::string_view senderName, int x, int y) {

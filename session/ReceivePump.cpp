@@ -26,7 +26,7 @@ int64_t PumpReceive(Terminal& term, XmodemWatch& watch, int64_t startTick, int64
             const uint8_t* span = nullptr;
             const int32_t held = ring.PeekSpan(span);
             if (held == 0) return taken;
-            if (watch.XmodemWindow == 0) {
+            if (watch.XmodemWindow() == 0) {
                 const size_t run = term.FeedText(span, std::min(size_t(held), kRun));
                 if (run > 0) {
                     ring.Advance(int32_t(run));
@@ -39,7 +39,7 @@ int64_t PumpReceive(Terminal& term, XmodemWatch& watch, int64_t startTick, int64
             ++taken;
             const uint32_t replies = link.QueueCalls();
             term.FeedByte(b);
-            if (watch.XmodemWindow != 0 && watch.Observe(b)) return taken;
+            if (watch.XmodemWindow() != 0 && watch.Observe(b)) return taken;
             if (link.QueueCalls() != replies) break;
         }
     }

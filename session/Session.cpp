@@ -37,7 +37,7 @@ void Session::TransferHost::PutString(std::string_view s) {
 Session::Session() : hooks_(*this), Term(hooks_) {}
 
 int Session::TransferStep(int interval) {
-    if (Watch.XmodemReq) {
+    if (Watch.XmodemReq()) {
         Xmodem.RunRequested(Watch);
         return interval;
     }
@@ -127,9 +127,7 @@ int Session::BacklogStep() {
 }
 
 void Session::XmodemWatchStep(int32_t elapsedMs) {
-    if (Watch.XmodemWindow == 0) return;
-    Watch.XmodemWindow = std::max(0, Watch.XmodemWindow - elapsedMs);
-    if (Watch.XmodemWindow == 0) Watch.XmodemCapture.clear();
+    Watch.Tick(elapsedMs);
 }
 
 void Session::ScrollOffStep() {

@@ -184,7 +184,7 @@ class Session {
     SavedPicture SaveScreenPicture();
 
     /// The board asked for an XMODEM transfer that has not started yet.
-    bool TransferRequested() const { return Watch.XmodemRecvReq || Watch.XmodemSendReq; }
+    bool TransferRequested() const { return Watch.XmodemRecvReq() || Watch.XmodemSendReq(); }
     /// The serial thread runs but has not finished a pass for 300 ms.
     bool SerialStalled() const;
     /// Sets every time stamp to `now` (at the first activation, before the timers start).

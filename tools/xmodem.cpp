@@ -202,7 +202,7 @@ class ShellHost final : public XmodemHost {
 /// Waits up to `ms` for the board's "XMODEM SEND" line; bytes before it are passed over.
 bool AwaitSendLine(Link& link, int64_t ms) {
     XmodemWatch watch;
-    watch.XmodemWindow = int32_t(ms);
+    watch.Open(int32_t(ms));
     const int64_t t0 = TickCount();
     for (;;) {
         const int64_t left = ms - ElapsedMs(t0);
@@ -210,7 +210,7 @@ bool AwaitSendLine(Link& link, int64_t ms) {
         uint8_t b = 0;
         if (!link.ReadRxByte(b, left)) return false;
         watch.Observe(b);
-        if (watch.XmodemSendReq) return true;
+        if (watch.XmodemSendReq()) return true;
     }
 }
 

@@ -67,18 +67,12 @@ void XmodemEngine::BeginTransfer() {
 }
 
 XmodemResult XmodemEngine::RunRequested(XmodemWatch& watch) {
-    if (!watch.XmodemReq) return XmodemResult::Done;
-    watch.XmodemReq = false;
+    if (!watch.TakeRequest()) return XmodemResult::Done;
     BeginTransfer();
     XmodemResult result = XmodemResult::Done;
-    if (watch.XmodemRecvReq) {
-        result = SendFile();
-        watch.XmodemRecvReq = false;
-    }
-    if (watch.XmodemSendReq) {
-        result = ReceiveFile();
-        watch.XmodemSendReq = false;
-    }
+    if (watch.XmodemRecvReq()) result = SendFile();
+    if (watch.XmodemSendReq()) result = ReceiveFile();
+    watch.Clear();
     return result;
 }
 

@@ -9,7 +9,7 @@
 namespace plotwyn {
 
 class Link;
-struct XmodemWatch;
+class XmodemWatch;
 
 /// Control bytes of the transfer protocol.
 enum : uint8_t { XSoh = 1, XEot = 4, XAck = 6, XNak = 21, XCan = 24 };

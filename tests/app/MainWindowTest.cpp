@@ -242,11 +242,11 @@ TEST_F(MainWindowTest, ATickThatWaitedToSendShowsItsFrameAndStatusRow) {
 
 TEST_F(MainWindowTest, XmodemStartLineStopsThePumpAndLeavesTheRest) {
     form.ApplicationActivate();
-    form.Sess->Watch.XmodemWindow = 250;
+    form.Sess->Watch.Open(250);
     Receive("ok\r\nxmodem receive\r\nLATER");
     RunTick();
-    EXPECT_TRUE(form.Sess->Watch.XmodemRecvReq);
-    EXPECT_TRUE(form.Sess->Watch.XmodemReq);
+    EXPECT_TRUE(form.Sess->Watch.XmodemRecvReq());
+    EXPECT_TRUE(form.Sess->Watch.XmodemReq());
     EXPECT_EQ(scr().ScreenTextRow(5).substr(0, 14), "xmodem receive");
     // Held for the transfer: the next tick takes nothing either.
     RunTick();
@@ -256,16 +256,16 @@ TEST_F(MainWindowTest, XmodemStartLineStopsThePumpAndLeavesTheRest) {
 
 TEST_F(MainWindowTest, XmodemWatchExpiresAndForgetsTheCapture) {
     form.ApplicationActivate();
-    form.Sess->Watch.XmodemWindow = 20;
+    form.Sess->Watch.Open(20);
     Receive("XMODEM ");
     RunTick();
-    EXPECT_EQ(form.Sess->Watch.XmodemCapture, "XMODEM ");
+    EXPECT_EQ(form.Sess->Watch.XmodemCapture(), "XMODEM ");
     RunTick();
-    EXPECT_EQ(form.Sess->Watch.XmodemWindow, 0);
-    EXPECT_EQ(form.Sess->Watch.XmodemCapture, "");
+    EXPECT_EQ(form.Sess->Watch.XmodemWindow(), 0);
+    EXPECT_EQ(form.Sess->Watch.XmodemCapture(), "");
     Receive("XMODEM SEND\r\n");
     RunTick();
-    EXPECT_FALSE(form.Sess->Watch.XmodemSendReq);
+    EXPECT_FALSE(form.Sess->Watch.XmodemSendReq());
 }
 
 TEST_F(MainWindowTest, CursorBlockStaysOnTheGridWhileWaitingToWrap) {
@@ -473,21 +473,21 @@ TEST_F(MainWindowTest, IdleTickSlowsDownAndArrivingBytesRunItsReceiveAtOnce) {
     // An early run counts nothing down; the regular run counts the time since the last one.
     for (int i = 0; i < 4; ++i) RunTick();
     ASSERT_TRUE(form.TickIdle());
-    form.Sess->Watch.XmodemWindow = 250;
+    form.Sess->Watch.Open(250);
     form.Tick.FadeIn = true;
     form.Tick.FadeDelay = -90;
     Receive("Y");
     form.RxNoticed();
     EXPECT_EQ(form.EarlyTickRuns(), 2);
     EXPECT_EQ(scr().ScreenTextAt(2, 4), 'Y');
-    EXPECT_EQ(form.Sess->Watch.XmodemWindow, 250);
+    EXPECT_EQ(form.Sess->Watch.XmodemWindow(), 250);
     EXPECT_EQ(form.Tick.FadeDelay, -90);
     RunTick();
-    EXPECT_EQ(form.Sess->Watch.XmodemWindow, 235);
+    EXPECT_EQ(form.Sess->Watch.XmodemWindow(), 235);
     EXPECT_EQ(form.Tick.FadeDelay, -75);
     tickNow += 60;  // a run that came late counts the time it waited
     RunTick();
-    EXPECT_EQ(form.Sess->Watch.XmodemWindow, 160);
+    EXPECT_EQ(form.Sess->Watch.XmodemWindow(), 160);
 }
 
 TEST_F(MainWindowTest, ACountdownStartedWhileTheTickIdlesGoesFromItsStart) {
@@ -501,7 +501,7 @@ TEST_F(MainWindowTest, ACountdownStartedWhileTheTickIdlesGoesFromItsStart) {
         for (int i = 0; i < 4; ++i) RunTick();
         ASSERT_TRUE(form.TickIdle());
         tickNow += 300;
-        form.Sess->Watch.XmodemWindow = 250;  // as F12 does
+        form.Sess->Watch.Open(250);  // as F12 does
         if (byNotice) {
             Receive(">");
             form.RxNoticed();
@@ -511,8 +511,8 @@ TEST_F(MainWindowTest, ACountdownStartedWhileTheTickIdlesGoesFromItsStart) {
         ASSERT_FALSE(form.TickIdle());
         Receive("XMODEM SEND\r\n");
         RunTick();
-        EXPECT_EQ(form.Sess->Watch.XmodemWindow, 235);
-        EXPECT_TRUE(form.Sess->Watch.XmodemSendReq);
+        EXPECT_EQ(form.Sess->Watch.XmodemWindow(), 235);
+        EXPECT_TRUE(form.Sess->Watch.XmodemSendReq());
         form.Sess->Watch = XmodemWatch{};
         RxLeft();
     }

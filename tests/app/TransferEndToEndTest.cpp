@@ -146,7 +146,7 @@ class TransferEndToEndTest : public ::testing::Test {
     }
     bool TransferDone() {
         return QTest::qWaitFor(
-            [&] { return !form->Sess->TransferRequested() && !form->Sess->Watch.XmodemReq; },
+            [&] { return !form->Sess->TransferRequested() && !form->Sess->Watch.XmodemReq(); },
             Deadline);
     }
 

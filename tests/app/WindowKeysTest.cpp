@@ -90,7 +90,7 @@ TEST_F(WindowKeysTest, OfflineKeysEchoOnTheScreen) {
 
     // F11 arms the window's XMODEM watch.
     QTest::keyClick(&form, Qt::Key_F11);
-    EXPECT_EQ(form.Sess->Watch.XmodemWindow, 250);
+    EXPECT_EQ(form.Sess->Watch.XmodemWindow(), 250);
 }
 
 TEST_F(WindowKeysTest, CopyViewTakesKeysAndEscapeGivesThemBack) {

@@ -176,16 +176,16 @@ TEST_F(KeyboardTest, CtrlCRaisesXmodemCancel) {
 
 TEST_F(KeyboardTest, F11AndF12OpenTheXmodemWatch) {
     for (int key : {Qt::Key_F11, Qt::Key_F12}) {
-        watch.XmodemWindow = 0;
+        watch.Open(0);
         Stroke(key, kNone);
-        EXPECT_EQ(watch.XmodemWindow, 250);
+        EXPECT_EQ(watch.XmodemWindow(), 250);
     }
     Sent();
     // With the watch open the start line is noticed; typed keys are then dropped.
     link.RxRing().Push('x');
     for (char c : std::string("XMODEM SEND\r\n")) link.RxRing().Push(uint8_t(c));
     PumpReceive(term, watch, TickCount(), 1000);
-    EXPECT_TRUE(watch.XmodemSendReq);
+    EXPECT_TRUE(watch.XmodemSendReq());
     Stroke(Qt::Key_A, kNone, "a");
     Stroke(Qt::Key_Up, kNone);
     EXPECT_EQ(Sent(), "");

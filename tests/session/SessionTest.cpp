@@ -62,16 +62,16 @@ TEST_F(SessionTest, BacklogPausesAbove98AndResumesBelow95) {
 }
 
 TEST_F(SessionTest, XmodemWatchWindowClosesAndForgetsTheCapture) {
-    s.Watch.XmodemWindow = 20;
+    s.Watch.Open(20);
     Receive("XMODEM ");
     s.ReceiveStep(TickCount());
-    EXPECT_EQ(s.Watch.XmodemCapture, "XMODEM ");
+    EXPECT_EQ(s.Watch.XmodemCapture(), "XMODEM ");
     s.XmodemWatchStep(15);
-    EXPECT_EQ(s.Watch.XmodemWindow, 5);
-    EXPECT_EQ(s.Watch.XmodemCapture, "XMODEM ");
+    EXPECT_EQ(s.Watch.XmodemWindow(), 5);
+    EXPECT_EQ(s.Watch.XmodemCapture(), "XMODEM ");
     s.XmodemWatchStep(15);
-    EXPECT_EQ(s.Watch.XmodemWindow, 0);
-    EXPECT_EQ(s.Watch.XmodemCapture, "");
+    EXPECT_EQ(s.Watch.XmodemWindow(), 0);
+    EXPECT_EQ(s.Watch.XmodemCapture(), "");
     // Closed: the start line is plain text now.
     Receive("SEND\r\n");
     s.ReceiveStep(TickCount());
@@ -110,10 +110,10 @@ TEST_F(SessionTest, ReceiveStepLeavesTheRingAloneWhileHeldOrBeforeATransfer) {
     EXPECT_EQ(scr().ScreenTextRow(1).substr(0, 4), "held");
 
     // The start line ends the slice; what follows waits for the transfer.
-    s.Watch.XmodemWindow = 250;
+    s.Watch.Open(250);
     Receive("xmodem send\r\nBLOCK");
     EXPECT_EQ(s.ReceiveStep(TickCount()), 13);
-    EXPECT_TRUE(s.Watch.XmodemSendReq);
+    EXPECT_TRUE(s.Watch.XmodemSendReq());
     EXPECT_TRUE(s.TransferRequested());
     EXPECT_EQ(s.ReceiveStep(TickCount()), 0);
     EXPECT_EQ(RxLeft(), "BLOCK");

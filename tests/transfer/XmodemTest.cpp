@@ -702,9 +702,9 @@ TEST_F(XmodemTest, SavingOverAFileNeverDestroysIt) {
 
 TEST_F(XmodemTest, RequestFromTheWatchRunsOnceAndClearsItsFlags) {
     XmodemWatch watch;
-    watch.XmodemWindow = 250;
+    watch.Open(250);
     for (char c : std::string("xmodem send\r\n")) watch.Observe(uint8_t(c));
-    ASSERT_TRUE(watch.XmodemReq);
+    ASSERT_TRUE(watch.XmodemReq());
     cancel = true;  // a Ctrl-C typed before the transfer does not count
     saveFile = (dir / "got.bas").string();
     BoardSender board;
@@ -713,7 +713,7 @@ TEST_F(XmodemTest, RequestFromTheWatchRunsOnceAndClearsItsFlags) {
     { line.link.SetPort({{}, 1200}); }
     EXPECT_EQ(engine.RunRequested(watch), XmodemResult::Done);
     EXPECT_EQ(engine.TransferTimeout, 3003);
-    EXPECT_FALSE(watch.XmodemReq || watch.XmodemSendReq || watch.XmodemRecvReq);
+    EXPECT_FALSE(watch.XmodemReq() || watch.XmodemSendReq() || watch.XmodemRecvReq());
     EXPECT_EQ(ReadFile(*saveFile), Text128('1') + "\r\n");
 }
 
