@@ -154,7 +154,7 @@ void TForm1::PopupMenu1Popup() {
     MenuState state;
     state.LinkState = Station->LinkState();
     state.LogActive = Sess->Log.LogActive;
-    state.PasteRunning = Sess->Paste.PastePos != 0;
+    state.PasteRunning = Sess->Paste.PastePos() != 0;
     state.DiagMode = int32_t(Station->DiagMode());
     const MenuRules r = PopupMenuRules(state);
     MenuItem1A->setVisible(r.ConnectVisible);
@@ -479,8 +479,8 @@ void TForm1::FillInfo(InfoFacts& facts) {
     facts.FontName = VTcursor->font().family().toStdString();
     facts.FontHeight = units.Height;
     facts.FontSize = units.Size;
-    facts.PasteStartTime = Sess->Paste.PasteStartTime;
-    facts.PasteLastTime = Sess->Paste.PasteLastTime;
+    facts.PasteStartTime = Sess->Paste.PasteStartTime();
+    facts.PasteLastTime = Sess->Paste.PasteLastTime();
 }
 
 // --- Mouse.

@@ -125,7 +125,7 @@ void TForm1::CursorStep(bool stalled) {
     const int phase = int((TickCount() / 250) % 4);
     if (phase == Tick.LastBlinkPhase && !scr.CursorMoved()) return;
     if (StatusRow::SetShown(VTcursor, (phase < 2 || scr.CursorMoved()) && scr.CursorEnabled() &&
-                                          Sess->Paste.PastePos == 0))
+                                          Sess->Paste.PastePos() == 0))
         ++widgetUpdates_;
     scr.ClearCursorMoved();
     if (phase != Tick.LastBlinkPhase) FlushStdin();

@@ -295,7 +295,7 @@ void BM_PasteMegabyte(benchmark::State& state) {
         link.SetHost(&host);
         link.SetLinkState(LinkOnline);
         link.SetPort({{}, 115200});
-        PasteEngine paste(link, lastEsc);
+        PasteEngine paste(link);
         std::string text;
         ReadTextLines(file.string(), text);
         paste.StartPaste(std::move(text));
@@ -305,7 +305,7 @@ void BM_PasteMegabyte(benchmark::State& state) {
             clock += interval;
             link.SetLastRxTime(clock - 1000);
             lastEsc = clock - 5000;
-            interval = paste.PastePump(interval);
+            interval = paste.PastePump(interval, lastEsc);
             while (link.TxRing().Pop(b)) ++bytes;
             ++events;
         }

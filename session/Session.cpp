@@ -41,7 +41,9 @@ int Session::TransferStep(int interval) {
         Xmodem.RunRequested(Watch);
         return interval;
     }
-    return Paste.PastePump(interval);
+    // A paste starts as if the board's editor had just sent an escape sequence.
+    if (Paste.Starting()) Term.esc.SetLastEscTime(SerialLink.Now());
+    return Paste.PastePump(interval, Term.esc.LastEscTime());
 }
 
 Session::~Session() = default;
@@ -157,9 +159,7 @@ void Session::PrimeTimes(int64_t now) {
     SerialLink.SetThreadPassTime(now);
     SerialLink.SetConnectTime(now);
     Term.esc.SetLastEscTime(now);
-    Paste.PasteStartTime = now;
-    Paste.PasteLastTime = now;
-    Paste.PasteCrTime = now;
+    Paste.PrimeTimes(now);
     Keys.LastKeyTime = now;
 }
 

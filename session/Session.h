@@ -96,7 +96,7 @@ class Session {
     /// screen. The host must outlive the session.
     void SetXmodemHost(XmodemHost* host) { transferHost_.SetFront(host); }
     /// The paste and its pump.
-    PasteEngine Paste{SerialLink, Term.esc.LastEscTimeStamp()};
+    PasteEngine Paste{SerialLink};
     /// The log file.
     LogWriter Log{SerialLink};
 

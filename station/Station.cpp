@@ -158,8 +158,8 @@ StationStatus Station::Status(bool stalled, int rxFill) {
         s.CursorRow = scr.CursorRow();
         s.CursorCol = scr.CursorCol();
         s.LastKey = session_->Keys.LastKey;
-        s.PastePos = session_->Paste.PastePos;
-        s.PasteLength = session_->Paste.PasteLength;
+        s.PastePos = session_->Paste.PastePos();
+        s.PasteLength = session_->Paste.PasteLength();
         s.EscAgeMs = ElapsedMs(session_->Term.esc.LastEscTime());
         s.LogActive = session_->Log.LogActive;
         s.LampTest = session_->LampTest;

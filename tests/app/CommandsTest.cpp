@@ -52,7 +52,8 @@ TEST_F(CommandsTest, MenuShowsWhatFitsTheState) {
     for (const Case& c : cases) {
         link().SetLinkState(c.link);
         form.Sess->Log.LogActive = c.logging;
-        form.Sess->Paste.PastePos = c.pastePos;
+        form.Sess->Paste.CancelPaste();
+        if (c.pastePos != 0) form.Sess->Paste.StartPaste(std::string(size_t(c.pastePos), 'x'));
         link().SetDiagMode(c.diag);
         form.PopupMenu1Popup();
         EXPECT_EQ(form.MenuItem1A->isVisible(), c.connect);
@@ -71,7 +72,7 @@ TEST_F(CommandsTest, MenuShowsWhatFitsTheState) {
             EXPECT_TRUE(a->isVisible() && a->isEnabled()) << a->objectName().toStdString();
     }
     link().SetLinkState(LinkOffline);
-    form.Sess->Paste.PastePos = 0;
+    form.Sess->Paste.CancelPaste();
 }
 
 TEST_F(CommandsTest, MenuItemsAndGroups) {

@@ -196,14 +196,13 @@ TEST_F(MainWindowTest, EnqIsAnsweredOnlyWhileConnectedAndNoPasteRuns) {
     EXPECT_EQ(scr().LastChar(), 0);
     EXPECT_EQ(form.Status->Label8->text(), QString("--- --- --- ---"));
 
-    form.Sess->Paste.PastePos = 1;
-    form.Sess->Paste.PasteLength = 10;
+    ASSERT_TRUE(form.Sess->Paste.StartPaste("0123456789"));
     Receive("\x05");
     RunTick();
     EXPECT_EQ(Sent(), "");
     EXPECT_EQ(form.Status->Label7->text(), QString("[000010]"));
 
-    form.Sess->Paste.PastePos = 0;
+    form.Sess->Paste.CancelPaste();
     link().SetLinkState(LinkOffline);
     Receive("\x05");
     RunTick();

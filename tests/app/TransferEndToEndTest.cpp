@@ -289,7 +289,7 @@ TEST_F(TransferEndToEndTest, DisconnectingEndsAPaste) {
     for (int i = 0; i < 2000; ++i) lots += std::to_string(i) + " REM PASTED\r\n";
     QApplication::clipboard()->setText(QString::fromLatin1(lots.c_str()));
     form->StartPaste(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Sess->Paste.PastePos > 50; }, Deadline));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Sess->Paste.PastePos() > 50; }, Deadline));
     QTest::keyClick(form.get(), Qt::Key_Space, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Sess->Paste.Running(); }, Deadline));
     QTest::keyClick(form.get(), Qt::Key_Space, Qt::ControlModifier);

@@ -134,7 +134,8 @@ TEST_F(SessionTest, RepliesOnlyWhileConnectedAndNoPasteRuns) {
     };
     for (const auto& c : cases) {
         link().SetLinkState(c.linkState);
-        s.Paste.PastePos = c.pastePos;
+        s.Paste.CancelPaste();
+        if (c.pastePos != 0) s.Paste.StartPaste(std::string(size_t(c.pastePos), 'x'));
         scr().SetCursor(1, 1);
         Receive(queries);
         s.ReceiveStep(TickCount());
@@ -192,12 +193,11 @@ TEST_F(SessionTest, TheWaitForRoomDoesNotUseUpTheSlice) {
 }
 
 TEST_F(SessionTest, ResetEndsPasteAndLogging) {
-    s.Paste.PastePos = 5;
-    s.Paste.PasteLength = 9;
+    ASSERT_TRUE(s.Paste.StartPaste("123456789"));
     s.Log.LogActive = true;
     s.Term.ResetTerminal();
-    EXPECT_EQ(s.Paste.PastePos, 0);
-    EXPECT_EQ(s.Paste.PasteLength, 0);
+    EXPECT_EQ(s.Paste.PastePos(), 0);
+    EXPECT_EQ(s.Paste.PasteLength(), 0);
     EXPECT_FALSE(s.Log.LogActive);
 }
 

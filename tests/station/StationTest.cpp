@@ -80,8 +80,7 @@ TEST(StationTest, StatusGathersTheFactsOfTheLinkAndTheSession) {
     s.Term.screen.SetCursor(12, 3);
     s.Term.screen.PutChar(0x1B);
     s.Keys.LastKey = 0x0D;
-    s.Paste.PastePos = 7;
-    s.Paste.PasteLength = 90;
+    ASSERT_TRUE(s.Paste.StartPaste(std::string(90, 'p')));
     s.Term.esc.SetLastEscTime(now - 600);
     s.Log.LogActive = true;
     s.LampTest = true;
@@ -101,7 +100,7 @@ TEST(StationTest, StatusGathersTheFactsOfTheLinkAndTheSession) {
     EXPECT_EQ(flowing.CursorRow, 3);
     EXPECT_EQ(flowing.CursorCol, 12);
     EXPECT_EQ(flowing.LastKey, 0x0D);
-    EXPECT_EQ(flowing.PastePos, 7);
+    EXPECT_EQ(flowing.PastePos, 1);
     EXPECT_EQ(flowing.PasteLength, 90);
     EXPECT_GE(flowing.EscAgeMs, 600);
     EXPECT_TRUE(flowing.LogActive);
