@@ -111,8 +111,7 @@ void BM_XmodemOverPty(benchmark::State& state) {
             state.SkipWithError("no pseudo-terminal");
             return;
         }
-        bool cancel = false;
-        XmodemEngine engine(link, cancel, &files);
+        XmodemEngine engine(link, &files);
         std::atomic<bool> stop{false};
         std::thread board = sending ? std::thread(BoardReceiver, std::ref(line), std::ref(stop))
                                     : std::thread(BoardSender, std::ref(line), std::cref(boardData),

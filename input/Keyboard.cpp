@@ -2,6 +2,7 @@
 
 #include "link/Clock.h"
 #include "link/Link.h"
+#include "transfer/Xmodem.h"
 #include "transfer/XmodemWatch.h"
 #include "terminal/Terminal.h"
 
@@ -90,8 +91,8 @@ KeyData KeyData::FromQt(int key, Qt::KeyboardModifiers modifiers, const QString&
     return k;
 }
 
-Keyboard::Keyboard(Terminal& term, XmodemWatch& watch, InputHost* host)
-    : term_(term), watch_(watch), host_(host ? host : &noHost_) {}
+Keyboard::Keyboard(Terminal& term, XmodemWatch& watch, XmodemEngine& xmodem, InputHost* host)
+    : term_(term), watch_(watch), xmodem_(xmodem), host_(host ? host : &noHost_) {}
 
 std::string Keyboard::PressChars(const KeyData& key) {
     switch (key.Key) {
@@ -133,7 +134,7 @@ std::string Keyboard::PressChars(const KeyData& key) {
 }
 
 bool Keyboard::FormKeyDown(const KeyData& key) {
-    LastKeyTime = TickCount();
+    lastKeyTime_ = TickCount();
     if (host_->CopyViewVisible()) return false;
     const int vk = key.Vk();
     std::string s;
@@ -142,7 +143,7 @@ bool Keyboard::FormKeyDown(const KeyData& key) {
         switch (vk) {
             case Vk::Tab:
                 s = "\t";
-                LastKey = 9;
+                lastKey_ = 9;
                 break;
             case Vk::Prior:
                 s = "\x1b[5~";
@@ -173,7 +174,7 @@ bool Keyboard::FormKeyDown(const KeyData& key) {
                 break;
             case Vk::Delete:
                 s = "\x7f";
-                LastKey = 127;
+                lastKey_ = 127;
                 break;
             case Vk::F10:
             case Vk::Scroll:
@@ -185,20 +186,20 @@ bool Keyboard::FormKeyDown(const KeyData& key) {
     }
     if (key.Ctrl && vk == Vk::Return) {
         s = "\n";
-        LastKey = 10;
+        lastKey_ = 10;
     }
     if (key.Ctrl && vk == Vk::Key0) {
         s.assign(1, '\0');
-        LastKey = 0;
+        lastKey_ = 0;
     }
     // Alt results come last so they win when Ctrl is held as well.
     if (key.Alt && vk == Vk::Return) {
         s = "\r\n";
-        LastKey = 255;
+        lastKey_ = 255;
     }
     if (key.Alt && vk == Vk::Key0) {
         s.assign(1, '\0');
-        LastKey = 0;
+        lastKey_ = 0;
     }
     if (!s.empty()) swallow = true;
     if (key.Ctrl && vk == Vk::Space) swallow = true;
@@ -214,8 +215,8 @@ bool Keyboard::FormKeyDown(const KeyData& key) {
 
 void Keyboard::FormKeyPress(uint8_t ch) {
     if (host_->CopyViewVisible()) return;
-    LastKey = ch;
-    if (ch == 3) XmodemCancel = true;
+    lastKey_ = ch;
+    if (ch == 3) xmodem_.Cancel();
     if (term_.hooks.PasteRunning()) return;
     Link& link = term_.link;
     if (link.LinkState(std::memory_order_acquire) == LinkOffline) {
@@ -235,7 +236,7 @@ void Keyboard::FormKeyPress(uint8_t ch) {
 }
 
 void Keyboard::FormKeyUp(const KeyData& key) {
-    LastKeyTime = TickCount();
+    lastKeyTime_ = TickCount();
     const int vk = key.Vk();
     if (host_->CopyViewVisible()) {
         if (vk == Vk::Return || vk == Vk::Escape) host_->CloseCopyView();

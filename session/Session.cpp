@@ -139,7 +139,7 @@ void Session::ScrollOffStep() {
         scr.ScrollArea(1, 1, scr.Columns(), scr.Rows(), +1);
         scr.SetCursor(-1, scr.CursorRow() - 1);
     }
-    ScrollOff = scr.CursorRow() > 1 && ElapsedMs(Keys.LastKeyTime) < 1000;
+    ScrollOff = scr.CursorRow() > 1 && ElapsedMs(Keys.LastKeyTime()) < 1000;
 }
 
 int64_t Session::ReceiveStep(int64_t startTick, int64_t sliceMs) {
@@ -160,7 +160,7 @@ void Session::PrimeTimes(int64_t now) {
     SerialLink.SetConnectTime(now);
     Term.esc.SetLastEscTime(now);
     Paste.PrimeTimes(now);
-    Keys.LastKeyTime = now;
+    Keys.PrimeTimes(now);
 }
 
 void Session::Connected() {

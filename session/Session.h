@@ -84,17 +84,16 @@ class Session {
     Terminal Term;
     /// XMODEM start-line watch; the F11/F12 keys arm it, a transfer clears the requests.
     XmodemWatch Watch;
-    /// Keys to bytes for the board; also holds LastKey and LastKeyTime for the status row
-    /// and the scroll-off.
-    Keyboard Keys{Term, Watch};
-
     /// XMODEM transfers; the window supplies the file dialogs and the message box through
     /// SetXmodemHost.
-    XmodemEngine Xmodem{SerialLink, Keys.XmodemCancel, &transferHost_};
+    XmodemEngine Xmodem{SerialLink, &transferHost_};
     /// The front end's part of the transfers: the file dialogs, the message box and progress
     /// (null: none). Its PutString is not called: progress and failure lines go into the
     /// screen. The host must outlive the session.
     void SetXmodemHost(XmodemHost* host) { transferHost_.SetFront(host); }
+    /// Keys to bytes for the board; also holds LastKey and LastKeyTime for the status row
+    /// and the scroll-off. A typed Ctrl+C cancels the running transfer.
+    Keyboard Keys{Term, Watch, Xmodem};
     /// The paste and its pump.
     PasteEngine Paste{SerialLink};
     /// The log file.

@@ -157,7 +157,7 @@ StationStatus Station::Status(bool stalled, int rxFill) {
         s.LastChar = scr.LastChar();
         s.CursorRow = scr.CursorRow();
         s.CursorCol = scr.CursorCol();
-        s.LastKey = session_->Keys.LastKey;
+        s.LastKey = session_->Keys.LastKey();
         s.PastePos = session_->Paste.PastePos();
         s.PasteLength = session_->Paste.PasteLength();
         s.EscAgeMs = ElapsedMs(session_->Term.esc.LastEscTime());

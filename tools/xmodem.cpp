@@ -300,20 +300,18 @@ int main(int argc, char** argv) {
 
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
-    bool cancel = false;
-    station.SetWaitPump([&] {
-        if (interrupted) cancel = true;
-    });
-
     ShellHost host(file, sending);
-    XmodemEngine engine(link, cancel, &host);
+    XmodemEngine engine(link, &host);
+    station.SetWaitPump([&] {
+        if (interrupted) engine.Cancel();
+    });
 
     XmodemResult result = XmodemResult::Done;
     bool noSendLine = false;
     bool endRefused = false;
     if (sending) {
         engine.BeginTransfer();
-        if (interrupted) cancel = true;
+        if (interrupted) engine.Cancel();
         result = engine.SendFile();
         // The window does not wait for the answer to EOT; a script wants to know it went.
         if (result == XmodemResult::Done)
@@ -328,7 +326,7 @@ int main(int argc, char** argv) {
             noSendLine = !interrupted;
         } else {
             engine.BeginTransfer();
-            if (interrupted) cancel = true;
+            if (interrupted) engine.Cancel();
             errno = 0;
             result = engine.ReceiveFile();
         }

@@ -58,8 +58,8 @@ void StripXmodemPadding(std::string& data) {
     data.resize(n);
 }
 
-XmodemEngine::XmodemEngine(Link& link, bool& cancel, XmodemHost* host)
-    : link_(link), cancel_(cancel), host_(host ? host : &noHost_) {}
+XmodemEngine::XmodemEngine(Link& link, XmodemHost* host)
+    : link_(link), host_(host ? host : &noHost_) {}
 
 void XmodemEngine::BeginTransfer() {
     cancel_ = false;

@@ -378,12 +378,12 @@ TEST_F(MainWindowTest, ScrollOffTakesTheCursorUpUntilKeysStop) {
     scr().SetCursor(1, 5);
     for (char c : std::string("five")) scr().PutChar(uint8_t(c));
     form.Sess->ScrollOff = true;
-    form.Sess->Keys.LastKeyTime = TickCount();
+    form.Sess->Keys.PrimeTimes(TickCount());
     RunTick();
     EXPECT_EQ(scr().CursorRow(), 4);
     EXPECT_EQ(scr().ScreenTextRow(4).substr(0, 4), "five");
     EXPECT_TRUE(form.Sess->ScrollOff);
-    form.Sess->Keys.LastKeyTime = TickCount() - 2000;
+    form.Sess->Keys.PrimeTimes(TickCount() - 2000);
     RunTick();
     EXPECT_EQ(scr().CursorRow(), 3);
     EXPECT_FALSE(form.Sess->ScrollOff);

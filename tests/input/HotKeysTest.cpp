@@ -7,6 +7,7 @@
 #include "input/HotKeys.h"
 #include "input/Keyboard.h"
 #include "link/Clock.h"
+#include "transfer/Xmodem.h"
 #include "transfer/XmodemWatch.h"
 
 using namespace plotwyn;
@@ -66,7 +67,8 @@ class FakeHost : public InputHost {
 class HotKeysTest : public test::TermFixture {
   protected:
     HotKeysTest()
-        : keys(term, {rxHold, scrollOff, lampTest, bellVolume}, &host), kb(term, watch, &host) {
+        : keys(term, {rxHold, scrollOff, lampTest, bellVolume}, &host),
+          kb(term, watch, xmodem, &host) {
         host.hot = &keys;
     }
     /// A whole key stroke through the keyboard handlers.
@@ -84,6 +86,7 @@ class HotKeysTest : public test::TermFixture {
     FakeHost host;
     HotKeys keys;
     XmodemWatch watch;
+    XmodemEngine xmodem{link};
     Keyboard kb;
 };
 

@@ -82,7 +82,7 @@ TEST_F(SessionTest, ScrollOffRunsWhileKeysComeAndStopsAtTheTop) {
     scr().SetCursor(1, 3);
     for (char c : std::string("three")) scr().PutChar(uint8_t(c));
     s.ScrollOff = true;
-    s.Keys.LastKeyTime = TickCount();
+    s.Keys.PrimeTimes(TickCount());
     s.ScrollOffStep();
     EXPECT_EQ(scr().CursorRow(), 2);
     EXPECT_EQ(scr().ScreenTextRow(2).substr(0, 5), "three");
@@ -95,7 +95,7 @@ TEST_F(SessionTest, ScrollOffRunsWhileKeysComeAndStopsAtTheTop) {
 
     scr().SetCursor(1, 10);
     s.ScrollOff = true;
-    s.Keys.LastKeyTime = TickCount() - 2000;
+    s.Keys.PrimeTimes(TickCount() - 2000);
     s.ScrollOffStep();
     EXPECT_EQ(scr().CursorRow(), 9);
     EXPECT_FALSE(s.ScrollOff);  // no key for a second

@@ -72,6 +72,7 @@ TEST(StationTest, StatusGathersTheFactsOfTheLinkAndTheSession) {
     Station station;
     Session& s = station.Sess();
     Link& link = s.SerialLink;
+    s.Keys.FormKeyPress(0x0D);  // offline: echoed, before the link's times are set
     const int64_t now = TickCount();
     link.SetLastRxTime(now - 1000);
     link.SetLastTxTime(now - 2000);
@@ -79,7 +80,6 @@ TEST(StationTest, StatusGathersTheFactsOfTheLinkAndTheSession) {
     link.SetInRead(1);
     s.Term.screen.SetCursor(12, 3);
     s.Term.screen.PutChar(0x1B);
-    s.Keys.LastKey = 0x0D;
     ASSERT_TRUE(s.Paste.StartPaste(std::string(90, 'p')));
     s.Term.esc.SetLastEscTime(now - 600);
     s.Log.LogActive = true;
