@@ -111,7 +111,7 @@ void TForm1::FadeInStep(int interval) {
 }
 
 void TForm1::CursorStep(bool stalled) {
-    Screen& scr = Sess->Term.screen;
+    const Screen& scr = Sess->Term.TextScreen();
     // The cursor shows the letter case that typing gives.
     const QColor cursorColour = (CapsLockOn() != ShiftDown()) ? ClLime : ClRed;
     if (VTcursor->palette().color(QPalette::Window) != cursorColour) {
@@ -127,7 +127,7 @@ void TForm1::CursorStep(bool stalled) {
     if (StatusRow::SetShown(VTcursor, (phase < 2 || scr.CursorMoved()) && scr.CursorEnabled() &&
                                           Sess->Paste.PastePos() == 0))
         ++widgetUpdates_;
-    scr.ClearCursorMoved();
+    Sess->Term.ClearCursorMoved();
     if (phase != Tick.LastBlinkPhase) FlushStdin();
     Tick.LastBlinkPhase = phase;
     const bool busy = stalled || Sess->TransferRequested();
@@ -187,7 +187,7 @@ void TForm1::InactivePictureStep() {
 }
 
 void TForm1::PlaceCursorBlock() {
-    const Screen& scr = Sess->Term.screen;
+    const Screen& scr = Sess->Term.TextScreen();
     // A cursor waiting to wrap past the last column shows on the last column.
     const QPoint cursorPos((std::clamp(scr.CursorCol(), 1, scr.Columns()) - 1) * scr.CellWidth(),
                            (std::clamp(scr.CursorRow(), 1, scr.Rows()) - 1) * scr.CellHeight());

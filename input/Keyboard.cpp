@@ -217,14 +217,14 @@ void Keyboard::FormKeyPress(uint8_t ch) {
     if (host_->CopyViewVisible()) return;
     lastKey_ = ch;
     if (ch == 3) xmodem_.Cancel();
-    if (term_.hooks.PasteRunning()) return;
-    Link& link = term_.link;
+    if (term_.Hooks().PasteRunning()) return;
+    Link& link = term_.ReplyLink();
     if (link.LinkState(std::memory_order_acquire) == LinkOffline) {
         if (ch <= 6 || (ch >= 14 && ch <= 31)) {
             const char shown[5] = {'<', char('0' + ch / 10), char('0' + ch % 10), '>', 0};
-            term_.screen.PutString(shown);
+            term_.PutString(shown);
         } else {
-            term_.screen.PutChar(ch);
+            term_.PutChar(ch);
         }
         const int64_t now = TickCount();
         link.SetLastRxTime(now);
@@ -268,19 +268,18 @@ void Keyboard::KeyReleaseEvent(const KeyData& key) {
 }
 
 void Keyboard::SendStep(std::string_view s, bool fromKeyDown) {
-    if (s.empty() || term_.hooks.PasteRunning()) return;
-    Link& link = term_.link;
+    if (s.empty() || term_.Hooks().PasteRunning()) return;
+    Link& link = term_.ReplyLink();
     if (link.LinkState(std::memory_order_acquire) == LinkOffline) {
-        Screen& screen = term_.screen;
         if (s[0] == '\x1b') {
             // Made visible: the ESC itself draws nothing, so the frame shows what was sent.
-            screen.PutString(" esc\"");
-            screen.PutString(s);
-            screen.PutString("\" ");
+            term_.PutString(" esc\"");
+            term_.PutString(s);
+            term_.PutString("\" ");
         } else if (fromKeyDown && s[0] == '\0') {
-            screen.PutString("<00>");
+            term_.PutString("<00>");
         } else {
-            screen.PutString(s);
+            term_.PutString(s);
         }
         return;
     }

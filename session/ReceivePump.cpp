@@ -9,9 +9,9 @@
 namespace plotwyn {
 
 int64_t PumpReceive(Terminal& term, XmodemWatch& watch, int64_t startTick, int64_t sliceMs) {
-    auto& ring = term.link.RxRing();
+    auto& ring = term.ReplyLink().RxRing();
     int64_t taken = 0;
-    const Link& link = term.link;
+    const Link& link = term.ReplyLink();
     // The clock is read once per small batch: cheap enough, and far finer than the slice. A
     // byte that queued a reply may have waited up to 200 ms for room to send (a board that
     // does not read keeps TxRing full), so the clock is read again after each such byte. That

@@ -31,7 +31,7 @@ void Session::Hooks::CancelPaste() {
 }
 
 void Session::TransferHost::PutString(std::string_view s) {
-    session_.Term.screen.PutString(s);
+    session_.Term.PutString(s);
 }
 
 Session::Session() : hooks_(*this), Term(hooks_) {}
@@ -42,8 +42,8 @@ int Session::TransferStep(int interval) {
         return interval;
     }
     // A paste starts as if the board's editor had just sent an escape sequence.
-    if (Paste.Starting()) Term.esc.SetLastEscTime(SerialLink.Now());
-    return Paste.PastePump(interval, Term.esc.LastEscTime());
+    if (Paste.Starting()) Term.SetLastEscTime(SerialLink.Now());
+    return Paste.PastePump(interval, Term.Esc().LastEscTime());
 }
 
 Session::~Session() = default;
@@ -71,17 +71,16 @@ void Session::LoadSettings(const std::string& configPath, const std::string& pal
 void Session::ApplySettings() {
     // A damaged file may have stopped part-way; nothing out of range reaches the screen.
     ClampSettings(Config);
-    Screen& scr = Term.screen;
     CurrentFont = MakeScreenFont(Config);
-    scr.SetGridSize(Config.Columns, Config.Rows);
+    Term.SetGridSize(Config.Columns, Config.Rows);
     SlashedZero = Config.SlashedZero;
-    ApplyScreenSettings(Config, scr);
+    ApplyScreenSettings(Config, Term);
     BellVolume.store(Config.BellVolume);
     SerialLink.SetLastPort({Config.LastPortName, Config.LastBaudRate, Config.LastPortLine});
 }
 
 void Session::GatherSettings() {
-    const Screen& scr = Term.screen;
+    const Screen& scr = Term.TextScreen();
     StoreScreenFont(Config, CurrentFont);
     Config.Columns = scr.Columns();
     Config.Rows = scr.Rows();
@@ -122,9 +121,9 @@ bool Session::SetReconnect(bool on) {
 int Session::BacklogStep() {
     const int fill = SerialLink.RxFillPercent();
     if (fill > 98)
-        Term.screen.SetRxBacklog(true);
+        Term.SetRxBacklog(true);
     else if (fill < 95)
-        Term.screen.SetRxBacklog(false);
+        Term.SetRxBacklog(false);
     return fill;
 }
 
@@ -134,12 +133,8 @@ void Session::XmodemWatchStep(int32_t elapsedMs) {
 
 void Session::ScrollOffStep() {
     if (!ScrollOff) return;
-    Screen& scr = Term.screen;
-    if (scr.CursorRow() > 1) {
-        scr.ScrollArea(1, 1, scr.Columns(), scr.Rows(), +1);
-        scr.SetCursor(-1, scr.CursorRow() - 1);
-    }
-    ScrollOff = scr.CursorRow() > 1 && ElapsedMs(Keys.LastKeyTime()) < 1000;
+    Term.ScrollOffRow();
+    ScrollOff = Term.TextScreen().CursorRow() > 1 && ElapsedMs(Keys.LastKeyTime()) < 1000;
 }
 
 int64_t Session::ReceiveStep(int64_t startTick, int64_t sliceMs) {
@@ -158,13 +153,13 @@ void Session::PrimeTimes(int64_t now) {
     SerialLink.SetLastTxTime(now);
     SerialLink.SetThreadPassTime(now);
     SerialLink.SetConnectTime(now);
-    Term.esc.SetLastEscTime(now);
+    Term.SetLastEscTime(now);
     Paste.PrimeTimes(now);
     Keys.PrimeTimes(now);
 }
 
 void Session::Connected() {
-    Term.esc.SetLastEscTime(TickCount());
+    Term.SetLastEscTime(TickCount());
     RxHold = false;
 }
 

@@ -209,7 +209,7 @@ class Session {
         Hot.SetHost(host);
     }
     /// The bell thread; the window gives it a player and starts it.
-    TCheckThread Bell{Term.screen.BellQueue(), BellVolume};
+    TCheckThread Bell{Term.BellQueue(), BellVolume};
 };
 
 }  // namespace plotwyn

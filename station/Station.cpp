@@ -153,14 +153,14 @@ StationStatus Station::Status(bool stalled, int rxFill) {
     s.RxFill = rxFill;
     if (s.Online) s.ModemRead = ModemBits(link_, s.ModemBits);
     if (session_) {
-        const Screen& scr = session_->Term.screen;
+        const Screen& scr = session_->Term.TextScreen();
         s.LastChar = scr.LastChar();
         s.CursorRow = scr.CursorRow();
         s.CursorCol = scr.CursorCol();
         s.LastKey = session_->Keys.LastKey();
         s.PastePos = session_->Paste.PastePos();
         s.PasteLength = session_->Paste.PasteLength();
-        s.EscAgeMs = ElapsedMs(session_->Term.esc.LastEscTime());
+        s.EscAgeMs = ElapsedMs(session_->Term.Esc().LastEscTime());
         s.LogActive = session_->Log.LogActive;
         s.LampTest = session_->LampTest;
     }

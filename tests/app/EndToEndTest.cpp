@@ -25,6 +25,7 @@
 #include "settings/Config.h"
 #include "settings/Options.h"
 #include "tests/serial/PtyBoard.h"
+#include "terminal/TerminalAccess.h"
 
 using namespace plotwyn;
 using plotwyn::test::PtyBoard;
@@ -90,7 +91,7 @@ class EndToEndTest : public ::testing::Test {
     }
 
     Link& link() { return form->Sess->SerialLink; }
-    Screen& scr() { return form->Sess->Term.screen; }
+    Screen& scr() { return TerminalAccess::ScreenOf(form->Sess->Term); }
     bool Online() { return link().LinkState() == LinkOnline; }
     /// Runs the event loop (ticks, reports, key handling) until `done` holds.
     template <class F>
@@ -161,7 +162,7 @@ TEST_F(EndToEndTest, BoardOutputReachesTheScreenAndTheGraphicsLayer) {
     EXPECT_EQ(scr().CursorCol(), 11);
 
     // A line on the graphics layer, and the size query answered to the board.
-    GfxLayer& gfx = form->Sess->Term.gfxLayer;
+    GfxLayer& gfx = TerminalAccess::GfxLayerOf(form->Sess->Term);
     ASSERT_FALSE(gfx.Visible);
     board.Send("\x10INK 0,255,0,1\r\x10LINE 0,0,100,100\r\x10?\r");
     ASSERT_TRUE(Until([&] { return gfx.Visible; }));

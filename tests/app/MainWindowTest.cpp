@@ -15,6 +15,7 @@
 #include "link/Link.h"
 #include "tests/LinkHosts.h"
 #include "tests/LinkBytes.h"
+#include "terminal/TerminalAccess.h"
 
 using namespace plotwyn;
 using namespace plotwyn::test;
@@ -38,7 +39,7 @@ class MainWindowTest : public ::testing::Test {
     }
     int64_t tickNow = 1000000;
 
-    Screen& scr() { return form.Sess->Term.screen; }
+    Screen& scr() { return TerminalAccess::ScreenOf(form.Sess->Term); }
     Link& link() { return form.Sess->SerialLink; }
 
     /// One tick with the event loop freshly idle, so it is never thinned out.
@@ -50,7 +51,7 @@ class MainWindowTest : public ::testing::Test {
     void Receive(std::string_view bytes) { PushReceived(link(), bytes); }
     std::string RxLeft() { return TakeReceived(link()); }
     std::string Sent() { return TakeSent(link()); }
-    QRgb Background() const { return PaletteToRgb(form.Sess->Term.screen.Palette()[0]); }
+    QRgb Background() const { return PaletteToRgb(form.Sess->Term.TextScreen().Palette()[0]); }
     /// Pixels of text rows r1..r2 (1-based) that differ from the background.
     int InkedPixels(int r1, int r2) {
         int n = 0;
@@ -91,7 +92,7 @@ TEST_F(MainWindowTest, StartUpGeometryFollowsTheCellAndGrid) {
 
     // Blank, cursor home, graphics layer hidden, nothing running before activation.
     EXPECT_EQ(InkedPixels(1, 24), 0);
-    EXPECT_FALSE(form.Sess->Term.gfxLayer.Visible);
+    EXPECT_FALSE(form.Sess->Term.Graphics().Visible);
     EXPECT_TRUE(form.Image2->isHidden());
     EXPECT_TRUE(form.Image3->isHidden());
     EXPECT_TRUE(form.Memo1->isHidden());
@@ -104,7 +105,7 @@ TEST_F(MainWindowTest, StartUpGeometryFollowsTheCellAndGrid) {
           form.Status->Label6, form.Status->Label7, form.Status->Label8})
         EXPECT_TRUE(l->isHidden()) << l->objectName().toStdString();
     EXPECT_FALSE(form.Status->Label1->isHidden());
-    EXPECT_EQ(form.Sess->Term.gfxLayer.Ink, 0x0000FFu);
+    EXPECT_EQ(form.Sess->Term.Graphics().Ink, 0x0000FFu);
     EXPECT_EQ(scr().CursorCol(), 1);
     EXPECT_EQ(scr().CursorRow(), 1);
     EXPECT_FALSE(form.Timer1->isActive());
@@ -126,8 +127,8 @@ TEST_F(MainWindowTest, RelayoutKeepsTopLeftAndResizesByTheLayerChange) {
 
     // A cell squeezed to 8 pixels wide and 40 columns: the window is 328 wide.
     form.Sess->Term.FeedByte('A');
-    form.Sess->Term.gfxLayer.Image().setPixel(5, 5, qRgb(255, 0, 0));
-    form.Sess->Term.gfxLayer.ShowLayer();
+    TerminalAccess::GfxLayerOf(form.Sess->Term).Image().setPixel(5, 5, qRgb(255, 0, 0));
+    TerminalAccess::GfxLayerOf(form.Sess->Term).ShowLayer();
     form.Panel1->UpdateChanged();
     ASSERT_FALSE(form.Image2->isHidden());
     form.FontChoice.FontName = "DejaVu Sans Mono";
@@ -151,9 +152,9 @@ TEST_F(MainWindowTest, RelayoutKeepsTopLeftAndResizesByTheLayerChange) {
     EXPECT_EQ(form.Image3->x(), 320 - 150);
     EXPECT_EQ(form.VTcursor->size(), QSize(8, scr().CellHeight()));
     EXPECT_EQ(InkedPixels(1, 30), 0);
-    EXPECT_FALSE(form.Sess->Term.gfxLayer.Visible);
+    EXPECT_FALSE(form.Sess->Term.Graphics().Visible);
     EXPECT_TRUE(form.Image2->isHidden());
-    EXPECT_EQ(form.Sess->Term.gfxLayer.Image().pixel(5, 5), 0u);
+    EXPECT_EQ(TerminalAccess::GfxLayerOf(form.Sess->Term).Image().pixel(5, 5), 0u);
     EXPECT_EQ(scr().CursorCol(), 1);
     EXPECT_EQ(scr().CursorRow(), 1);
     EXPECT_TRUE(form.Timer1->isActive());

@@ -119,13 +119,13 @@ class TransferEndToEndTest : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitFor([&] { return AtPromptAfterTheList(); }, Deadline));
     }
     bool AtPromptAfterTheList() {
-        const Screen& s = form->Sess->Term.screen;
+        const Screen& s = form->Sess->Term.TextScreen();
         const int32_t row = s.CursorRow();
         return row > 1 && s.ScreenTextRow(row).rfind("> ", 0) == 0 &&
                s.ScreenTextRow(row - 1).find("(OR PRESS F12)") != std::string::npos;
     }
     std::string ScreenText() {
-        const Screen& s = form->Sess->Term.screen;
+        const Screen& s = form->Sess->Term.TextScreen();
         std::string all;
         for (int r = 1; r <= s.Rows(); ++r) all += s.ScreenTextRow(r) + "\n";
         return all;

@@ -278,14 +278,14 @@ TEST_F(HotKeysTest, HoldScrollOffAndLineControls) {
 
 TEST_F(HotKeysTest, ScreenCommands) {
     Feed("hello\x1b[5;7H\x10PLOT 3,3\r");
-    ASSERT_TRUE(term.gfxLayer.Visible);
+    ASSERT_TRUE(term.Graphics().Visible);
     Stroke(Qt::Key_D, kAlt);
     EXPECT_EQ(Trimmed(1), "");
     EXPECT_EQ(scr().CursorRow(), 5);  // clearing the text leaves the cursor
-    EXPECT_TRUE(term.gfxLayer.Visible);
+    EXPECT_TRUE(term.Graphics().Visible);
     Stroke(Qt::Key_C, kAlt);
-    EXPECT_FALSE(term.gfxLayer.Visible);
-    EXPECT_EQ(term.gfxLayer.PixelAt(3, 3), 0u);
+    EXPECT_FALSE(term.Graphics().Visible);
+    EXPECT_EQ(term.Graphics().PixelAt(3, 3), 0u);
 
     Stroke(Qt::Key_U, kAlt);
     EXPECT_FALSE(scr().CursorEnabled());
@@ -295,7 +295,7 @@ TEST_F(HotKeysTest, ScreenCommands) {
     Feed("\x1b[?1000hxyz");
     Stroke(Qt::Key_R, kAlt);
     EXPECT_EQ(Trimmed(5), "");
-    EXPECT_EQ(term.esc.MouseMode(), 0);
+    EXPECT_EQ(term.Esc().MouseMode(), 0);
     EXPECT_EQ(scr().CursorRow(), 1);
 
     link.RxRing().Push('q');

@@ -32,9 +32,9 @@ class MouseTest : public test::TermFixture {
     MouseTest() : mouse(term, watch, &input) {}
     /// Pixel position of the middle of cell (col, row) on the panel.
     int Px(int col) const {
-        return (col - 1) * term.screen.CellWidth() + term.screen.CellWidth() / 2;
+        return (col - 1) * term.TextScreen().CellWidth() + term.TextScreen().CellWidth() / 2;
     }
-    int Py(int row) const { return (row - 1) * term.screen.CellHeight() + 1; }
+    int Py(int row) const { return (row - 1) * term.TextScreen().CellHeight() + 1; }
     void Click(int col, int row, Qt::KeyboardModifiers mods, std::string& press,
                std::string& release) {
         mouse.Panel1MouseDown(MouseSource::Panel, "Panel1", Qt::LeftButton, mods, Px(col), Py(row));

@@ -9,6 +9,7 @@
 #include "link/Clock.h"
 #include "session/ReceivePump.h"
 #include "tests/terminal/Snapshot.h"
+#include "terminal/TerminalAccess.h"
 
 using namespace plotwyn;
 using plotwyn::test::ExpectSame;
@@ -100,7 +101,7 @@ TEST(ReceivePumpTest, BurstsEndAsByteByByteFeeding) {
         Rig single(cols, rows), bursts(cols, rows);
         for (Rig* rig : {&single, &bursts}) {
             rig->hooks.logActive = logging;
-            rig->term.screen.SetRxBacklog(backlog);
+            rig->term.SetRxBacklog(backlog);
         }
         // Both sides get the stream in the same pieces and send their replies out after each
         // (a reply waits while earlier ones are still queued).
@@ -116,7 +117,8 @@ TEST(ReceivePumpTest, BurstsEndAsByteByByteFeeding) {
             while (!bursts.link.RxRing().Empty()) PumpReceive(bursts.term, watch, TickCount());
             sentBursts += bursts.Sent();
             // What the main tick looks at after each slice, and clears.
-            Screen &a = single.term.screen, &b = bursts.term.screen;
+            Screen &a = TerminalAccess::ScreenOf(single.term),
+                   &b = TerminalAccess::ScreenOf(bursts.term);
             ASSERT_EQ(a.CursorMoved(), b.CursorMoved()) << at;
             ASSERT_EQ(a.LastChar(), b.LastChar()) << at;
             a.ClearCursorMoved();
@@ -124,7 +126,7 @@ TEST(ReceivePumpTest, BurstsEndAsByteByByteFeeding) {
         }
         EXPECT_EQ(sentSingle, sentBursts);
 
-        const Screen &a = single.term.screen, &b = bursts.term.screen;
+        const Screen &a = single.term.TextScreen(), &b = bursts.term.TextScreen();
         EXPECT_EQ(a.HistoryCount(), b.HistoryCount());
         EXPECT_EQ(a.CopyText(), b.CopyText());
         EXPECT_EQ(single.hooks.logged, bursts.hooks.logged);
@@ -145,13 +147,13 @@ TEST(ReceivePumpTest, RunsThatWrapRoundMoveTheCursorAsSingleBytesDo) {
         for (char c : line) ASSERT_TRUE(bursts.link.RxRing().Push(uint8_t(c)));
         XmodemWatch watch;
         PumpReceive(bursts.term, watch, TickCount());
-        single.term.screen.ClearCursorMoved();
-        bursts.term.screen.ClearCursorMoved();
+        single.term.ClearCursorMoved();
+        bursts.term.ClearCursorMoved();
         single.Feed(run);
         for (char c : run) ASSERT_TRUE(bursts.link.RxRing().Push(uint8_t(c)));
         PumpReceive(bursts.term, watch, TickCount());
-        EXPECT_EQ(single.term.screen.CursorMoved(), cols > 1);
-        EXPECT_EQ(bursts.term.screen.CursorMoved(), single.term.screen.CursorMoved());
-        EXPECT_EQ(bursts.term.screen.CursorCol(), single.term.screen.CursorCol());
+        EXPECT_EQ(single.term.TextScreen().CursorMoved(), cols > 1);
+        EXPECT_EQ(bursts.term.TextScreen().CursorMoved(), single.term.TextScreen().CursorMoved());
+        EXPECT_EQ(bursts.term.TextScreen().CursorCol(), single.term.TextScreen().CursorCol());
     }
 }

@@ -13,6 +13,7 @@
 #include "session/Session.h"
 #include "tests/LinkHosts.h"
 #include "tests/LinkBytes.h"
+#include "terminal/TerminalAccess.h"
 
 using namespace plotwyn;
 using namespace plotwyn::test;
@@ -32,7 +33,7 @@ class SessionTest : public ::testing::Test {
     }
 
     Link& link() { return s.SerialLink; }
-    Screen& scr() { return s.Term.screen; }
+    Screen& scr() { return TerminalAccess::ScreenOf(s.Term); }
     void Receive(std::string_view bytes) { PushReceived(link(), bytes); }
     std::string RxLeft() { return TakeReceived(link()); }
     std::string Sent() { return TakeSent(link()); }
@@ -234,10 +235,10 @@ TEST_F(SessionSettingsTest, ValuesInUseSurviveARestart) {
         first.CurrentFont.CellWidthAdjust = 2;
         first.CurrentFont.CellOffsetY = 1;
         first.CurrentFont.AutoCentreX = true;
-        first.Term.screen.SetGridSize(100, 30);
-        first.Term.screen.SetFontColour(2);
-        first.Term.screen.SetDimMode(1);
-        first.Term.screen.SetPaletteEntry(9, 0x112233);
+        first.Term.SetGridSize(100, 30);
+        first.Term.SetFontColour(2);
+        first.Term.SetDimMode(1);
+        first.Term.SetPaletteEntry(9, 0x112233);
         first.SlashedZero = true;
         first.BellVolume.store(35);
         first.SerialLink.SetLastPortName("/dev/ttyUSB3");
@@ -253,7 +254,7 @@ TEST_F(SessionSettingsTest, ValuesInUseSurviveARestart) {
     EXPECT_EQ(second.CurrentFont.CellWidthAdjust, 2);
     EXPECT_EQ(second.CurrentFont.CellOffsetY, 1);
     EXPECT_TRUE(second.CurrentFont.AutoCentreX);
-    const Screen& scr = second.Term.screen;
+    const Screen& scr = second.Term.TextScreen();
     EXPECT_EQ(scr.Columns(), 100);
     EXPECT_EQ(scr.Rows(), 30);
     EXPECT_EQ(scr.DefaultFg(), 2);
@@ -270,9 +271,9 @@ TEST_F(SessionSettingsTest, ValuesInUseSurviveARestart) {
 TEST_F(SessionSettingsTest, MissingOrOutOfRangeFilesGiveUsableValues) {
     Session fresh;
     fresh.LoadSettings(Path("missing.cfg"), Path("none.pal"), show);
-    EXPECT_EQ(fresh.Term.screen.Columns(), 80);
-    EXPECT_EQ(fresh.Term.screen.Rows(), 24);
-    EXPECT_EQ(fresh.Term.screen.Palette(), DefaultPalette);
+    EXPECT_EQ(fresh.Term.TextScreen().Columns(), 80);
+    EXPECT_EQ(fresh.Term.TextScreen().Rows(), 24);
+    EXPECT_EQ(fresh.Term.TextScreen().Palette(), DefaultPalette);
 
     // A grid beyond the limits is brought into range before it reaches the screen.
     Settings wild;
@@ -281,8 +282,8 @@ TEST_F(SessionSettingsTest, MissingOrOutOfRangeFilesGiveUsableValues) {
     ASSERT_TRUE(SaveConfig(wild, Path("wild.cfg"), show));
     Session loaded;
     loaded.LoadSettings(Path("wild.cfg"), Path("none.pal"), show);
-    EXPECT_EQ(loaded.Term.screen.Columns(), MaxColumns);
-    EXPECT_EQ(loaded.Term.screen.Rows(), SettingLimits::MinRows);
+    EXPECT_EQ(loaded.Term.TextScreen().Columns(), MaxColumns);
+    EXPECT_EQ(loaded.Term.TextScreen().Rows(), SettingLimits::MinRows);
 }
 
 TEST_F(SessionSettingsTest, ARejectedFileNoCopyCouldBeMadeOfIsNotOverwrittenAtExit) {
@@ -299,7 +300,7 @@ TEST_F(SessionSettingsTest, ARejectedFileNoCopyCouldBeMadeOfIsNotOverwrittenAtEx
     session.LoadSettings(Path("Plotwyn64.cfg"), Path("none.pal"), show);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], RejectedConfigText(Path("Plotwyn64.cfg"), "", {}));
-    session.Term.screen.SetGridSize(100, session.Term.screen.Rows());
+    session.Term.SetGridSize(100, session.Term.TextScreen().Rows());
     EXPECT_FALSE(session.SaveSettings(Path("Plotwyn64.cfg"), show));
     EXPECT_EQ(messages.size(), 1u);
     std::ifstream in(real, std::ios::binary);

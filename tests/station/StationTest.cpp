@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/serial/PtyBoard.h"
+#include "terminal/TerminalAccess.h"
 
 using namespace plotwyn;
 using plotwyn::test::PtyBoard;
@@ -78,10 +79,10 @@ TEST(StationTest, StatusGathersTheFactsOfTheLinkAndTheSession) {
     link.SetLastTxTime(now - 2000);
     link.SetThreadPassTime(now - 5000);
     link.SetInRead(1);
-    s.Term.screen.SetCursor(12, 3);
-    s.Term.screen.PutChar(0x1B);
+    TerminalAccess::ScreenOf(s.Term).SetCursor(12, 3);
+    s.Term.PutChar(0x1B);
     ASSERT_TRUE(s.Paste.StartPaste(std::string(90, 'p')));
-    s.Term.esc.SetLastEscTime(now - 600);
+    s.Term.SetLastEscTime(now - 600);
     s.Log.LogActive = true;
     s.LampTest = true;
 
