@@ -390,6 +390,10 @@ class TForm1 : public QWidget, public InputHost {
     int64_t widgetUpdates_ = 0;
     QSocketNotifier* rxNotice_ = nullptr;
     bool tickIdle_ = false;
+    /// When a run of the tick last took received bytes.
+    int64_t lastOutputAt_ = 0;
+    /// The tick keeps its pace this long after output, through the gaps of a flood.
+    static constexpr int64_t FloodHoldMs = 100;
     int64_t tickRuns_ = 0;
     int64_t earlyTickRuns_ = 0;
 };

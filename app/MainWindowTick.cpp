@@ -20,10 +20,11 @@ void TForm1::RxNoticed() {
     // The receive and drawing steps only: the countdowns wait for the regular run.
     const int64_t runStart = TickCount();
     const bool stalled = Sess->SerialStalled();
-    const int rxFill = Sess->BacklogStep();
-    Sess->ReceiveStep(runStart);
+    const bool frameDue = Panel1->FrameDue();
+    const TickReport tick = Sess->Tick(0, runStart);
+    if (tick.Taken > 0) lastOutputAt_ = TickClock();
     CursorStep(stalled);
-    if (Panel1->FrameDue()) Status->Refresh(Station->Status(stalled, rxFill));
+    if (frameDue) Status->Refresh(Station->Status(stalled, tick));
     if (Panel1->TickUpdate()) PlaceCursorBlock();
     // Output has begun: the tick takes up its pace, and a flood its usual frames.
     LeaveIdlePace();
@@ -40,11 +41,14 @@ void TForm1::LeaveIdlePace() {
 
 bool TForm1::TickBusy() const {
     return Tick.FadeIn || Panel2->Tag != 0 || Sess->Paste.Running() || Sess->ScrollOff ||
-           Sess->Watch.XmodemWindow() != 0 || Sess->TransferRequested();
+           Sess->Watch.XmodemWindow() != 0 || Sess->TransferRequested() || Sess->ReplyHeld();
 }
 
 void TForm1::ScheduleNextTick() {
-    if (TickBusy() || !Panel1->Settled() || Station->RxPending()) {
+    // A flood leaves the ring empty between the serial thread's passes now and then; idling in
+    // those gaps would let each pass's arrival draw a picture of its own, off the frame pace.
+    const bool flooding = TickClock() - lastOutputAt_ < FloodHoldMs;
+    if (TickBusy() || flooding || !Panel1->Settled() || Station->RxPending()) {
         if (tickIdle_ || Timer1->interval() != Timer1Interval) LeaveIdlePace();
         return;
     }
@@ -73,23 +77,20 @@ void TForm1::Timer1Timer() {
     const bool stalled = Sess->SerialStalled();
     CursorStep(stalled);
     CaptionStep();
-    const int rxFill = Sess->BacklogStep();
+    // Asked before the receive, as the status row's turn is the tick's starting state.
+    const bool frameDue = Panel1->FrameDue();
+    // The core steps, receive last; the status row shows the facts from before the receive.
+    const TickReport tick = Sess->Tick(interval, runStart);
+    if (tick.Taken > 0) lastOutputAt_ = TickClock();
     // While output keeps coming, the status row keeps pace with the picture (see TickUpdate),
     // so the window is painted once per shown frame rather than on every tick. A tick with
     // nothing waiting is no reason to refresh it sooner: the serial thread's passes leave such
     // ticks in the middle of a flood.
-    if (Panel1->FrameDue()) Status->Refresh(Station->Status(stalled, rxFill));
+    if (frameDue) Status->Refresh(Station->Status(stalled, tick));
     BellBoxStep(interval);
     InactivePictureStep();
-    Sess->XmodemWatchStep(interval);
-    Sess->ScrollOffStep();
-    Sess->ReceiveStep(runStart);
-    // A reply that waited for room to send (a board that does not read) made this tick late:
-    // what it did is shown now, or picture and status row would stand still for several.
-    const bool late = Sess->ReplyWaited();
-    if (late) Status->Refresh(Station->Status(Sess->SerialStalled(), Station->RxFillPercent()));
     // The cursor block moves with the picture, so it waits when the picture waits.
-    if (Panel1->TickUpdate(late)) PlaceCursorBlock();
+    if (Panel1->TickUpdate()) PlaceCursorBlock();
     ScheduleNextTick();
 }
 

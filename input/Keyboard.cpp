@@ -232,7 +232,7 @@ void Keyboard::FormKeyPress(uint8_t ch) {
         return;
     }
     if (!watch_.XmodemRecvReq() && !watch_.XmodemSendReq())
-        link.QueueString(std::string_view(reinterpret_cast<const char*>(&ch), 1));
+        link.QueueInput(std::string_view(reinterpret_cast<const char*>(&ch), 1));
 }
 
 void Keyboard::FormKeyUp(const KeyData& key) {
@@ -283,7 +283,7 @@ void Keyboard::SendStep(std::string_view s, bool fromKeyDown) {
         }
         return;
     }
-    if (!watch_.XmodemRecvReq() && !watch_.XmodemSendReq()) link.QueueString(s);
+    if (!watch_.XmodemRecvReq() && !watch_.XmodemSendReq()) link.QueueInput(s);
 }
 
 }  // namespace plotwyn

@@ -109,13 +109,13 @@ void MouseReporter::Button(bool press, MouseSource source, std::string_view send
     if (MouseCol < 1 || MouseCol > scr.Columns() || MouseRow < 1 || MouseRow > scr.Rows()) return;
     const std::string report =
         MouseReport(mode, press, MouseModifierCode(modifiers), MouseCol, MouseRow);
-    if (!report.empty() && MaySend()) term_.ReplyLink().QueueString(report);
+    if (!report.empty() && MaySend()) term_.ReplyLink().QueueInput(report);
 }
 
 bool MouseReporter::FormMouseWheel(Qt::KeyboardModifiers modifiers, int wheelDelta) {
     if (host_->CopyViewVisible()) return false;
     const std::string_view keys = WheelKeys(wheelDelta, modifiers);
-    if (!keys.empty() && MaySend()) term_.ReplyLink().QueueString(keys);
+    if (!keys.empty() && MaySend()) term_.ReplyLink().QueueInput(keys);
     return true;
 }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 
 #include "link/Clock.h"
 
@@ -56,35 +58,113 @@ void Link::StartHandshake() {
     WakeSerial(WakePause);
 }
 
-bool Link::QueueString(std::string_view s) {
-    ++queueCalls_;
-    uint8_t copy[255];
-    const int32_t n = int32_t(std::min<size_t>(s.size(), sizeof copy));
-    std::memcpy(copy, s.data(), size_t(n));
-    const int64_t t0 = Now();
-    while (txRing_.Used() >= n + 16) {
-        Sleep(20);
-        if (Since(t0) > 200) return false;
-    }
+int32_t Link::TxCapFor(int32_t baud) {
+    // 10 bits a byte on the line, a tenth of a second of them.
+    return std::clamp<int32_t>(baud / 100, 525, TxRingType::Size - 1);
+}
+
+void Link::Enqueue(std::string_view s) {
+    const int32_t n = int32_t(std::min<size_t>(s.size(), 255));
     int32_t w = txRing_.WriteIndex.load(std::memory_order_relaxed);
     for (int32_t i = 0; i < n; ++i) {
-        txRing_.Buffer[w] = copy[i];
+        txRing_.Buffer[w] = uint8_t(s[size_t(i)]);
         w = TxRingType::Wrap(w + 1);
     }
     txRing_.WriteIndex.store(w, std::memory_order_release);
     WakeSerial(WakeTxQueued);
+}
+
+bool Link::QueueString(std::string_view s) {
+    const int32_t n = int32_t(std::min<size_t>(s.size(), 255));
+    if (txRing_.Used() >= n + 16) return false;
+    Enqueue(s);
     return true;
+}
+
+bool Link::QueueInput(std::string_view s) {
+    const int32_t n = int32_t(std::min<size_t>(s.size(), 255));
+    if (txRing_.Used() + n <= TxCap()) {
+        Enqueue(s);
+        return true;
+    }
+    inputDropped_.fetch_add(1, std::memory_order_relaxed);
+    NoteDrop("key or mouse report", s);
+    return false;
 }
 
 bool Link::QueueReply(std::string_view s) {
     const int32_t n = int32_t(std::min<size_t>(s.size(), 255));
-    if (txRing_.Used() < n + 16) return QueueString(s);
-    if (replyWaited_) return false;
-    replyWaited_ = true;
+    if (heldCount_ == 0 && txRing_.Used() + n <= TxCap()) {
+        Enqueue(s);
+        return true;
+    }
+    if (heldCount_ == 0) heldSince_ = Now();
+    if (heldCount_ == heldReplies_.size()) heldReplies_.emplace_back();
+    heldReplies_[heldCount_++].assign(s.substr(0, size_t(n)));
+    return false;
+}
+
+bool Link::RetryHeldReplies() {
+    if (heldCount_ != 0 && LinkState(std::memory_order_acquire) != LinkOnline) heldCount_ = 0;
+    size_t done = 0;
+    while (done < heldCount_) {
+        const std::string& r = heldReplies_[done];
+        if (txRing_.Used() + int32_t(r.size()) <= TxCap()) {
+            Enqueue(r);
+        } else if (Now() - heldSince_ >= HeldReplyMs) {
+            repliesDropped_.fetch_add(1, std::memory_order_relaxed);
+            NoteDrop("reply", r);
+        } else {
+            break;
+        }
+        ++done;
+        // The next one waits from here: it had no chance to go while this one stood first.
+        heldSince_ = Now();
+    }
+    if (done > 0) {
+        // Keep the strings' storage: rotate the sent ones to the back.
+        std::rotate(heldReplies_.begin(), heldReplies_.begin() + std::ptrdiff_t(done),
+                    heldReplies_.begin() + std::ptrdiff_t(heldCount_));
+        heldCount_ -= done;
+    }
+    return heldCount_ == 0;
+}
+
+void Link::DropHeldReplies() {
+    heldCount_ = 0;
+}
+
+bool Link::QueueWaiting(std::string_view s, int64_t timeoutMs) {
+    const int32_t n = int32_t(std::min<size_t>(s.size(), 255));
     const int64_t t0 = Now();
-    const bool queued = QueueString(s);
-    replyWaitMs_ = Now() - t0;
-    return queued;
+    while (txRing_.Used() >= n + 16) {
+        if (Since(t0) > timeoutMs || LinkState(std::memory_order_acquire) != LinkOnline)
+            return false;
+        ProcessMessages();
+        Sleep(std::min<int64_t>(IdleSlice, timeoutMs));
+    }
+    Enqueue(s);
+    return true;
+}
+
+void Link::NoteDrop(const char* what, std::string_view s) {
+    if (DiagMode(std::memory_order_relaxed) == Diagnostics::Off) return;
+    std::string line = "\x1b[41mTX full: ";
+    line += what;
+    line += " dropped (";
+    for (unsigned char c : s) {
+        if (c < 32 || c >= 127) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<%02X>", c);
+            line += hex;
+        } else {
+            line += char(c);
+        }
+    }
+    line += ")\x1b[0m  replies dropped " + std::to_string(RepliesDropped()) +
+            ", keys/reports dropped " + std::to_string(InputDropped()) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
 }
 
 bool Link::ReadRxByte(uint8_t& b, int64_t timeoutMs) {
@@ -132,6 +212,7 @@ void Link::FlushRings() {
         }
     }
     RxFlush();
+    DropHeldReplies();
     txRing_.WriteIndex.store(txRing_.ReadIndex.load(std::memory_order_acquire),
                              std::memory_order_release);
     serialPause_.store(0);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "link/ByteRing.h"
 #include "link/Codes.h"
@@ -119,6 +120,7 @@ class Link {
     void SetPort(const PortFacts& port) {
         std::lock_guard<std::mutex> lock(linkLock_);
         port_ = port;
+        txCap_.store(TxCapFor(port.Baud), std::memory_order_relaxed);
     }
     /// The port is gone: clears its name and rate and returns the name it had.
     std::string ForgetPort() {
@@ -126,6 +128,7 @@ class Link {
         std::string name = std::move(port_.Name);
         port_.Name.clear();
         port_.Baud = 0;
+        txCap_.store(TxCapFor(0), std::memory_order_relaxed);
         return name;
     }
 
@@ -273,36 +276,53 @@ class Link {
     LinkHost& Host() const { return *host_; }
     /// Pumps window events while the user-interface thread waits.
     void ProcessMessages() { host_->ProcessMessages(); }
-    /// Sleeps while QueueString waits for room.
+    /// Sleeps between rounds of events while QueueWaiting waits for room.
     void Sleep(int64_t ms) { host_->Sleep(ms); }
     /// The clock the waits measure their timeouts with.
     int64_t Now() { return host_->Now(); }
     /// Waits up to `ms` milliseconds for received bytes (see LinkHost::IdleWait).
     void IdleWait(int64_t ms) { host_->IdleWait(*this, ms); }
 
-    /// Calls of QueueString so far (user-interface thread). The receive pump looks at it to
-    /// notice a reply, which may have waited for room to send.
-    uint32_t QueueCalls() const { return queueCalls_; }
-
-    /// Queues at most 255 bytes for sending. Admitted only while fewer than n + 16 bytes are
-    /// queued; waits up to about 200 ms for that, then drops the string and returns false.
+    /// Queues at most 255 bytes for sending, never waiting: admitted only while fewer than
+    /// n + 16 bytes are queued, otherwise dropped (false). The paste uses it: it tries again on
+    /// its next timer event.
     bool QueueString(std::string_view s);
 
-    /// Queues a reply to the board (ACK, cursor report, graphics size) as QueueString does,
-    /// except that the replies of one main tick share a single wait for room: once a reply has
-    /// waited, later ones in the same tick are dropped at once (false) while TxRing is still
-    /// too full to admit them. A board that does not read thus costs a tick one wait, not one
-    /// per reply.
+    /// The most bytes a key, a mouse report or a reply may find queued, itself included: what
+    /// the line carries in 100 ms at the open port's rate, at least 525 and at most what
+    /// TxRing holds. A Ctrl+C thus never waits behind more than about 100 ms of line time.
+    int32_t TxCap() const { return txCap_.load(std::memory_order_relaxed); }
+    /// The cap for a rate in baud (10 bits a byte).
+    static int32_t TxCapFor(int32_t baud);
+
+    /// Queues a key's or a mouse report's bytes whole if they fit under TxCap, never waiting;
+    /// otherwise drops them and counts the drop (InputDropped).
+    bool QueueInput(std::string_view s);
+
+    /// Queues a reply to the board (ACK, cursor report, graphics size) whole if it fits under
+    /// TxCap and no earlier reply is held. Otherwise the reply is held, in order behind any
+    /// held already, and false returned: the receive pump stops at it, so the bytes behind it
+    /// wait in RxRing (RetryHeldReplies).
     bool QueueReply(std::string_view s);
-    /// A new main tick: the next reply may wait for room again.
-    void BeginTick() {
-        replyWaited_ = false;
-        replyWaitMs_ = 0;
-    }
-    /// A reply of this tick had to wait for room.
-    bool ReplyWaited() const { return replyWaited_; }
-    /// Milliseconds this tick's reply spent waiting for room (by Now's clock).
-    int64_t ReplyWaitMs() const { return replyWaitMs_; }
+    /// A reply waits for room; the receive pump takes nothing more until it has gone.
+    bool ReplyHeld() const { return heldCount_ != 0; }
+    /// Queues the held replies that fit now, oldest first. One that has found no room for
+    /// HeldReplyMs is dropped and counted (RepliesDropped); the next then has as long. True
+    /// when none is held any more. User-interface thread, like the other queue operations.
+    bool RetryHeldReplies();
+    /// Forgets the held replies (the link went offline or the rings were flushed).
+    void DropHeldReplies();
+    /// How long a reply may wait for room before it is dropped.
+    static constexpr int64_t HeldReplyMs = 200;
+
+    /// Queues XMODEM's blocks and control bytes: waits for QueueString's room, letting window
+    /// events run, up to `timeoutMs`; false when the room never came (nothing was queued).
+    bool QueueWaiting(std::string_view s, int64_t timeoutMs = HeldReplyMs);
+
+    /// Replies dropped after waiting HeldReplyMs for room, and keys and mouse reports dropped
+    /// over TxCap, since the link was made.
+    int64_t RepliesDropped() const { return repliesDropped_.load(std::memory_order_relaxed); }
+    int64_t InputDropped() const { return inputDropped_.load(std::memory_order_relaxed); }
 
     /// Takes one received byte, pumping events while waiting up to `timeoutMs`.
     bool ReadRxByte(uint8_t& b, int64_t timeoutMs);
@@ -383,15 +403,26 @@ class Link {
     LinkHost defaultHost_;
     LinkHost* host_ = &defaultHost_;
 
-    uint32_t queueCalls_ = 0;
-
     int serialWakeFd_ = -1;
     int rxNoticeFd_ = -1;
     std::atomic<bool> rxNoticeArmed_{false};
     std::atomic<uint32_t> serialWakeCauses_{0};
 
-    bool replyWaited_ = false;
-    int64_t replyWaitMs_ = 0;
+    /// Room for the bytes a key, report or reply may find queued (TxCap).
+    std::atomic<int32_t> txCap_{TxCapFor(0)};
+    /// Replies waiting for room, oldest first: the first heldCount_ of heldReplies_ (kept, not
+    /// freed, so a board that stops reading costs no allocation per reply after the first).
+    std::vector<std::string> heldReplies_;
+    size_t heldCount_ = 0;
+    /// When the oldest held reply began to wait.
+    int64_t heldSince_ = 0;
+    std::atomic<int64_t> repliesDropped_{0};
+    std::atomic<int64_t> inputDropped_{0};
+    /// Notes a drop on standard output while diagnostics are on.
+    void NoteDrop(const char* what, std::string_view s);
+    /// Copies `s` (at most 255 bytes, as every queue operation) into TxRing; the caller has
+    /// checked the room.
+    void Enqueue(std::string_view s);
     std::mutex rxWaitLock_;
     std::condition_variable rxWake_;
     std::atomic<int32_t> rxWaiters_{0};

@@ -20,7 +20,7 @@ class LinkHost {
 
     /// Pumps window events while the user-interface thread waits.
     virtual void ProcessMessages() {}
-    /// Sleeps while QueueString waits for room.
+    /// Sleeps between rounds of events while QueueWaiting waits for room.
     virtual void Sleep(int64_t ms) { SleepMs(ms); }
     /// The clock the waits measure their timeouts with.
     virtual int64_t Now() { return TickCount(); }

@@ -13,15 +13,13 @@ int64_t PumpReceive(Terminal& term, XmodemWatch& watch, int64_t startTick, int64
     int64_t taken = 0;
     const Link& link = term.ReplyLink();
     // The clock is read once per small batch: cheap enough, and far finer than the slice. A
-    // byte that queued a reply may have waited up to 200 ms for room to send (a board that
-    // does not read keeps TxRing full), so the clock is read again after each such byte. That
-    // one wait of the tick does not count against the slice: the bytes behind it are still
-    // taken in (their replies dropped at once while the ring stays full), not left to fill
-    // RxRing.
+    // reply that finds no room to send is held, and the pump stops at it: the bytes behind it
+    // wait in RxRing until it has gone (Session::ReceiveStep tries it first).
     constexpr int kBatch = 32;
     // Runs of text go to the screen whole, up to this many bytes a step.
     constexpr size_t kRun = 256;
-    while (ElapsedMs(startTick) - link.ReplyWaitMs() < sliceMs) {
+    if (link.ReplyHeld()) return 0;
+    while (ElapsedMs(startTick) < sliceMs) {
         for (int i = 0; i < kBatch; ++i) {
             const uint8_t* span = nullptr;
             const int32_t held = ring.PeekSpan(span);
@@ -37,10 +35,9 @@ int64_t PumpReceive(Terminal& term, XmodemWatch& watch, int64_t startTick, int64
             const uint8_t b = span[0];
             ring.Advance(1);
             ++taken;
-            const uint32_t replies = link.QueueCalls();
             term.FeedByte(b);
             if (watch.XmodemWindow() != 0 && watch.Observe(b)) return taken;
-            if (link.QueueCalls() != replies) break;
+            if (link.ReplyHeld()) return taken;
         }
     }
     return taken;

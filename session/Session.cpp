@@ -138,9 +138,35 @@ void Session::ScrollOffStep() {
 }
 
 int64_t Session::ReceiveStep(int64_t startTick, int64_t sliceMs) {
-    SerialLink.BeginTick();
+    if (!SerialLink.RetryHeldReplies()) return 0;
     if (RxHold || TransferRequested()) return 0;
     return PumpReceive(Term, Watch, startTick, sliceMs);
+}
+
+SessionFacts Session::Facts() const {
+    SessionFacts f;
+    const Screen& scr = Term.TextScreen();
+    f.LastChar = scr.LastChar();
+    f.CursorRow = scr.CursorRow();
+    f.CursorCol = scr.CursorCol();
+    f.LastKey = Keys.LastKey();
+    f.PastePos = Paste.PastePos();
+    f.PasteLength = Paste.PasteLength();
+    f.EscAgeMs = ElapsedMs(Term.Esc().LastEscTime());
+    f.LogActive = Log.LogActive;
+    f.LampTest = LampTest;
+    return f;
+}
+
+TickReport Session::Tick(int32_t elapsedMs, int64_t startTick, int64_t sliceMs) {
+    TickReport r;
+    r.RxFill = BacklogStep();
+    r.Before = Facts();
+    XmodemWatchStep(elapsedMs);
+    ScrollOffStep();
+    r.Taken = ReceiveStep(startTick, sliceMs);
+    r.ReplyHeld = ReplyHeld();
+    return r;
 }
 
 bool Session::SerialStalled() const {

@@ -23,6 +23,36 @@
 
 namespace plotwyn {
 
+/// The running terminal's facts the status row shows, as plain values.
+struct SessionFacts {
+    /// Last byte shown, cursor row and column (1-based), last key sent.
+    uint8_t LastChar = 0;
+    int32_t CursorRow = 1;
+    int32_t CursorCol = 1;
+    uint8_t LastKey = 0;
+    /// Bytes of the running paste sent so far and in all; PastePos 0 means no paste runs.
+    int32_t PastePos = 0;
+    int32_t PasteLength = 0;
+    /// Milliseconds since the board last sent an escape sequence.
+    int64_t EscAgeMs = 0;
+    /// The log file is open.
+    bool LogActive = false;
+    /// Every status label is to show.
+    bool LampTest = false;
+};
+
+/// What the session's part of a main tick found and did.
+struct TickReport {
+    /// RxRing fill level in percent before the receive.
+    int RxFill = 0;
+    /// The status facts before the receive: the status row shows the tick's starting state.
+    SessionFacts Before;
+    /// Bytes taken through the terminal.
+    int64_t Taken = 0;
+    /// A reply waits for room to send, so the receive stopped at it.
+    bool ReplyHeld = false;
+};
+
 /// The running terminal without its window: the link to the board, the terminal, the
 /// keyboard, the XMODEM start-line watch and the settings, and the steps of the main tick
 /// that need no widget. The window builds widgets, routes its events here and paints what
@@ -162,12 +192,18 @@ class Session {
     /// One row of scroll-off while it is on; it ends at row 1 or a second after the last key.
     void ScrollOffStep();
     /// Drains RxRing through the terminal for up to `sliceMs` from `startTick`, unless the
-    /// display is held or an XMODEM transfer is about to take over. Returns the bytes taken.
-    /// Its replies share one wait for room to send (ReplyWaited tells whether one waited).
+    /// display is held or an XMODEM transfer is about to take over. Replies held for room to
+    /// send go first; while one is still held nothing is taken. Returns the bytes taken.
     int64_t ReceiveStep(int64_t startTick, int64_t sliceMs = 30);
-    /// A reply of the last ReceiveStep waited for room to send, so that step took most of its
-    /// tick (up to about 200 ms): the window shows what it did at once.
-    bool ReplyWaited() const { return SerialLink.ReplyWaited(); }
+    /// A reply waits for room to send; the receive takes nothing more until it has gone.
+    bool ReplyHeld() const { return SerialLink.ReplyHeld(); }
+
+    /// The session's part of one main tick: BacklogStep, XmodemWatchStep(`elapsedMs`),
+    /// ScrollOffStep and ReceiveStep, in that order, with the status facts as they stood
+    /// before the receive. The window, its arrival wake-up and the replay tool all run this.
+    TickReport Tick(int32_t elapsedMs, int64_t startTick, int64_t sliceMs = 30);
+    /// The facts of the running terminal the status row shows.
+    SessionFacts Facts() const;
 
     /// Timer3: the requested XMODEM transfer, which runs to its end inside this call (the
     /// window stops Timer3 around it), or else one paste pump event. `interval` is Timer3's

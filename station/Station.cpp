@@ -141,6 +141,20 @@ LineAges Station::Ages(bool stalled) const {
             stalled ? passAge : ElapsedMs(link_.LastTxTime())};
 }
 
+namespace {
+void SetFacts(StationStatus& s, const SessionFacts& f) {
+    s.LastChar = f.LastChar;
+    s.CursorRow = f.CursorRow;
+    s.CursorCol = f.CursorCol;
+    s.LastKey = f.LastKey;
+    s.PastePos = f.PastePos;
+    s.PasteLength = f.PasteLength;
+    s.EscAgeMs = f.EscAgeMs;
+    s.LogActive = f.LogActive;
+    s.LampTest = f.LampTest;
+}
+}  // namespace
+
 StationStatus Station::Status(bool stalled, int rxFill) {
     StationStatus s;
     s.Online = Online();
@@ -152,18 +166,13 @@ StationStatus Station::Status(bool stalled, int rxFill) {
     s.InWrite = link_.InWrite() != 0;
     s.RxFill = rxFill;
     if (s.Online) s.ModemRead = ModemBits(link_, s.ModemBits);
-    if (session_) {
-        const Screen& scr = session_->Term.TextScreen();
-        s.LastChar = scr.LastChar();
-        s.CursorRow = scr.CursorRow();
-        s.CursorCol = scr.CursorCol();
-        s.LastKey = session_->Keys.LastKey();
-        s.PastePos = session_->Paste.PastePos();
-        s.PasteLength = session_->Paste.PasteLength();
-        s.EscAgeMs = ElapsedMs(session_->Term.Esc().LastEscTime());
-        s.LogActive = session_->Log.LogActive;
-        s.LampTest = session_->LampTest;
-    }
+    if (session_) SetFacts(s, session_->Facts());
+    return s;
+}
+
+StationStatus Station::Status(bool stalled, const TickReport& tick) {
+    StationStatus s = Status(stalled, tick.RxFill);
+    SetFacts(s, tick.Before);
     return s;
 }
 

@@ -235,6 +235,9 @@ class Station {
     ErrorReportsHost* ReportsHost() const { return reportsLine_.Front(); }
     /// The status facts; `stalled` and `rxFill` as the main tick worked them out.
     StationStatus Status(bool stalled, int rxFill);
+    /// The status facts after a main tick: the terminal's facts as they stood before its
+    /// receive, with its fill level.
+    StationStatus Status(bool stalled, const TickReport& tick);
 
     /// The link itself, for engines built on it outside a session (command-line transfers).
     Link& SerialLink() { return link_; }

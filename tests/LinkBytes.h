@@ -25,6 +25,19 @@ inline std::string TakeReceived(Link& link) {
     return out;
 }
 
+/// What the receive ring holds, left in it.
+inline std::string PeekReceived(const Link& link) {
+    std::string out;
+    const auto& ring = link.RxRing();
+    const int32_t n = ring.Used();
+    int32_t r = ring.ReadIndex.load();
+    for (int32_t i = 0; i < n; ++i) {
+        out.push_back(char(ring.Buffer[size_t(r)]));
+        r = RxRingType::Wrap(r + 1);
+    }
+    return out;
+}
+
 /// Puts bytes in the receive ring as the serial thread would; fails the test when it is full.
 inline void PushReceived(Link& link, std::string_view bytes) {
     for (char c : bytes) ASSERT_TRUE(link.RxRing().Push(uint8_t(c)));

@@ -41,17 +41,30 @@ struct TestTerminal {
         link.SetLinkState(LinkOnline);
     }
 
-    /// Feeds bytes through the receive path.
+    /// Feeds bytes through the receive path; the board reads as it goes, so a reply held for
+    /// room goes out after what was queued before it.
     void Feed(std::string_view bytes) {
-        for (char c : bytes) term.FeedByte(uint8_t(c));
+        for (char c : bytes) {
+            term.FeedByte(uint8_t(c));
+            if (link.ReplyHeld()) {
+                taken += TakeSent(link);
+                link.RetryHeldReplies();
+            }
+        }
     }
     /// Everything queued for sending so far, taken out of the ring.
-    std::string Sent() { return TakeSent(link); }
+    std::string Sent() {
+        std::string s = std::move(taken) + TakeSent(link);
+        taken.clear();
+        return s;
+    }
 
     TestLinkHost linkHost;
     Link link;
     RecordingHooks hooks;
     Terminal term;
+    /// What the board has read while Feed ran.
+    std::string taken;
 };
 
 /// Test fixture around a fresh terminal.

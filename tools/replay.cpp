@@ -15,9 +15,8 @@
 
 #include "link/Clock.h"
 #include "link/Link.h"
-#include "session/ReceivePump.h"
+#include "session/Session.h"
 #include "terminal/Terminal.h"
-#include "transfer/XmodemWatch.h"
 
 namespace {
 
@@ -47,18 +46,20 @@ const char* kOptions =
     "  --font FAMILY             screen font (default Monospace)\n"
     "  --pixel-size N            font size in pixels (default 16)\n"
     "  --offline                 replay as if not connected, so nothing is answered\n"
-    "  --bytewise                feed one byte at a time instead of through the receive pump\n"
+    "  --bytewise                feed one byte at a time instead of through the main tick\n"
     "  --attrs FILE              write each row's text beside its cells' colours and attributes\n"
     "                            (- for standard output, after the screen)\n"
-    "  --sent FILE               write the bytes the terminal would have sent back\n"
+    "  --sent FILE               write the bytes the terminal sent back to a board that reads\n"
     "  --png FILE                save a picture of the screen, graphics included\n"
     "  --help, --version         show this text or the version and exit\n";
 
-// The input goes into the receive ring this many bytes at a time, and the ring is drained
-// through the receive pump between pieces, as the window's tick does. A piece is far below the
-// fill at which the window stops drawing cells, so every cell is drawn.
+// The input goes into the receive ring this many bytes at a time, and the window's main tick
+// (the session's part of it) runs between pieces. A piece is far below the fill at which the
+// window stops drawing cells, so every cell is drawn.
 constexpr int32_t kPiece = 4096;
 static_assert(kPiece * 100 < plotwyn::RxRingSize * 95, "a piece must not reach the backlog mark");
+// The tick's pace, as its countdowns see it.
+constexpr int32_t kTickMs = 15;
 
 /// Moves everything queued for sending into `sent`, as the serial thread would.
 void TakeSent(plotwyn::Link& link, std::string& sent) {
@@ -70,19 +71,19 @@ void TakeSent(plotwyn::Link& link, std::string& sent) {
     }
 }
 
-/// Feeds `input` through the window's receive pump in pieces; runs of text go to the screen
-/// whole, everything else a byte at a time.
-void FeedThroughPump(plotwyn::Terminal& term, const std::vector<char>& input, std::string& sent) {
-    plotwyn::XmodemWatch watch;
-    plotwyn::Link& link = term.ReplyLink();
+/// Feeds `input` through the session's main tick in pieces, as the window gets it; after each
+/// tick a board that reads takes what was sent, so replies held for room go on the next one.
+void FeedThroughTick(plotwyn::Session& session, const std::vector<char>& input, std::string& sent) {
+    plotwyn::Link& link = session.SerialLink;
     const auto* data = reinterpret_cast<const uint8_t*>(input.data());
     size_t at = 0;
-    while (at < input.size()) {
-        const int32_t n = int32_t(std::min(input.size() - at, size_t(kPiece)));
-        at += size_t(link.RxRing().PushSome(data + at, n));
-        // No time limit: the pump returns when the ring is empty.
-        while (!link.RxRing().Empty())
-            plotwyn::PumpReceive(term, watch, plotwyn::TickCount(), 1 << 30);
+    while (at < input.size() || !link.RxRing().Empty() || session.ReplyHeld()) {
+        if (at < input.size()) {
+            const int32_t n = int32_t(std::min(input.size() - at, size_t(kPiece)));
+            at += size_t(link.RxRing().PushSome(data + at, n));
+        }
+        // No time limit: a tick stops when the ring is empty or a reply waits for room.
+        session.Tick(kTickMs, plotwyn::TickCount(), 1 << 30);
         TakeSent(link, sent);
     }
 }
@@ -223,9 +224,9 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
 
-    plotwyn::Link link;
-    plotwyn::TerminalHooks hooks(link);
-    plotwyn::Terminal term(hooks);
+    plotwyn::Session session;
+    plotwyn::Link& link = session.SerialLink;
+    plotwyn::Terminal& term = session.Term;
     plotwyn::ScreenFont font;
     font.Font.setFamily(QString::fromStdString(family));
     font.Font.setPixelSize(pixelSize);
@@ -234,19 +235,10 @@ int main(int argc, char** argv) {
     link.SetLinkState(offline ? plotwyn::LinkOffline : plotwyn::LinkOnline);
 
     std::string sent;
-    // A reply that finds no room waits for the serial thread; here the wait takes the bytes
-    // out itself, so nothing is held back or dropped.
-    struct Drain final : plotwyn::LinkHost {
-        Drain(plotwyn::Link& link, std::string& sent) : link_(link), sent_(sent) {}
-        void Sleep(int64_t) override { TakeSent(link_, sent_); }
-        plotwyn::Link& link_;
-        std::string& sent_;
-    } drain(link, sent);
-    link.SetHost(&drain);
     if (bytewise)
         FeedBytewise(term, input, sent);
     else
-        FeedThroughPump(term, input, sent);
+        FeedThroughTick(session, input, sent);
 
     std::string out;
     for (int r = 1; r <= term.TextScreen().Rows(); ++r) {

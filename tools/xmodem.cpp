@@ -43,6 +43,7 @@ enum class Trouble {
     BadBlocks,
     LineNeverQuiet,
     TooLarge,
+    NotQueued,
     NothingToSend,
     ReadFailed,
     WriteFailed,
@@ -71,6 +72,8 @@ std::string TroubleText(Trouble t, const std::string& port, const std::string& f
         case Trouble::TooLarge:
             return "the board's file is over " + std::to_string(MaxTextFileSize >> 20) +
                    " MiB; cancelled, nothing saved";
+        case Trouble::NotQueued:
+            return "the board stopped reading: a block could not be sent";
         case Trouble::NothingToSend:
             return file + " holds nothing to send";
         case Trouble::ReadFailed:
@@ -94,6 +97,8 @@ Trouble TroubleOf(XmodemFailure failure) {
             return Trouble::LineNeverQuiet;
         case XmodemFailure::TooLarge:
             return Trouble::TooLarge;
+        case XmodemFailure::NotQueued:
+            return Trouble::NotQueued;
         case XmodemFailure::None:
         case XmodemFailure::NoAnswer:
             break;
@@ -320,7 +325,7 @@ int main(int argc, char** argv) {
             (void)link.WaitRxByte(XAck, 3000);
     } else {
         link.RxFlush();
-        link.QueueString("XMODEM SEND\r");
+        link.QueueWaiting("XMODEM SEND\r");
         if (!AwaitSendLine(link, 3000)) {
             result = interrupted ? XmodemResult::Cancelled : XmodemResult::TimedOut;
             noSendLine = !interrupted;

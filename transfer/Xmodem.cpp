@@ -81,13 +81,15 @@ XmodemResult XmodemEngine::SendFile() {
     const auto fail = [this](XmodemFailure why = XmodemFailure::NoAnswer) {
         Failure = why;
         host_->PutString(Blank16);
-        host_->PutString("** timeout error **");
+        host_->PutString(why == XmodemFailure::NotQueued
+                             ? "** send error: the board is not reading **"
+                             : "** timeout error **");
         return XmodemResult::TimedOut;
     };
 
     // Stop whatever the board's receiver was doing; it answers with ACK.
     link_.RxFlush();
-    link_.QueueString(std::string_view("\x18", 1));
+    link_.QueueWaiting(std::string_view("\x18", 1));
     if (!link_.WaitRxByte(XAck, AnswerTimeout)) return fail();
 
     const std::optional<std::string> file = host_->AskLoadFile();
@@ -100,7 +102,7 @@ XmodemResult XmodemEngine::SendFile() {
     if (text.empty()) return readOk ? XmodemResult::NothingToSend : XmodemResult::ReadFailed;
 
     link_.RxFlush();
-    link_.QueueString("XMODEM RECEIVE\r");
+    link_.QueueWaiting("XMODEM RECEIVE\r");
     if (!link_.WaitRxByte(XNak, AnswerTimeout)) return fail();
     link_.IdleWait(TurnaroundMs);
 
@@ -126,7 +128,9 @@ XmodemResult XmodemEngine::SendFile() {
         }
         block.push_back(char(sum));
         pos += XmodemBlockSize;
-        link_.QueueString(block);
+        // A board that stops reading leaves no room: the transfer fails rather than go on
+        // without the block.
+        if (!link_.QueueWaiting(block)) return fail(XmodemFailure::NotQueued);
 
         bool refused = false;
         if (!AwaitBlockAck(refused))
@@ -139,7 +143,7 @@ XmodemResult XmodemEngine::SendFile() {
 
     host_->PutString("  wait...\r");
     const bool cancelled = cancel_;
-    link_.QueueString(cancelled ? std::string_view("\x18", 1) : std::string_view("\x04", 1));
+    link_.QueueWaiting(cancelled ? std::string_view("\x18", 1) : std::string_view("\x04", 1));
     return cancelled ? XmodemResult::Cancelled : XmodemResult::Done;
 }
 
@@ -182,7 +186,7 @@ XmodemResult XmodemEngine::ReceiveFile() {
     std::string& data = received_;
     data.clear();
     link_.RxFlush();
-    link_.QueueString(std::string_view("\x15", 1));
+    link_.QueueWaiting(std::string_view("\x15", 1));
 
     // The block expected next is one after the last stored; the first is block 1.
     uint8_t expected = 1;
@@ -199,7 +203,7 @@ XmodemResult XmodemEngine::ReceiveFile() {
             break;
         }
         if (b == XEot) {
-            link_.QueueString(std::string_view("\x06", 1));
+            link_.QueueWaiting(std::string_view("\x06", 1));
             host_->PutString(Blank16);
             complete = true;
             break;
@@ -210,7 +214,7 @@ XmodemResult XmodemEngine::ReceiveFile() {
         int64_t dataStart = 0;
         const bool whole = ReadBlockBody(block, dataStart);
         if (cancel_) {
-            link_.QueueString(std::string_view("\x18", 1));
+            link_.QueueWaiting(std::string_view("\x18", 1));
             host_->PutString(Blank16);
             return XmodemResult::Cancelled;
         }
@@ -220,7 +224,7 @@ XmodemResult XmodemEngine::ReceiveFile() {
                   : XmodemBlockCheck::Bad;
         if (check == XmodemBlockCheck::Bad) {
             if (++badTries >= MaxBadTries) {
-                link_.QueueString(std::string_view("\x18", 1));
+                link_.QueueWaiting(std::string_view("\x18", 1));
                 Failure = XmodemFailure::BadBlocks;
                 failed = true;
                 break;
@@ -229,26 +233,26 @@ XmodemResult XmodemEngine::ReceiveFile() {
             // the end of the file, it would cut the file short. The NAK waits until the line
             // has been quiet; a line that never goes quiet ends the receive.
             if (!DrainUntilQuiet()) {
-                link_.QueueString(std::string_view("\x18", 1));
+                link_.QueueWaiting(std::string_view("\x18", 1));
                 Failure = XmodemFailure::LineNeverQuiet;
                 failed = true;
                 break;
             }
-            link_.QueueString(std::string_view("\x15", 1));
+            link_.QueueWaiting(std::string_view("\x15", 1));
             continue;
         }
         badTries = 0;
         if (check == XmodemBlockCheck::Good &&
             int64_t(data.size()) + XmodemBlockSize > MaxReceiveBytes) {
             // A board that never stops would fill the memory; nothing of it is saved.
-            link_.QueueString(std::string_view("\x18", 1));
+            link_.QueueWaiting(std::string_view("\x18", 1));
             Failure = XmodemFailure::TooLarge;
             host_->PutString(Blank16);
             host_->PutString(TooLargeText(MaxReceiveBytes));
             data.clear();
             return XmodemResult::TooLarge;
         }
-        link_.QueueString(std::string_view("\x06", 1));
+        link_.QueueWaiting(std::string_view("\x06", 1));
         if (check == XmodemBlockCheck::Repeat) continue;
         data.append(reinterpret_cast<const char*>(block + 2), XmodemBlockSize);
         BlockNumber = expected;

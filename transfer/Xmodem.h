@@ -50,6 +50,8 @@ enum class XmodemFailure {
     LineNeverQuiet,
     /// Receiving: the board sent more than MaxReceiveBytes.
     TooLarge,
+    /// Sending: a block found no room to be queued (the board stopped reading).
+    NotQueued,
 };
 
 /// Progress of a running transfer, for callers that show more than the screen line.

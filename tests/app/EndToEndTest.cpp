@@ -1,6 +1,7 @@
 // The real window on a pseudo-terminal: the test plays the board on the master side, the
 // window opens the slave path as its serial device and runs its own timers and serial thread.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,7 +15,13 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <random>
+#include <mutex>
+#include <thread>
+#include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -173,6 +180,156 @@ TEST_F(EndToEndTest, BoardOutputReachesTheScreenAndTheGraphicsLayer) {
     EXPECT_EQ(board.Receive(size.size(), Deadline), size);
     // The commands left nothing on the text screen.
     EXPECT_EQ(scr().ScreenTextRow(5).find_first_not_of(' ', 10), std::string::npos);
+    EXPECT_TRUE(reports.empty());
+}
+
+namespace {
+
+/// Reads everything the window sends, as it comes, on a thread of its own: a board that reads.
+class Reader {
+  public:
+    explicit Reader(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+    ~Reader() {
+        stop_ = true;
+        thread_.join();
+    }
+    std::string Got() {
+        std::lock_guard<std::mutex> lock(lock_);
+        return got_;
+    }
+    size_t Size() {
+        std::lock_guard<std::mutex> lock(lock_);
+        return got_.size();
+    }
+
+  private:
+    void Run() {
+        char buf[4096];
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 5) <= 0) continue;
+            const ssize_t n = read(fd_, buf, sizeof buf);
+            if (n <= 0) continue;
+            std::lock_guard<std::mutex> lock(lock_);
+            got_.append(buf, size_t(n));
+        }
+    }
+    int fd_;
+    std::atomic<bool> stop_{false};
+    std::mutex lock_;
+    std::string got_;
+    std::thread thread_;
+};
+
+}  // namespace
+
+// A board that reads all the time writes a burst of requests in one write: every answer comes
+// back, in order, however many there are.
+TEST_F(EndToEndTest, EveryAnswerToABurstReachesABoardThatReads) {
+    RawBoard board;
+    KnowPort(board.path);
+    CtrlSpace();
+    ASSERT_TRUE(Online());
+    const GfxLayer& gfx = form->Sess->Term.Graphics();
+    const std::string size =
+        std::to_string(gfx.GfxWidth()) + ", " + std::to_string(gfx.GfxHeight()) + "\r";
+    const std::string home = "\x1b[H";
+    const struct {
+        const char* name;
+        std::string request;
+        int count;
+        std::string answer;
+    } cases[] = {
+        {"ESC [ 6 n x 1", "\x1b[6n", 1, "\x1b[1;1R"},
+        {"ESC [ 6 n x 20", "\x1b[6n", 20, "\x1b[1;1R"},
+        {"ESC [ 6 n x 300", "\x1b[6n", 300, "\x1b[1;1R"},
+        {"ENQ x 100", "\x05", 100, "\x06"},
+        {"graphics query x 100", "\x10?\r", 100, size},
+        {"text, ESC [ 6 n, ENQ x 100", "a line of text\r\x1b[6n\x05", 100, "\x1b[1;1R\x06"},
+    };
+    Reader reader(board.master);
+    std::string want;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string burst = home, answers;
+        for (int i = 0; i < c.count; ++i) {
+            burst += c.request;
+            answers += c.answer;
+        }
+        want += answers;
+        board.Send(burst);
+        ASSERT_TRUE(Until([&] { return reader.Size() >= want.size(); })) << reader.Size();
+        QTest::qWait(50);
+        ASSERT_EQ(reader.Got(), want);
+    }
+    EXPECT_EQ(link().RepliesDropped(), 0);
+    EXPECT_TRUE(reports.empty());
+}
+
+// The replay tool answers a capture as the live window answers the same bytes to a board that
+// reads: a thousand requests between text, line ends and cursor moves.
+TEST_F(EndToEndTest, ReplaySentIsWhatABoardThatReadsGetsFromTheWindow) {
+    std::mt19937 rng(29);
+    const std::vector<std::string> pieces = {"PRINT X\r\n", "text ",       "\r\n",       "\x1b[2J",
+                                             "\x1b[12;40H", "\x1b[24;80H", "\x1b[31mred"};
+    // From home: the window starts with its hint on the screen.
+    std::string stream = "\x1b[H";
+    for (int requests = 0; requests < 1000;) {
+        stream += pieces[rng() % pieces.size()];
+        const int n = int(rng() % 4);
+        for (int i = 0; i < n && requests < 1000; ++i, ++requests)
+            stream += rng() % 2 ? "\x1b[6n" : "\x05";
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string in = dir.filePath("capture.bin").toStdString();
+    const std::string out = dir.filePath("sent.bin").toStdString();
+    std::ofstream(in, std::ios::binary) << stream;
+    const std::string command =
+        std::string(PLOTWYN_REPLAY) + " --cols " + std::to_string(scr().Columns()) + " --rows " +
+        std::to_string(scr().Rows()) + " --sent " + out + " " + in + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream sentFile(out, std::ios::binary);
+    const std::string replayed((std::istreambuf_iterator<char>(sentFile)), {});
+    ASSERT_GT(replayed.size(), 1000u);
+
+    RawBoard board;
+    KnowPort(board.path);
+    CtrlSpace();
+    ASSERT_TRUE(Online());
+    Reader reader(board.master);
+    board.Send(stream);
+    ASSERT_TRUE(Until([&] { return reader.Size() >= replayed.size(); })) << reader.Size();
+    QTest::qWait(100);
+    const std::string got = reader.Got();
+    const auto diff = std::mismatch(got.begin(), got.end(), replayed.begin(), replayed.end());
+    EXPECT_TRUE(got == replayed) << "first difference at byte " << (diff.first - got.begin())
+                                 << " of " << got.size() << " and " << replayed.size();
+}
+
+// A board that never reads: the window keeps ticking, the receive stops behind the reply that
+// waits, replies are dropped and counted after 200 ms each without room, and once the board
+// reads, the answers flow again: every request is answered or counted.
+TEST_F(EndToEndTest, ABoardThatNeverReadsCostsAnswersNotTheWindow) {
+    RawBoard board;
+    KnowPort(board.path);
+    CtrlSpace();
+    ASSERT_TRUE(Online());
+    // Far more answers than the pseudo-terminal and the queue hold.
+    const int count = 200000;
+    board.Send(std::string(size_t(count), '\x05'));
+    ASSERT_TRUE(Until([&] { return link().RepliesDropped() >= 2; }));
+    EXPECT_TRUE(form->Sess->ReplyHeld());
+    EXPECT_GT(link().RxRing().Used(), 0);
+    const int64_t runs = form->TickRuns();
+    QTest::qWait(300);
+    EXPECT_GT(form->TickRuns(), runs + 5);  // still ticking
+    Reader reader(board.master);
+    ASSERT_TRUE(Until([&] { return int64_t(reader.Size()) + link().RepliesDropped() >= count; }));
+    QTest::qWait(50);
+    EXPECT_EQ(int64_t(reader.Size()) + link().RepliesDropped(), count);
+    EXPECT_EQ(reader.Got().find_first_not_of('\x06'), std::string::npos);
+    EXPECT_FALSE(form->Sess->ReplyHeld());
     EXPECT_TRUE(reports.empty());
 }
 

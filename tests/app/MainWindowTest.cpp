@@ -211,33 +211,28 @@ TEST_F(MainWindowTest, EnqIsAnsweredOnlyWhileConnectedAndNoPasteRuns) {
     EXPECT_TRUE(link().RxRing().Empty());
 }
 
-// A tick whose reply waited for room to send (a board that does not read) shows its picture
-// and status row, even where the frame pace would hold them back.
-TEST_F(MainWindowTest, ATickThatWaitedToSendShowsItsFrameAndStatusRow) {
+// A board that does not read: the tick never waits for room to send. It keeps its pace while a
+// reply is held, shows what came before the request, and takes the rest once the board reads.
+TEST_F(MainWindowTest, AHeldReplyHoldsTheReceiveNotTheTick) {
     form.ApplicationActivate();
     int64_t clock = 0;
     linkHost.clock = &clock;
     link().SetLinkState(LinkOnline);
     RunTick();
-    Receive("A");
-    RunTick();  // shown: a frame was due
-    ASSERT_FALSE(scr().Layer().HasDirty());
-    const std::string queued(255, 'k');
-    ASSERT_TRUE(link().QueueString(queued));
-    ASSERT_TRUE(link().QueueString(queued));
-    // The next change would wait for the following tick; this one waited to send.
-    Receive("B\x1b[6n");
+    while (link().TxRing().Push('k')) {
+    }
+    Receive("\x1b[HB\x1b[6nC");
     RunTick();
-    EXPECT_TRUE(form.Sess->ReplyWaited());
-    EXPECT_FALSE(scr().Layer().HasDirty());
-    EXPECT_EQ(form.Status->Label1->text(),
-              Label1Text(scr().LastChar(), scr().CursorRow(), scr().CursorCol(), 0));
-    EXPECT_EQ(form.Status->Label1->text().left(2), QString("42"));
-    // Without a wait the pace holds the next change back by a tick, status row included.
-    Sent();
-    Receive("C");
+    EXPECT_TRUE(form.Sess->ReplyHeld());
+    EXPECT_EQ(scr().LastChar(), 'B');
+    EXPECT_FALSE(form.TickIdle());
+    EXPECT_EQ(linkHost.sleeps, 0);
+    EXPECT_EQ(clock, 0);
+    Sent();  // the board reads
     RunTick();
-    EXPECT_TRUE(scr().Layer().HasDirty());
+    EXPECT_FALSE(form.Sess->ReplyHeld());
+    EXPECT_EQ(Sent(), "\x1b[1;2R");
+    EXPECT_EQ(scr().LastChar(), 'C');
 }
 
 TEST_F(MainWindowTest, XmodemStartLineStopsThePumpAndLeavesTheRest) {
@@ -471,6 +466,7 @@ TEST_F(MainWindowTest, IdleTickSlowsDownAndArrivingBytesRunItsReceiveAtOnce) {
     EXPECT_EQ(form.Timer1->interval(), 15);
 
     // An early run counts nothing down; the regular run counts the time since the last one.
+    tickNow += 100;  // the tick keeps its pace for 100 ms after output
     for (int i = 0; i < 4; ++i) RunTick();
     ASSERT_TRUE(form.TickIdle());
     form.Sess->Watch.Open(250);
@@ -498,6 +494,7 @@ TEST_F(MainWindowTest, ACountdownStartedWhileTheTickIdlesGoesFromItsStart) {
         SCOPED_TRACE(byNotice ? "woken by received bytes" : "woken by the event loop");
         form.ApplicationActivate();
         form.Tick.FadeIn = false;
+        tickNow += 100;  // past the pace kept after the last round's output
         for (int i = 0; i < 4; ++i) RunTick();
         ASSERT_TRUE(form.TickIdle());
         tickNow += 300;
@@ -516,6 +513,25 @@ TEST_F(MainWindowTest, ACountdownStartedWhileTheTickIdlesGoesFromItsStart) {
         form.Sess->Watch = XmodemWatch{};
         RxLeft();
     }
+}
+
+// Output that keeps coming with gaps between the serial thread's passes keeps the tick at its
+// pace, so a flood's arrivals do not each wake a picture of their own; 100 ms after the last
+// bytes it idles.
+TEST_F(MainWindowTest, TheTickKeepsItsPaceThroughTheGapsOfAFlood) {
+    form.ApplicationActivate();
+    form.Tick.FadeIn = false;
+    for (int i = 0; i < 4; ++i) RunTick();
+    ASSERT_TRUE(form.TickIdle());
+    Receive("flood");
+    form.RxNoticed();
+    for (int i = 0; i < 6; ++i) {
+        RunTick();  // 90 ms of ticks without bytes
+        EXPECT_FALSE(form.TickIdle()) << i;
+    }
+    RunTick();
+    RunTick();
+    EXPECT_TRUE(form.TickIdle());
 }
 
 TEST_F(MainWindowTest, IdleTickKeepsItsPaceWhileAnythingMoves) {

@@ -66,6 +66,25 @@ TEST_F(WindowKeysTest, KeysOnTheWindowReachTheBoardWhileConnected) {
     EXPECT_LE(ElapsedMs(form.Sess->Keys.LastKeyTime()), 1000);
 }
 
+// A board that stops reading: typed keys fill the queue up to a tenth of a second of line time
+// and the rest are dropped at once and counted; nothing waits. When the board takes a little,
+// Ctrl+C goes behind no more than that tenth of a second.
+TEST_F(WindowKeysTest, KeysAtAStalledBoardAreDroppedPastTheCap) {
+    link().SetPort({"/dev/ttyFAKE", 115200, "8-N-1"});
+    link().SetLinkState(LinkOnline);
+    for (int i = 0; i < 1500; ++i) QTest::keyClick(&form, 'k');
+    EXPECT_EQ(link().TxRing().Used(), 1152);
+    EXPECT_EQ(link().InputDropped(), 1500 - 1152);
+    EXPECT_EQ(linkHost.sleeps, 0);
+    QTest::keyClick(&form, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(link().InputDropped(), 1500 - 1152 + 1);
+    uint8_t taken[2];
+    link().TxRing().Advance(link().TxRing().Peek(taken, 2));
+    QTest::keyClick(&form, Qt::Key_C, Qt::ControlModifier);
+    const std::string sent = Sent();
+    EXPECT_EQ(sent, std::string(1150, 'k') + "\x03");
+}
+
 TEST_F(WindowKeysTest, TabIsNeverTakenAsAFocusMove) {
     link().SetLinkState(LinkOnline);
     // Any focusable child would otherwise take Tab as "next field".

@@ -2,6 +2,9 @@ plotwyn_app_test(test_app app/MainWindowTest.cpp app/StatusTextTest.cpp app/Stat
 plotwyn_app_test(test_app_wiring app/WindowKeysTest.cpp app/WindowSettingsTest.cpp
                  app/SignalEndTest.cpp app/CommandsTest.cpp)
 plotwyn_app_test(test_e2e app/EndToEndTest.cpp)
+# The replay tool's --sent is checked against what the live window sends.
+target_compile_definitions(test_e2e PRIVATE PLOTWYN_REPLAY="$<TARGET_FILE:plotwyn64-replay>")
+add_dependencies(test_e2e plotwyn64-replay)
 target_link_libraries(test_e2e PRIVATE util)
 plotwyn_app_test(test_appearance app/AppearanceDialogsTest.cpp)
 

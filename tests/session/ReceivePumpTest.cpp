@@ -8,6 +8,7 @@
 
 #include "link/Clock.h"
 #include "session/ReceivePump.h"
+#include "session/Session.h"
 #include "tests/terminal/Snapshot.h"
 #include "terminal/TerminalAccess.h"
 
@@ -17,39 +18,49 @@ using plotwyn::test::Rig;
 
 #define ESC "\x1b"
 
-TEST(ReceivePumpTest, OneReplyWaitsAndTheRestAreDroppedAtOnce) {
-    // A board that stops reading leaves TxRing full, so a reply waits about 200 ms for room
-    // before it is dropped. Only one reply of a tick may wait: 40 waiting replies would hold
-    // the window for 8 s. The wait does not use up the slice, so the rest is taken in.
+TEST(ReceivePumpTest, AReplyWithoutRoomStopsThePumpAndTheRestWaits) {
+    // A board that does not read leaves TxRing full. The first reply that finds no room is held
+    // and the pump stops right behind its request: the bytes after it stay in RxRing, nothing
+    // sleeps. Once the board reads, the held reply goes first and the rest follow in order.
     const struct {
         const char* name;
         std::string request;
+        std::string answer;
     } cases[] = {
-        {"ENQ", "\x05"},
-        {"cursor report", ESC "[6n"},
-        {"graphics size", "\x10?\r"},
+        {"ENQ", "\x05", "\x06"},
+        {"cursor report", ESC "[6n", ESC "[1;1R"},
+        {"graphics size", "\x10?\r", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
-        rig.linkHost.realSleep = true;
         while (rig.link.TxRing().Push('x')) {
         }
         std::string flood;
         for (int i = 0; i < 40; ++i) flood += c.request;
         for (char ch : flood) ASSERT_TRUE(rig.link.RxRing().Push(uint8_t(ch)));
         XmodemWatch watch;
-        const int64_t t0 = TickCount();
-        const int64_t taken = PumpReceive(rig.term, watch, t0, 30);
-        EXPECT_EQ(taken, int64_t(flood.size()));
-        EXPECT_LT(ElapsedMs(t0), 1000);
+        EXPECT_EQ(PumpReceive(rig.term, watch, TickCount(), 30), int64_t(c.request.size()));
+        EXPECT_TRUE(rig.link.ReplyHeld());
+        EXPECT_EQ(rig.link.RxRing().Used(), int32_t(flood.size() - c.request.size()));
+        EXPECT_EQ(PumpReceive(rig.term, watch, TickCount(), 30), 0);
+        EXPECT_EQ(rig.linkHost.sleeps, 0);
+        // The board reads.
+        std::string sent = rig.Sent();
+        ASSERT_EQ(sent, std::string(size_t(TxRingSize - 1), 'x'));
+        while (rig.link.ReplyHeld() || !rig.link.RxRing().Empty()) {
+            rig.link.RetryHeldReplies();
+            PumpReceive(rig.term, watch, TickCount(), 30);
+            sent += rig.Sent();
+        }
+        const std::string answer = c.answer.empty()
+                                       ? std::to_string(rig.term.Graphics().GfxWidth()) + ", " +
+                                             std::to_string(rig.term.Graphics().GfxHeight()) + "\r"
+                                       : c.answer;
+        std::string want;
+        for (int i = 0; i < 40; ++i) want += answer;
+        EXPECT_EQ(sent.substr(TxRingSize - 1), want);
     }
-    // Replies that find room cost nothing and do not cut the slice short.
-    Rig rig;
-    for (int i = 0; i < 10; ++i) ASSERT_TRUE(rig.link.RxRing().Push(5));
-    XmodemWatch watch;
-    EXPECT_EQ(PumpReceive(rig.term, watch, TickCount(), 1000), 10);
-    EXPECT_EQ(rig.Sent(), std::string(10, '\x06'));
 }
 
 // Bytes that reach the pump in bursts take the run-at-a-time path for text; whatever mix of
@@ -69,6 +80,8 @@ TEST(ReceivePumpTest, BurstsEndAsByteByByteFeeding) {
         "\t",
         "\x07",
         "\x05",
+        ESC "[6n",
+        "\x10?\r",
         ESC "[31m",
         ESC "[7;44m",
         ESC "[1;4m",
@@ -103,10 +116,20 @@ TEST(ReceivePumpTest, BurstsEndAsByteByByteFeeding) {
             rig->hooks.logActive = logging;
             rig->term.SetRxBacklog(backlog);
         }
-        // Both sides get the stream in the same pieces and send their replies out after each
-        // (a reply waits while earlier ones are still queued).
+        // The main tick's way: the session's tick call, which retries held replies first.
+        Session ticked;
+        {
+            ScreenFont font;
+            font.Font.setFamily("DejaVu Sans Mono");
+            font.Font.setPixelSize(16);
+            ticked.Term.ApplyLayout(font, cols, rows);
+            ticked.Term.ResetTerminal();
+            ticked.SerialLink.SetLinkState(LinkOnline);
+        }
+        // The sides get the stream in the same pieces and a board that reads takes their
+        // replies as they are sent.
         XmodemWatch watch;
-        std::string sentSingle, sentBursts;
+        std::string sentSingle, sentBursts, sentTicked;
         for (size_t at = 0; at < stream.size();) {
             const std::string_view piece =
                 std::string_view(stream).substr(at, size_t(1 + rng() % 700));
@@ -114,8 +137,17 @@ TEST(ReceivePumpTest, BurstsEndAsByteByByteFeeding) {
             single.Feed(piece);
             sentSingle += single.Sent();
             for (char c : piece) ASSERT_TRUE(bursts.link.RxRing().Push(uint8_t(c)));
-            while (!bursts.link.RxRing().Empty()) PumpReceive(bursts.term, watch, TickCount());
-            sentBursts += bursts.Sent();
+            while (!bursts.link.RxRing().Empty() || bursts.link.ReplyHeld()) {
+                bursts.link.RetryHeldReplies();
+                PumpReceive(bursts.term, watch, TickCount());
+                sentBursts += bursts.Sent();
+            }
+            Link& tl = ticked.SerialLink;
+            for (char c : piece) ASSERT_TRUE(tl.RxRing().Push(uint8_t(c)));
+            while (!tl.RxRing().Empty() || ticked.ReplyHeld()) {
+                ticked.Tick(15, TickCount(), 1 << 30);
+                sentTicked += test::TakeSent(tl);
+            }
             // What the main tick looks at after each slice, and clears.
             Screen &a = TerminalAccess::ScreenOf(single.term),
                    &b = TerminalAccess::ScreenOf(bursts.term);
@@ -125,6 +157,13 @@ TEST(ReceivePumpTest, BurstsEndAsByteByByteFeeding) {
             b.ClearCursorMoved();
         }
         EXPECT_EQ(sentSingle, sentBursts);
+        EXPECT_EQ(sentSingle, sentTicked);
+        EXPECT_EQ(single.term.TextScreen().CopyText(), ticked.Term.TextScreen().CopyText());
+        // The tick sets the backlog mark from the ring's fill itself, and draws every cell here.
+        if (!backlog) {
+            EXPECT_TRUE(single.term.TextScreen().Layer().ToImage() ==
+                        ticked.Term.TextScreen().Layer().ToImage());
+        }
 
         const Screen &a = single.term.TextScreen(), &b = bursts.term.TextScreen();
         EXPECT_EQ(a.HistoryCount(), b.HistoryCount());

@@ -148,49 +148,52 @@ TEST_F(SessionTest, RepliesOnlyWhileConnectedAndNoPasteRuns) {
     }
 }
 
-// A board that does not read: TxRing stays too full for any reply. The replies of one tick
-// share one wait for room; the others are dropped at once, and the next tick may wait again.
-TEST_F(SessionTest, RepliesOfOneTickShareOneWaitForRoom) {
+// A board that does not read: the tick never waits. The receive stops at the reply that found
+// no room; that reply is dropped and counted after 200 ms without room, the next one behind it
+// then has as long, and once the board reads the answers flow again, in order.
+TEST_F(SessionTest, ABoardThatDoesNotReadHoldsTheReceiveNotTheTick) {
     int64_t clock = 0;
     linkHost.clock = &clock;
     link().SetLinkState(LinkOnline);
-    const std::string queued(255, 'k');
-    ASSERT_TRUE(link().QueueString(queued));
-    ASSERT_TRUE(link().QueueString(queued));
-    const std::string report = "\x1b[6n";
-    for (int tick = 0; tick < 2; ++tick) {
-        SCOPED_TRACE(tick);
-        linkHost.slept = 0;
-        Receive("ab" + report + "cd" + report + "\x05" + report + "ef");
-        // A long slice, so only the waits could end it early.
-        s.ReceiveStep(TickCount(), 60000);
-        EXPECT_TRUE(link().RxRing().Empty());
-        EXPECT_TRUE(s.ReplyWaited());
-        EXPECT_GT(linkHost.slept, 200);
-        EXPECT_LE(linkHost.slept, 220);
+    while (link().TxRing().Push('k')) {
     }
-    EXPECT_EQ(Sent(), queued + queued);
-    // Room again: replies go out at once, and nothing waited.
-    Receive(report + "\x05");
-    s.ReceiveStep(TickCount(), 60000);
-    EXPECT_FALSE(s.ReplyWaited());
-    EXPECT_EQ(Sent(), "\x1b[1;13R\x06");
-}
-
-// The one wait does not end the tick's slice: the bytes behind it are still taken in, their
-// replies dropped at once, so RxRing does not fill up behind a board that does not read.
-TEST_F(SessionTest, TheWaitForRoomDoesNotUseUpTheSlice) {
-    linkHost.realSleep = true;
-    link().SetLinkState(LinkOnline);
-    const std::string queued(255, 'k');
-    ASSERT_TRUE(link().QueueString(queued));
-    ASSERT_TRUE(link().QueueString(queued));
-    Receive("\x1b[6nabc\x1b[6ndef");
-    s.ReceiveStep(TickCount());
+    const std::string report = "\x1b[6n";
+    Receive("ab" + report + "cd" + report + "\x05" + "ef");
+    TickReport r = s.Tick(15, TickCount(), 60000);
+    EXPECT_EQ(r.Taken, 6);
+    EXPECT_TRUE(r.ReplyHeld);
+    EXPECT_EQ(PeekReceived(link()), "cd" + report + "\x05" + "ef");
+    for (int tick = 0; tick < 13; ++tick) {
+        clock += 15;
+        EXPECT_EQ(s.Tick(15, TickCount(), 60000).Taken, 0);
+    }
+    EXPECT_EQ(link().RepliesDropped(), 0);
+    clock += 15;  // 210 ms: the first report is dropped, the rest goes on to the next
+    r = s.Tick(15, TickCount(), 60000);
+    EXPECT_EQ(link().RepliesDropped(), 1);
+    EXPECT_EQ(r.Taken, 6);
+    EXPECT_EQ(PeekReceived(link()),
+              "\x05"
+              "ef");
+    EXPECT_EQ(linkHost.sleeps, 0);
+    // The board reads: the held report goes, then the ACK, then the text.
+    EXPECT_EQ(Sent(), std::string(size_t(TxRingSize - 1), 'k'));
+    s.Tick(15, TickCount(), 60000);
+    EXPECT_EQ(Sent(), "\x1b[1;5R\x06");
     EXPECT_EQ(RxLeft(), "");
     EXPECT_EQ(scr().LastChar(), 'f');
-    EXPECT_GE(linkHost.sleeps, 1);
-    EXPECT_LE(linkHost.sleeps, 11);  // one wait of about 200 ms
+}
+
+// The tick reports the status facts as they stood before its receive.
+TEST_F(SessionTest, TheTickReportsTheFactsFromBeforeItsReceive) {
+    link().SetLinkState(LinkOnline);
+    Receive("xyz");
+    const TickReport r = s.Tick(15, TickCount());
+    EXPECT_EQ(r.Taken, 3);
+    EXPECT_EQ(r.Before.LastChar, 0);
+    EXPECT_EQ(r.Before.CursorCol, 1);
+    EXPECT_EQ(s.Facts().LastChar, 'z');
+    EXPECT_EQ(s.Facts().CursorCol, 4);
 }
 
 TEST_F(SessionTest, ResetEndsPasteAndLogging) {
