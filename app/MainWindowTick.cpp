@@ -56,9 +56,10 @@ void TForm1::ScheduleNextTick() {
     tickIdle_ = true;
     // Once on the grid the timer stays there: starting it again would lose the place Qt gave
     // it. A run well off a line (a busy loop, a timer restarted after a relayout) plans anew.
-    const IdleTickPlan plan = PlanIdleTick(TickCount());
+    const int64_t grid = Station->LinkState() == LinkOnline ? IdleTickMs : OfflineIdleTickMs;
+    const IdleTickPlan plan = PlanIdleTick(TickCount(), grid);
     if (plan.OnGrid && Timer1->isActive() && Timer1->timerType() == Qt::CoarseTimer &&
-        Timer1->interval() == IdleTickMs)
+        Timer1->interval() == grid)
         return;
     Timer1->setTimerType(plan.OnGrid ? Qt::CoarseTimer : Qt::PreciseTimer);
     Timer1->start(int(plan.Delay));

@@ -36,15 +36,21 @@ inline constexpr int64_t IdleTickMs = 100;
 /// 300 ms timers, which Qt puts on those lines too.
 inline constexpr int64_t IdleTickSlackMs = 3;
 
+/// Offline nothing in the status row changes by itself (no ages, no modem lines, no stall
+/// mark while the serial thread waits for a port): only the cursor blink, whose phases turn on
+/// every 250 ms of the tick count, so the idle tick runs on those.
+inline constexpr int64_t OfflineIdleTickMs = 250;
+
 struct IdleTickPlan {
     /// Milliseconds until the next run.
     int64_t Delay;
-    /// True: a repeating coarse timer of IdleTickMs that Qt keeps on the grid. False: one
-    /// precise wait that ends just after the next line, where the plan is made again.
+    /// True: a repeating coarse timer of the grid's interval that Qt keeps on the grid. False:
+    /// one precise wait that ends just after the next line, where the plan is made again.
     bool OnGrid;
 };
-/// The idle tick's next run, from `now`.
-IdleTickPlan PlanIdleTick(int64_t now);
+/// The idle tick's next run, from `now`, on a grid of `gridMs` (IdleTickMs or
+/// OfflineIdleTickMs).
+IdleTickPlan PlanIdleTick(int64_t now, int64_t gridMs = IdleTickMs);
 
 /// Last byte, cursor and last key: "1B row=03 col=12 key=0D"; a key of FF (CR LF sent by
 /// Alt+Enter) shows as a backslash and n.

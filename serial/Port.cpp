@@ -171,6 +171,8 @@ bool OpenPort(Link& link, const std::string& name, int32_t baud, int32_t dataBit
     link.SetLastRxTime(now);
     link.SetLastTxTime(now);
     link.SetConnectTime(now);
+    // The serial thread waited for this without passes; it starts them now.
+    link.SetThreadPassTime(now);
 
     const std::string line = LineSettingsText(dataBits, parity, stopBits);
     link.SetPort({name, rate, line});
@@ -201,7 +203,9 @@ void ClosePort(Link& link) {
 
 bool Connect(Link& link, DialogSelection& selection, bool fromMenu,
              const std::function<bool(DialogSelection&)>& askDialog) {
-    if (ElapsedMs(link.ThreadPassTime()) > 300) {
+    // A serial thread that has not come round for 300 ms while inside a device call hangs
+    // there (a thread waiting for a port to open has no passes to make).
+    if (link.DeviceCall() != DeviceCallNone && ElapsedMs(link.ThreadPassTime()) > 300) {
         link.SetPendingError(ErrorSerialBusy, {},
                              {link.DeviceCall(), link.InRead(), link.InWrite(), 0});
         return false;

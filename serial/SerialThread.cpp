@@ -173,10 +173,15 @@ void TSerialThread::Pass() {
     } else if (online && !(portWoke_ && !moved_)) {
         portWoke_ =
             WaitForWork(link_.PortHandle(std::memory_order_relaxed), writeRefused_, longest);
+    } else if (online) {
+        // The port woke us and then had nothing to move: a device that keeps saying "ready"
+        // with nothing to read is looked at again after 10 ms, not spun on.
+        WaitForWork(-1, false, std::min<int64_t>(10, longest));
+        portWoke_ = false;
     } else {
-        // Offline, or the port woke us and then had nothing to move: a device that keeps
-        // saying "ready" with nothing to read is looked at again after 10 ms, not spun on.
-        WaitForWork(-1, false, online ? std::min<int64_t>(10, longest) : longest);
+        // Offline there is nothing to look after until a port opens, a pause or a stop wakes
+        // us: no pass time to keep fresh (only a thread inside a device call can stall).
+        WaitForWork(-1, false, HandshakeWaiting() ? 0 : -1);
         portWoke_ = false;
     }
     CountDownPause();

@@ -30,7 +30,8 @@ class TSerialThread {
     static constexpr int32_t ChunkSize = 250;
     /// Reading and writing each get this long per pass.
     static constexpr int64_t PhaseBudgetMs = 10;
-    /// The longest wait in any state, so ThreadPassTime never looks stalled.
+    /// The longest wait while a port is open, so ThreadPassTime never looks stalled (offline
+    /// the thread waits until it is woken).
     static constexpr int64_t LongestWaitMs = 100;
 
     /// What ended a wait between passes; one wait may count under several.

@@ -171,7 +171,11 @@ TickReport Session::Tick(int32_t elapsedMs, int64_t startTick, int64_t sliceMs) 
 
 bool Session::SerialStalled() const {
     // Without a serial thread there is nothing that could stall.
-    return SerialLink.SerialThreadRunning() && ElapsedMs(SerialLink.ThreadPassTime()) > 300;
+    // Offline the thread waits for a port without passes; it stalls only inside a device call.
+    return SerialLink.SerialThreadRunning() &&
+           (SerialLink.LinkState(std::memory_order_acquire) == LinkOnline ||
+            SerialLink.DeviceCall(std::memory_order_relaxed) != DeviceCallNone) &&
+           ElapsedMs(SerialLink.ThreadPassTime()) > 300;
 }
 
 void Session::PrimeTimes(int64_t now) {

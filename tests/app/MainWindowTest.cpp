@@ -448,7 +448,7 @@ TEST_F(MainWindowTest, IdleTickSlowsDownAndArrivingBytesRunItsReceiveAtOnce) {
     for (int i = 0; i < 4; ++i) RunTick();  // settled: no frame for a while, nothing waiting
     ASSERT_TRUE(form.TickIdle());
     EXPECT_GT(form.Timer1->interval(), 0);
-    EXPECT_LE(form.Timer1->interval(), 100);
+    EXPECT_LE(form.Timer1->interval(), OfflineIdleTickMs);  // offline: on the blink's phases
 
     // A byte from the board, as the serial thread hands it over: the notice wakes the window
     // and the byte is on the screen without a regular run.

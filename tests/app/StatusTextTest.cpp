@@ -87,4 +87,14 @@ TEST(StatusText, IdleTickRunsOnTheTenthsOfTheTickCount) {
         EXPECT_EQ(plan.Delay, c.delay) << c.now;
         EXPECT_EQ(plan.OnGrid, c.onGrid) << c.now;
     }
+    // Offline the grid is the blink's: its phases turn on every 250 ms.
+    const struct {
+        int64_t now, delay;
+        bool onGrid;
+    } offline[] = {{1000, 250, true}, {1252, 250, true}, {1100, 150, false}, {1499, 1, false}};
+    for (const auto& c : offline) {
+        const IdleTickPlan plan = PlanIdleTick(c.now, OfflineIdleTickMs);
+        EXPECT_EQ(plan.Delay, c.delay) << c.now;
+        EXPECT_EQ(plan.OnGrid, c.onGrid) << c.now;
+    }
 }

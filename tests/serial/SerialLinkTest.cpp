@@ -105,6 +105,23 @@ TEST_F(SerialLinkTest, QueuedBytesAndBoardBytesWakeTheWaitingThread) {
     EXPECT_GT(thread.Wakeups(Wake::Port), portBefore);
 }
 
+// Offline the thread sleeps until a port opens: no timed wake-ups, and a connect after a long
+// quiet spell is not taken for a hung thread; the port's arrival wakes it.
+TEST_F(SerialLinkTest, OfflineTheThreadSleepsUntilAPortOpens) {
+    using Wake = TSerialThread::Wake;
+    SleepMs(50);
+    const int64_t timeouts = thread.Wakeups(Wake::Timeout);
+    SleepMs(450);
+    EXPECT_EQ(thread.Wakeups(Wake::Timeout), timeouts);
+    PtyBoard board;
+    DialogSelection selection;
+    link->SetLastPort({board.path, 115200, "8-N-1"});
+    ASSERT_TRUE(Connect(*link, selection, false, [](DialogSelection&) { return true; }));
+    EXPECT_EQ(link->PendingErrorNumber(), ErrorNone);
+    board.Send("up");
+    ASSERT_TRUE(WaitFor([&] { return link->RxRing().Used() == 2; }));
+}
+
 TEST_F(SerialLinkTest, HandshakesAndStopWakeTheWaitingThread) {
     using Wake = TSerialThread::Wake;
     PtyBoard board;
