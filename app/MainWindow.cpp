@@ -66,7 +66,7 @@ bool TForm1::OpacitySupported() {
 
 void TForm1::FormCreate() {
     Terminal& term = Sess->Term;
-    Screen& scr = term.screen;
+    const Screen& scr = term.TextScreen();
 
     setObjectName("Form1");
     setWindowTitle("Plotwyn64");
@@ -176,10 +176,7 @@ void TForm1::FormCreate() {
     CentreOnWorkArea();
 
     // Blank screen, red ink, hidden graphics layer, cursor home.
-    scr.ClearArea(1, 1, scr.Columns(), scr.Rows());
-    term.gfxLayer.GfxInk(255, 0, 0, 1);
-    term.gfxLayer.ClearLayer();
-    scr.SetCursor(1, 1);
+    term.BlankScreen();
     Panel1->UpdateChanged();
 
     if (OpacitySupported()) {
@@ -235,7 +232,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::PlaceFrameAndLayers() {
-    const Screen& scr = Sess->Term.screen;
+    const Screen& scr = Sess->Term.TextScreen();
     const int w = scr.Layer().Width();
     const int h = scr.Layer().Height();
     Shape1->setGeometry(0, StatusRowHeight + 4, w + 8, h + 8);
@@ -265,14 +262,9 @@ int64_t TForm1::WidgetUpdates() const {
 void TForm1::ApplicationActivate() {
     if (firstActivation_) {
         firstActivation_ = false;
-        Screen& scr = Sess->Term.screen;
         Panel2->hide();
         Memo1->stackUnder(Panel2);
-        scr.Layer().DrawText(0, scr.CellHeight(),
-                             QStringLiteral("  press Alt-M to view command menu..."), StyleItalic,
-                             PaletteToRgb(scr.Palette()[size_t(scr.TextFg() & 15)]),
-                             PaletteToRgb(scr.Palette()[size_t(scr.TextBg() & 15)]));
-        scr.SetCursor(1, 4);
+        Sess->Term.ShowStartHint(QStringLiteral("  press Alt-M to view command menu..."));
 
         const int64_t now = TickCount();
         Sess->PrimeTimes(now);
@@ -301,8 +293,9 @@ void TForm1::ApplicationIdle() {
     // What an event just did (a key echoed offline, a hot key, a countdown started) is shown
     // and counted at the tick's own pace, not the idle one. Received bytes have their notice.
     if (!tickIdle_) return;
-    const Screen& scr = Sess->Term.screen;
-    if (scr.Layer().HasDirty() || Sess->Term.gfxLayer.HasDirty() || scr.CursorMoved() || TickBusy())
+    const Screen& scr = Sess->Term.TextScreen();
+    if (scr.Layer().HasDirty() || Sess->Term.Graphics().HasDirty() || scr.CursorMoved() ||
+        TickBusy())
         LeaveIdlePace();
 }
 

@@ -35,8 +35,9 @@ GridMax TForm1::GridMaxForWindow() const {
     if (WorkAreaSize) work = WorkAreaSize();
     // The window manager's frame: how far the outer corner lies above and left of the client.
     const QPoint outer = mapFromGlobal(frameGeometry().topLeft());
-    return GridMaxFor(work, -outer.x(), -outer.y(), size(),
-                      QSize(Sess->Term.screen.Layer().Width(), Sess->Term.screen.Layer().Height()));
+    return GridMaxFor(
+        work, -outer.x(), -outer.y(), size(),
+        QSize(Sess->Term.TextScreen().Layer().Width(), Sess->Term.TextScreen().Layer().Height()));
 }
 
 void TForm1::MenuItem5ABClick(const QObject* sender) {
@@ -76,7 +77,7 @@ void TForm1::MenuItem5ABClick(const QObject* sender) {
 void TForm1::MenuItem8Click() {
     WaitEnterUp();
     const PaletteTable ResetColours = DefaultPalette;
-    PaletteTable EditColours = Sess->Term.screen.Palette();
+    PaletteTable EditColours = Sess->Term.TextScreen().Palette();
     // The editor shows the colours as the files hold them, without the black/white swap.
     if (Sess->Config.SwapBlackWhite) InvertBlackWhite(EditColours);
     int result;
@@ -86,7 +87,7 @@ void TForm1::MenuItem8Click() {
     }
     if (result != QDialog::Accepted) return;
     if (Sess->Config.SwapBlackWhite) InvertBlackWhite(EditColours);
-    Sess->Term.screen.SetPalette(EditColours);
+    Sess->Term.SetPalette(EditColours);
     // The frame takes the new colour 0; text already on the screen keeps its colours.
     QPalette pal = Shape1->palette();
     pal.setColor(QPalette::Window, QColor::fromRgb(PaletteToRgb(EditColours[0])));
@@ -95,7 +96,7 @@ void TForm1::MenuItem8Click() {
 }
 
 void TForm1::FillLayoutChoices() {
-    const Screen& scr = Sess->Term.screen;
+    const Screen& scr = Sess->Term.TextScreen();
     const ScreenFont& font = Sess->CurrentFont;
     const FontUnits units = UnitsOf(font.Font);
     FontChoice.FontName = font.Font.family();
@@ -117,7 +118,7 @@ void TForm1::FillLayoutChoices() {
 
 void TForm1::RelayoutScreen() {
     Terminal& term = Sess->Term;
-    Screen& scr = term.screen;
+    const Screen& scr = term.TextScreen();
     ScreenFont& font = Sess->CurrentFont;
     const int32_t columns = std::clamp(SizeChoice.Columns, 1, MaxColumns);
     const int32_t rows = std::clamp(SizeChoice.Rows, 1, MaxRows);

@@ -110,7 +110,7 @@ void TForm1::BuildMenu() {
 
     // Checks as the settings left them.
     MenuItem6Items[std::clamp(Sess->Config.FontColour(), 1, 8) - 1]->setChecked(true);
-    MenuItem7Items[std::clamp(Sess->Term.screen.DimMode(), 0, 2)]->setChecked(true);
+    MenuItem7Items[std::clamp(Sess->Term.TextScreen().DimMode(), 0, 2)]->setChecked(true);
     MenuItem10Items[0]->setChecked(true);
 
     connect(PopupMenu1, &QMenu::aboutToShow, this, &TForm1::PopupMenu1Popup);
@@ -154,7 +154,7 @@ void TForm1::PopupMenu1Popup() {
     MenuState state;
     state.LinkState = Station->LinkState();
     state.LogActive = Sess->Log.LogActive;
-    state.PasteRunning = Sess->Paste.PastePos != 0;
+    state.PasteRunning = Sess->Paste.PastePos() != 0;
     state.DiagMode = int32_t(Station->DiagMode());
     const MenuRules r = PopupMenuRules(state);
     MenuItem1A->setVisible(r.ConnectVisible);
@@ -198,7 +198,7 @@ void TForm1::MenuReconnectClick() {
 
 void TForm1::MenuItem3Click() {
     WaitEnterUp();
-    const Screen& scr = Sess->Term.screen;
+    const Screen& scr = Sess->Term.TextScreen();
     Memo1->setGeometry(0, 0, scr.CellWidth() * scr.Columns(), scr.CellHeight() * scr.Rows());
     QFont font = VTcursor->font();
     font.setBold(false);
@@ -350,10 +350,10 @@ void TForm1::MenuItem6MultiClick(const QObject* sender) {
     const int i = IndexOf(MenuItem6Items, sender);
     if (i < 0) return;
     MenuItem6Items[i]->setChecked(true);
-    Screen& scr = Sess->Term.screen;
-    if (ChooseFontColour(i + 1, scr, Sess->Config.SwapBlackWhite)) {
+    if (ChooseFontColour(i + 1, Sess->Term, Sess->Config.SwapBlackWhite)) {
         QPalette pal = Shape1->palette();
-        pal.setColor(QPalette::Window, QColor::fromRgb(PaletteToRgb(scr.Palette()[0])));
+        pal.setColor(QPalette::Window,
+                     QColor::fromRgb(PaletteToRgb(Sess->Term.TextScreen().Palette()[0])));
         Shape1->setPalette(pal);
         Panel1->update();
     }
@@ -363,18 +363,17 @@ void TForm1::MenuItem7MultiClick(const QObject* sender) {
     const int i = IndexOf(MenuItem7Items, sender);
     if (i < 0) return;
     MenuItem7Items[i]->setChecked(true);
-    Sess->Term.screen.SetDimMode(i);
+    Sess->Term.SetDimMode(i);
 }
 
 void TForm1::MenuItem9MultiClick(const QObject* sender) {
     Terminal& term = Sess->Term;
-    Screen& scr = term.screen;
     switch (IndexOf(MenuItem9Items, sender)) {
         case 0:
-            term.gfxLayer.ClearLayer();
+            term.ClearGraphics();
             break;
         case 1:
-            scr.ClearArea(1, 1, scr.Columns(), scr.Rows());
+            term.ClearText();
             break;
         case 2:
             // Every received byte not yet shown is dropped; the main tick is the only reader.
@@ -479,8 +478,8 @@ void TForm1::FillInfo(InfoFacts& facts) {
     facts.FontName = VTcursor->font().family().toStdString();
     facts.FontHeight = units.Height;
     facts.FontSize = units.Size;
-    facts.PasteStartTime = Sess->Paste.PasteStartTime;
-    facts.PasteLastTime = Sess->Paste.PasteLastTime;
+    facts.PasteStartTime = Sess->Paste.PasteStartTime();
+    facts.PasteLastTime = Sess->Paste.PasteLastTime();
 }
 
 // --- Mouse.

@@ -41,7 +41,7 @@ void TForm1::LeaveIdlePace() {
 
 bool TForm1::TickBusy() const {
     return Tick.FadeIn || Panel2->Tag != 0 || Sess->Paste.Running() || Sess->ScrollOff ||
-           Sess->Watch.XmodemWindow != 0 || Sess->TransferRequested() || Sess->ReplyHeld();
+           Sess->Watch.XmodemWindow() != 0 || Sess->TransferRequested() || Sess->ReplyHeld();
 }
 
 void TForm1::ScheduleNextTick() {
@@ -113,7 +113,7 @@ void TForm1::FadeInStep(int interval) {
 }
 
 void TForm1::CursorStep(bool stalled) {
-    Screen& scr = Sess->Term.screen;
+    const Screen& scr = Sess->Term.TextScreen();
     // The cursor shows the letter case that typing gives.
     const QColor cursorColour = (CapsLockOn() != ShiftDown()) ? ClLime : ClRed;
     if (VTcursor->palette().color(QPalette::Window) != cursorColour) {
@@ -127,9 +127,9 @@ void TForm1::CursorStep(bool stalled) {
     const int phase = int((TickCount() / 250) % 4);
     if (phase == Tick.LastBlinkPhase && !scr.CursorMoved()) return;
     if (StatusRow::SetShown(VTcursor, (phase < 2 || scr.CursorMoved()) && scr.CursorEnabled() &&
-                                          Sess->Paste.PastePos == 0))
+                                          Sess->Paste.PastePos() == 0))
         ++widgetUpdates_;
-    scr.ClearCursorMoved();
+    Sess->Term.ClearCursorMoved();
     if (phase != Tick.LastBlinkPhase) FlushStdin();
     Tick.LastBlinkPhase = phase;
     const bool busy = stalled || Sess->TransferRequested();
@@ -189,7 +189,7 @@ void TForm1::InactivePictureStep() {
 }
 
 void TForm1::PlaceCursorBlock() {
-    const Screen& scr = Sess->Term.screen;
+    const Screen& scr = Sess->Term.TextScreen();
     // A cursor waiting to wrap past the last column shows on the last column.
     const QPoint cursorPos((std::clamp(scr.CursorCol(), 1, scr.Columns()) - 1) * scr.CellWidth(),
                            (std::clamp(scr.CursorRow(), 1, scr.Rows()) - 1) * scr.CellHeight());

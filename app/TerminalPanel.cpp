@@ -21,9 +21,9 @@ LayerImage::LayerImage(Terminal& term, Kind kind, QWidget* parent)
 void LayerImage::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     if (kind_ == Kind::Text)
-        term_.screen.Layer().Paint(p, QPoint(0, 0), event->region());
+        term_.TextScreen().Layer().Paint(p, QPoint(0, 0), event->region());
     else
-        term_.gfxLayer.Paint(p, QPoint(0, 0), event->rect());
+        term_.Graphics().Paint(p, QPoint(0, 0), event->rect());
 }
 
 PictureImage::PictureImage(const QPixmap& picture, QWidget* parent)
@@ -45,26 +45,26 @@ TerminalPanel::TerminalPanel(Terminal& term, QWidget* parent) : QWidget(parent),
     Image1->setObjectName("Image1");
     Image2 = new LayerImage(term_, LayerImage::Kind::Graphics, this);
     Image2->setObjectName("Image2");
-    Image2->setVisible(term_.gfxLayer.Visible);
+    Image2->setVisible(term_.Graphics().Visible);
     FitToLayers();
 }
 
 void TerminalPanel::FitToLayers() {
-    const QSize textSize(term_.screen.Layer().Width(), term_.screen.Layer().Height());
+    const QSize textSize(term_.TextScreen().Layer().Width(), term_.TextScreen().Layer().Height());
     Image1->setGeometry(QRect(QPoint(0, 0), textSize));
-    Image2->setGeometry(0, 0, term_.gfxLayer.GfxWidth(), term_.gfxLayer.GfxHeight());
+    Image2->setGeometry(0, 0, term_.Graphics().GfxWidth(), term_.Graphics().GfxHeight());
     resize(textSize);
 }
 
 bool TerminalPanel::FrameDue() const {
     // The last frame's pace holds until a frame shows fewer lines gone by, so the tick before
     // this one's bytes arrive (the status row's turn) agrees with the tick after.
-    const bool fast = lastFrameFast_ || term_.screen.Layer().ScrolledScreenful();
+    const bool fast = lastFrameFast_ || term_.TextScreen().Layer().ScrolledScreenful();
     return sinceShown_ >= (fast ? 2 : 1);
 }
 
 bool TerminalPanel::TickUpdate(bool now) {
-    const bool changed = term_.screen.Layer().HasDirty() || term_.gfxLayer.HasDirty();
+    const bool changed = term_.TextScreen().Layer().HasDirty() || term_.Graphics().HasDirty();
     const bool due = now || FrameDue();
     // Counting every tick since the last frame, not only those that changed something, keeps
     // the rhythm under a flood whose bytes miss a tick now and then (the serial thread's
@@ -78,12 +78,13 @@ bool TerminalPanel::TickUpdate(bool now) {
 }
 
 void TerminalPanel::UpdateChanged() {
-    lastFrameFast_ = term_.screen.Layer().ScrolledScreenful();
-    const QRegion text = term_.screen.Layer().TakeDirty();
-    const QRect gfx = term_.gfxLayer.TakeDirty();
-    if (Image2->isHidden() == term_.gfxLayer.Visible) Image2->setVisible(term_.gfxLayer.Visible);
+    lastFrameFast_ = term_.TextScreen().Layer().ScrolledScreenful();
+    const QRegion text = term_.TakeTextDirty();
+    const QRect gfx = term_.TakeGraphicsDirty();
+    if (Image2->isHidden() == term_.Graphics().Visible)
+        Image2->setVisible(term_.Graphics().Visible);
     if (!text.isEmpty()) Image1->update(text);
-    if (!gfx.isEmpty() && term_.gfxLayer.Visible) Image2->update(gfx);
+    if (!gfx.isEmpty() && term_.Graphics().Visible) Image2->update(gfx);
 }
 
 }  // namespace plotwyn

@@ -137,7 +137,7 @@ TickFigures DriveTicks(Terminal& term, Finished finished) {
     for (;;) {
         nextTick += 15;
         SleepMs(nextTick - TickCount());
-        f.maxFill = std::max(f.maxFill, term.link.RxRing().Used());
+        f.maxFill = std::max(f.maxFill, term.ReplyLink().RxRing().Used());
         const int64_t start = TickCount();
         if (lastStart != 0) f.longestGapMs = std::max(f.longestGapMs, start - lastStart);
         lastStart = start;

@@ -75,11 +75,12 @@ void BM_Gfx(benchmark::State& state, Stream kind) {
     ScreenFont font;  // "Monospace" 16 px
     term.ApplyLayout(font, cols, rows);
     term.ResetTerminal();
-    const std::string bytes = MakeStream(kind, term.gfxLayer.GfxWidth(), term.gfxLayer.GfxHeight());
+    const std::string bytes =
+        MakeStream(kind, term.Graphics().GfxWidth(), term.Graphics().GfxHeight());
     for (auto _ : state) {
         for (char c : bytes) term.FeedByte(uint8_t(c));
-        term.gfxLayer.TakeDirty();
-        term.screen.Layer().TakeDirty();
+        term.TakeGraphicsDirty();
+        term.TakeTextDirty();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
     // Multiples of the fastest line rate, 400,000 bytes/s.
@@ -118,11 +119,12 @@ void BM_PaintPanel(benchmark::State& state) {
                                    : "\x10"
                                      "CLEAR 0,0,5000,5000\r";
     for (char c : cmds) term.FeedByte(uint8_t(c));
-    QImage panel(term.screen.Layer().Width(), term.screen.Layer().Height(), QImage::Format_RGB32);
+    QImage panel(term.TextScreen().Layer().Width(), term.TextScreen().Layer().Height(),
+                 QImage::Format_RGB32);
     for (auto _ : state) {
         QPainter p(&panel);
-        term.screen.Layer().Paint(p, QPoint(0, 0), panel.rect());
-        term.gfxLayer.Paint(p, QPoint(0, 0), panel.rect());
+        term.TextScreen().Layer().Paint(p, QPoint(0, 0), panel.rect());
+        term.Graphics().Paint(p, QPoint(0, 0), panel.rect());
     }
     state.SetLabel(drawn ? "graphics drawn" : "graphics empty");
 }

@@ -161,12 +161,12 @@ void RunWorkload(benchmark::State& state, int cols, int rows,
         for (char c : bytes) {
             term.FeedByte(uint8_t(c));
             if (++sinceRepaint == repaintBytes) {
-                term.screen.Layer().Flush();
+                term.TextScreen().Layer().Flush();
                 sinceRepaint = 0;
             }
         }
-        term.screen.Layer().Flush();
-        benchmark::DoNotOptimize(term.screen.CursorCol());
+        term.TextScreen().Layer().Flush();
+        benchmark::DoNotOptimize(term.TextScreen().CursorCol());
     }
     const auto total = int64_t(state.iterations()) * int64_t(bytes.size());
     state.SetBytesProcessed(total);
@@ -191,9 +191,9 @@ void RunThroughPump(benchmark::State& state, int cols, int rows,
             const auto n = int32_t(std::min(kRepaintBytes, bytes.size() - at));
             link.RxRing().PushSome(reinterpret_cast<const uint8_t*>(bytes.data() + at), n);
             plotwyn::PumpReceive(term, watch, plotwyn::TickCount(), 30);
-            term.screen.Layer().Flush();
+            term.TextScreen().Layer().Flush();
         }
-        benchmark::DoNotOptimize(term.screen.CursorCol());
+        benchmark::DoNotOptimize(term.TextScreen().CursorCol());
     }
     const auto total = int64_t(state.iterations()) * int64_t(bytes.size());
     state.SetBytesProcessed(total);

@@ -111,8 +111,7 @@ void BM_XmodemOverPty(benchmark::State& state) {
             state.SkipWithError("no pseudo-terminal");
             return;
         }
-        bool cancel = false;
-        XmodemEngine engine(link, cancel, &files);
+        XmodemEngine engine(link, &files);
         std::atomic<bool> stop{false};
         std::thread board = sending ? std::thread(BoardReceiver, std::ref(line), std::ref(stop))
                                     : std::thread(BoardSender, std::ref(line), std::cref(boardData),
@@ -295,7 +294,7 @@ void BM_PasteMegabyte(benchmark::State& state) {
         link.SetHost(&host);
         link.SetLinkState(LinkOnline);
         link.SetPort({{}, 115200});
-        PasteEngine paste(link, lastEsc);
+        PasteEngine paste(link);
         std::string text;
         ReadTextLines(file.string(), text);
         paste.StartPaste(std::move(text));
@@ -305,7 +304,7 @@ void BM_PasteMegabyte(benchmark::State& state) {
             clock += interval;
             link.SetLastRxTime(clock - 1000);
             lastEsc = clock - 5000;
-            interval = paste.PastePump(interval);
+            interval = paste.PastePump(interval, lastEsc);
             while (link.TxRing().Pop(b)) ++bytes;
             ++events;
         }

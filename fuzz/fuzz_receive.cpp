@@ -13,6 +13,7 @@
 
 #include "link/Link.h"
 #include "terminal/Terminal.h"
+#include "terminal/TerminalAccess.h"
 
 namespace {
 
@@ -41,17 +42,17 @@ void Check(bool ok) {
 }
 
 void CheckInvariants(const plotwyn::Terminal& term, const plotwyn::Link& link, int cols, int rows) {
-    const plotwyn::Screen& s = term.screen;
+    const plotwyn::Screen& s = term.TextScreen();
     Check(s.Columns() == cols && s.Rows() == rows);
     Check(s.CursorRow() >= 1 && s.CursorRow() <= s.Rows());
     Check(s.CursorCol() >= 1 && s.CursorCol() <= s.Columns() + 8);
     Check(s.ScrollTop() >= 1 && s.ScrollTop() <= s.ScrollBottom() && s.ScrollBottom() <= s.Rows());
     Check(s.TextFg() >= 0 && s.TextFg() <= 15 && s.TextBg() >= 0 && s.TextBg() <= 15);
     Check(s.PendingBells() >= 0 && s.PendingBells() <= 16);
-    Check(term.esc.EscLength() >= 0 &&
-          term.esc.EscLength() < plotwyn::EscInterpreter::EscBufferSize);
-    Check(term.gfx.GfxLength() >= 0 &&
-          term.gfx.GfxLength() <= plotwyn::GfxInterpreter::GfxBufferSize);
+    Check(term.Esc().EscLength() >= 0 &&
+          term.Esc().EscLength() < plotwyn::EscInterpreter::EscBufferSize);
+    Check(term.Gfx().GfxLength() >= 0 &&
+          term.Gfx().GfxLength() <= plotwyn::GfxInterpreter::GfxBufferSize);
     Check(RingConsistent(link.RxRing()) && RingConsistent(link.TxRing()));
 }
 
@@ -102,10 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fixture->hooks.pasteRunning = false;
     link.SetLinkState(plotwyn::LinkOffline);
     term.ResetTerminal();
-    term.esc.ResetParser();
-    term.gfx.ResetParser();
-    term.gfxLayer.PenX = term.gfxLayer.PenY = 0;
-    term.screen.BellQueue().store(0);
+    plotwyn::TerminalAccess::EscOf(term).ResetParser();
+    plotwyn::TerminalAccess::GfxOf(term).ResetParser();
+    plotwyn::TerminalAccess::GfxLayerOf(term).PenX =
+        plotwyn::TerminalAccess::GfxLayerOf(term).PenY = 0;
+    term.BellQueue().store(0);
     fixture->hooks.pasteRunning = flags & 4;
     const bool runs = flags & 16;
     fixture->hooks.logging = !runs;
@@ -124,15 +126,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         while ((n = link.TxRing().Peek(chunk, sizeof chunk)) > 0) link.TxRing().Advance(n);
         CheckInvariants(term, link, cols, rows);
         // The bell thread takes requests too.
-        if (term.screen.BellQueue().load() > 0 && (i & 7) == 0)
-            term.screen.BellQueue().fetch_sub(1);
+        if (term.BellQueue().load() > 0 && (i & 7) == 0) term.BellQueue().fetch_sub(1);
     }
     // Draw what was written; the whole picture only now and then, as copying it dominates.
-    term.screen.Layer().Flush();
+    term.TextScreen().Layer().Flush();
     if (flags & 8) {
         const QImage picture = term.Compose();
-        Check(picture.width() == term.screen.Layer().Width() &&
-              picture.height() == term.screen.Layer().Height());
+        Check(picture.width() == term.TextScreen().Layer().Width() &&
+              picture.height() == term.TextScreen().Layer().Height());
     }
     return 0;
 }

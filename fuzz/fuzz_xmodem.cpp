@@ -33,7 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
 
     static Link* link = new Link;
-    bool cancel = false;
     link->RxFlush();
     link->TxRing().ReadIndex.store(link->TxRing().WriteIndex.load());
     link->SetLinkState(LinkOnline);
@@ -47,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             return std::nullopt;
         }
     } host;
-    XmodemEngine engine(*link, cancel, &host);
+    XmodemEngine engine(*link, &host);
     // Time is virtual; the terminal's answers go nowhere; the board's bytes come in pieces.
     struct Board final : LinkHost {
         int64_t Now() override { return clock; }
@@ -58,19 +57,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const size_t n = std::min(chunk, input.size() - fed);
             for (size_t i = 0; i < n; ++i) link.RxRing().Push(uint8_t(input[fed + i]));
             fed += n;
-            if (cancelAfter >= 0 && blocks >= cancelAfter) cancel = true;
+            if (cancelAfter >= 0 && blocks >= cancelAfter) engine.Cancel();
         }
-        Board(Link& l, std::string_view in, size_t c, int ca, const int64_t& b, bool& cn)
-            : link(l), input(in), chunk(c), cancelAfter(ca), blocks(b), cancel(cn) {}
+        Board(Link& l, std::string_view in, size_t c, int ca, const int64_t& b, XmodemEngine& e)
+            : link(l), input(in), chunk(c), cancelAfter(ca), blocks(b), engine(e) {}
         Link& link;
         std::string_view input;
         size_t chunk;
         int cancelAfter;
         const int64_t& blocks;
-        bool& cancel;
+        XmodemEngine& engine;
         int64_t clock = 0;
         size_t fed = 0;
-    } board(*link, input, chunk, cancelAfter, host.blocks, cancel);
+    } board(*link, input, chunk, cancelAfter, host.blocks, engine);
     link->SetHost(&board);
     const bool& asked = host.asked;
     engine.TransferTimeout = 3000;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "terminal/Screen.h"
+#include "terminal/Terminal.h"
 
 namespace plotwyn {
 
@@ -20,21 +20,21 @@ MenuRules PopupMenuRules(const MenuState& state) {
 }
 
 namespace {
-void SwapEnds(Screen& screen) {
+void SwapEnds(Terminal& term) {
     for (size_t i : {size_t(0), size_t(15)})
-        screen.SetPaletteEntry(i, 0xFFFFFFu - (screen.Palette()[i] & 0xFFFFFFu));
+        term.SetPaletteEntry(i, 0xFFFFFFu - (term.TextScreen().Palette()[i] & 0xFFFFFFu));
 }
 }  // namespace
 
-bool ChooseFontColour(int32_t code, Screen& screen, bool& swapBlackWhite) {
+bool ChooseFontColour(int32_t code, Terminal& term, bool& swapBlackWhite) {
     if (code < 1 || code > FontColourSwap) return false;
     if (swapBlackWhite) {
-        SwapEnds(screen);
+        SwapEnds(term);
         swapBlackWhite = false;
     }
-    screen.SetFontColour(std::min(code, 7));
+    term.SetFontColour(std::min(code, 7));
     if (code == FontColourSwap) {
-        SwapEnds(screen);
+        SwapEnds(term);
         swapBlackWhite = true;
     }
     return true;

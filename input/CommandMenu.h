@@ -3,7 +3,7 @@
 
 namespace plotwyn {
 
-class Screen;
+class Terminal;
 
 /// What the command menu looks at each time it opens.
 struct MenuState {
@@ -40,6 +40,6 @@ constexpr int32_t FontColourSwap = 8;
 /// Chooses the font colour `code` (1..8; anything else does nothing and returns false): undoes
 /// a black/white swap, sets the default and current foreground, and swaps again for code 8.
 /// Text already on the screen keeps its colours. Returns true when the code was taken.
-bool ChooseFontColour(int32_t code, Screen& screen, bool& swapBlackWhite);
+bool ChooseFontColour(int32_t code, Terminal& term, bool& swapBlackWhite);
 
 }  // namespace plotwyn

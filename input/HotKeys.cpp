@@ -95,12 +95,12 @@ void HotKeys::ChangeVolume(int delta) {
     state_.BellVolume.store(uint8_t(volume));
     host_->ShowVolumeBox(VolumeBoxText(volume));
     // One tone at the new loudness.
-    term_.screen.RingBellOnce();
+    term_.RingBellOnce();
 }
 
 void HotKeys::Run(HotKey command, std::string& s) {
-    Link& link = term_.link;
-    Screen& scr = term_.screen;
+    Link& link = term_.ReplyLink();
+    const Screen& scr = term_.TextScreen();
     const bool online = link.LinkState(std::memory_order_acquire) == LinkOnline;
     switch (command) {
         case HotKey::None:
@@ -115,10 +115,10 @@ void HotKeys::Run(HotKey command, std::string& s) {
             if (online) host_->SendBreak();
             break;
         case HotKey::ClearGraphics:
-            term_.gfxLayer.ClearLayer();
+            term_.ClearGraphics();
             break;
         case HotKey::ClearText:
-            scr.ClearArea(1, 1, scr.Columns(), scr.Rows());
+            term_.ClearText();
             break;
         case HotKey::Logging:
             host_->ToggleLogging();
@@ -133,10 +133,10 @@ void HotKeys::Run(HotKey command, std::string& s) {
             term_.ResetTerminal();
             break;
         case HotKey::CursorToggle:
-            scr.SetCursorEnabled(!scr.CursorEnabled());
+            term_.SetCursorEnabled(!scr.CursorEnabled());
             break;
         case HotKey::CancelPaste:
-            if (term_.hooks.PasteRunning()) term_.hooks.CancelPaste();
+            if (term_.Hooks().PasteRunning()) term_.Hooks().CancelPaste();
             break;
         case HotKey::VolumeDown:
             ChangeVolume(-5);
@@ -192,7 +192,7 @@ void HotKeys::Run(HotKey command, std::string& s) {
             break;
         }
         case HotKey::Bell:
-            term_.screen.RingBell();
+            term_.RingBell();
             break;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "link/Clock.h"
 #include "link/Link.h"
+#include "transfer/Xmodem.h"
 #include "transfer/XmodemWatch.h"
 #include "terminal/Terminal.h"
 
@@ -90,8 +91,8 @@ KeyData KeyData::FromQt(int key, Qt::KeyboardModifiers modifiers, const QString&
     return k;
 }
 
-Keyboard::Keyboard(Terminal& term, XmodemWatch& watch, InputHost* host)
-    : term_(term), watch_(watch), host_(host ? host : &noHost_) {}
+Keyboard::Keyboard(Terminal& term, XmodemWatch& watch, XmodemEngine& xmodem, InputHost* host)
+    : term_(term), watch_(watch), xmodem_(xmodem), host_(host ? host : &noHost_) {}
 
 std::string Keyboard::PressChars(const KeyData& key) {
     switch (key.Key) {
@@ -133,7 +134,7 @@ std::string Keyboard::PressChars(const KeyData& key) {
 }
 
 bool Keyboard::FormKeyDown(const KeyData& key) {
-    LastKeyTime = TickCount();
+    lastKeyTime_ = TickCount();
     if (host_->CopyViewVisible()) return false;
     const int vk = key.Vk();
     std::string s;
@@ -142,7 +143,7 @@ bool Keyboard::FormKeyDown(const KeyData& key) {
         switch (vk) {
             case Vk::Tab:
                 s = "\t";
-                LastKey = 9;
+                lastKey_ = 9;
                 break;
             case Vk::Prior:
                 s = "\x1b[5~";
@@ -173,7 +174,7 @@ bool Keyboard::FormKeyDown(const KeyData& key) {
                 break;
             case Vk::Delete:
                 s = "\x7f";
-                LastKey = 127;
+                lastKey_ = 127;
                 break;
             case Vk::F10:
             case Vk::Scroll:
@@ -185,20 +186,20 @@ bool Keyboard::FormKeyDown(const KeyData& key) {
     }
     if (key.Ctrl && vk == Vk::Return) {
         s = "\n";
-        LastKey = 10;
+        lastKey_ = 10;
     }
     if (key.Ctrl && vk == Vk::Key0) {
         s.assign(1, '\0');
-        LastKey = 0;
+        lastKey_ = 0;
     }
     // Alt results come last so they win when Ctrl is held as well.
     if (key.Alt && vk == Vk::Return) {
         s = "\r\n";
-        LastKey = 255;
+        lastKey_ = 255;
     }
     if (key.Alt && vk == Vk::Key0) {
         s.assign(1, '\0');
-        LastKey = 0;
+        lastKey_ = 0;
     }
     if (!s.empty()) swallow = true;
     if (key.Ctrl && vk == Vk::Space) swallow = true;
@@ -214,28 +215,28 @@ bool Keyboard::FormKeyDown(const KeyData& key) {
 
 void Keyboard::FormKeyPress(uint8_t ch) {
     if (host_->CopyViewVisible()) return;
-    LastKey = ch;
-    if (ch == 3) XmodemCancel = true;
-    if (term_.hooks.PasteRunning()) return;
-    Link& link = term_.link;
+    lastKey_ = ch;
+    if (ch == 3) xmodem_.Cancel();
+    if (term_.Hooks().PasteRunning()) return;
+    Link& link = term_.ReplyLink();
     if (link.LinkState(std::memory_order_acquire) == LinkOffline) {
         if (ch <= 6 || (ch >= 14 && ch <= 31)) {
             const char shown[5] = {'<', char('0' + ch / 10), char('0' + ch % 10), '>', 0};
-            term_.screen.PutString(shown);
+            term_.PutString(shown);
         } else {
-            term_.screen.PutChar(ch);
+            term_.PutChar(ch);
         }
         const int64_t now = TickCount();
         link.SetLastRxTime(now);
         link.SetLastTxTime(now);
         return;
     }
-    if (!watch_.XmodemRecvReq && !watch_.XmodemSendReq)
+    if (!watch_.XmodemRecvReq() && !watch_.XmodemSendReq())
         link.QueueInput(std::string_view(reinterpret_cast<const char*>(&ch), 1));
 }
 
 void Keyboard::FormKeyUp(const KeyData& key) {
-    LastKeyTime = TickCount();
+    lastKeyTime_ = TickCount();
     const int vk = key.Vk();
     if (host_->CopyViewVisible()) {
         if (vk == Vk::Return || vk == Vk::Escape) host_->CloseCopyView();
@@ -250,7 +251,7 @@ void Keyboard::FormKeyUp(const KeyData& key) {
         const int i = vk - Vk::F1;
         const char* code = key.Shift ? kShifted[i] : kPlain[i];
         if (code) s = std::string("\x1b[") + code + "~";
-        if (!key.Shift && (vk == Vk::F11 || vk == Vk::F12)) watch_.XmodemWindow = 250;
+        if (!key.Shift && (vk == Vk::F11 || vk == Vk::F12)) watch_.Open(250);
     }
     host_->RunHotKeys(key, s);
     SendStep(s, false);
@@ -267,23 +268,22 @@ void Keyboard::KeyReleaseEvent(const KeyData& key) {
 }
 
 void Keyboard::SendStep(std::string_view s, bool fromKeyDown) {
-    if (s.empty() || term_.hooks.PasteRunning()) return;
-    Link& link = term_.link;
+    if (s.empty() || term_.Hooks().PasteRunning()) return;
+    Link& link = term_.ReplyLink();
     if (link.LinkState(std::memory_order_acquire) == LinkOffline) {
-        Screen& screen = term_.screen;
         if (s[0] == '\x1b') {
             // Made visible: the ESC itself draws nothing, so the frame shows what was sent.
-            screen.PutString(" esc\"");
-            screen.PutString(s);
-            screen.PutString("\" ");
+            term_.PutString(" esc\"");
+            term_.PutString(s);
+            term_.PutString("\" ");
         } else if (fromKeyDown && s[0] == '\0') {
-            screen.PutString("<00>");
+            term_.PutString("<00>");
         } else {
-            screen.PutString(s);
+            term_.PutString(s);
         }
         return;
     }
-    if (!watch_.XmodemRecvReq && !watch_.XmodemSendReq) link.QueueInput(s);
+    if (!watch_.XmodemRecvReq() && !watch_.XmodemSendReq()) link.QueueInput(s);
 }
 
 }  // namespace plotwyn

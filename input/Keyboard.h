@@ -11,7 +11,8 @@
 namespace plotwyn {
 
 class Terminal;
-struct XmodemWatch;
+class XmodemEngine;
+class XmodemWatch;
 
 /// Virtual key codes the key tables and hot keys are written in.
 namespace Vk {
@@ -67,17 +68,18 @@ struct KeyData {
 /// User-interface thread only.
 class Keyboard {
   public:
-    /// Until a host is set, no copy view is shown and no hot key runs.
-    Keyboard(Terminal& term, XmodemWatch& watch, InputHost* host = nullptr);
+    /// Until a host is set, no copy view is shown and no hot key runs. A typed Ctrl+C
+    /// cancels the transfer `xmodem` runs.
+    Keyboard(Terminal& term, XmodemWatch& watch, XmodemEngine& xmodem, InputHost* host = nullptr);
     /// The copy view and the hot keys; null: none. The host must outlive the keyboard.
     void SetHost(InputHost* host) { host_ = host ? host : &noHost_; }
 
     /// Code of the last key sent, for the status row; 255 marks the CR LF of Alt+Enter.
-    uint8_t LastKey = 0;
+    uint8_t LastKey() const { return lastKey_; }
     /// Tick count of the last key-down or key-up event.
-    int64_t LastKeyTime = 0;
-    /// Set by a typed Ctrl+C; the XMODEM engine takes it.
-    bool XmodemCancel = false;
+    int64_t LastKeyTime() const { return lastKeyTime_; }
+    /// Sets the key time stamp to `now` (before the timers first run).
+    void PrimeTimes(int64_t now) { lastKeyTime_ = now; }
 
     /// Key-down handler: cursor, editing and a few modified keys. Returns true when the key
     /// is swallowed, so no key press follows.
@@ -101,6 +103,9 @@ class Keyboard {
 
     Terminal& term_;
     XmodemWatch& watch_;
+    XmodemEngine& xmodem_;
+    uint8_t lastKey_ = 0;
+    int64_t lastKeyTime_ = 0;
     InputHost noHost_;
     InputHost* host_;
 };

@@ -55,7 +55,7 @@ MouseReporter::MouseReporter(Terminal& term, XmodemWatch& watch, InputHost* host
 
 void MouseReporter::Locate(MouseSource source, std::string_view senderName, const char* what, int x,
                            int y) {
-    const Screen& scr = term_.screen;
+    const Screen& scr = term_.TextScreen();
     switch (source) {
         case MouseSource::Cursor:
             // A cursor waiting to wrap stands on the last column.
@@ -76,9 +76,9 @@ void MouseReporter::Locate(MouseSource source, std::string_view senderName, cons
 }
 
 bool MouseReporter::MaySend() const {
-    return !term_.hooks.PasteRunning() &&
-           term_.link.LinkState(std::memory_order_acquire) == LinkOnline && !watch_.XmodemRecvReq &&
-           !watch_.XmodemSendReq;
+    return !term_.Hooks().PasteRunning() &&
+           term_.ReplyLink().LinkState(std::memory_order_acquire) == LinkOnline &&
+           !watch_.XmodemRecvReq() && !watch_.XmodemSendReq();
 }
 
 void MouseReporter::Panel1MouseMove(MouseSource source, std::string_view senderName, int x, int y) {
@@ -99,23 +99,23 @@ void MouseReporter::Panel1MouseUp(MouseSource source, std::string_view senderNam
 
 void MouseReporter::Button(bool press, MouseSource source, std::string_view senderName,
                            Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y) {
-    const int32_t mode = term_.esc.MouseMode();
-    if (term_.link.LinkState(std::memory_order_acquire) != LinkOnline || mode <= 0 ||
-        button != Qt::LeftButton || term_.hooks.PasteRunning())
+    const int32_t mode = term_.Esc().MouseMode();
+    if (term_.ReplyLink().LinkState(std::memory_order_acquire) != LinkOnline || mode <= 0 ||
+        button != Qt::LeftButton || term_.Hooks().PasteRunning())
         return;
     Locate(source, senderName, press ? "down" : "up", x, y);
-    const Screen& scr = term_.screen;
+    const Screen& scr = term_.TextScreen();
     // A release outside the grid (a drag out of the window) reports nothing.
     if (MouseCol < 1 || MouseCol > scr.Columns() || MouseRow < 1 || MouseRow > scr.Rows()) return;
     const std::string report =
         MouseReport(mode, press, MouseModifierCode(modifiers), MouseCol, MouseRow);
-    if (!report.empty() && MaySend()) term_.link.QueueInput(report);
+    if (!report.empty() && MaySend()) term_.ReplyLink().QueueInput(report);
 }
 
 bool MouseReporter::FormMouseWheel(Qt::KeyboardModifiers modifiers, int wheelDelta) {
     if (host_->CopyViewVisible()) return false;
     const std::string_view keys = WheelKeys(wheelDelta, modifiers);
-    if (!keys.empty() && MaySend()) term_.link.QueueInput(keys);
+    if (!keys.empty() && MaySend()) term_.ReplyLink().QueueInput(keys);
     return true;
 }
 

@@ -9,7 +9,7 @@
 namespace plotwyn {
 
 class Terminal;
-struct XmodemWatch;
+class XmodemWatch;
 
 /// Tracking kinds and coordinate encodings in the mouse-mode word.
 enum MouseModeBits : int32_t {

@@ -50,6 +50,19 @@ while IFS= read -r -d '' file; do
         sed -E 's/^([0-9]+):.*"([^"]+)"/\1:\2/')
 done < <(git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h')
 
+# The program changes a terminal through its operations; only tests, fuzz targets and
+# benchmarks reach its parts whole.
+while IFS=: read -r file num _; do
+    case $file in
+        tests/* | fuzz/* | bench/*) ;;
+        *)
+            echo "$file:$num: includes terminal/TerminalAccess.h, which is for tests, fuzz targets and benchmarks"
+            bad=1
+            ;;
+    esac
+done < <(git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h' |
+    xargs -0 grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"terminal/TerminalAccess.h"' || true)
+
 # The README shows the rules: the block after its "may include" line must be the file's rule
 # lines, so the two never disagree.
 shown=$(awk '/^<!-- layers -->/ {on = 1; next} /^<!-- \/layers -->/ {on = 0} on' README.md |

@@ -9,9 +9,9 @@
 namespace plotwyn {
 
 int64_t PumpReceive(Terminal& term, XmodemWatch& watch, int64_t startTick, int64_t sliceMs) {
-    auto& ring = term.link.RxRing();
+    auto& ring = term.ReplyLink().RxRing();
     int64_t taken = 0;
-    const Link& link = term.link;
+    const Link& link = term.ReplyLink();
     // The clock is read once per small batch: cheap enough, and far finer than the slice. A
     // reply that finds no room to send is held, and the pump stops at it: the bytes behind it
     // wait in RxRing until it has gone (Session::ReceiveStep tries it first).
@@ -24,7 +24,7 @@ int64_t PumpReceive(Terminal& term, XmodemWatch& watch, int64_t startTick, int64
             const uint8_t* span = nullptr;
             const int32_t held = ring.PeekSpan(span);
             if (held == 0) return taken;
-            if (watch.XmodemWindow == 0) {
+            if (watch.XmodemWindow() == 0) {
                 const size_t run = term.FeedText(span, std::min(size_t(held), kRun));
                 if (run > 0) {
                     ring.Advance(int32_t(run));
@@ -36,7 +36,7 @@ int64_t PumpReceive(Terminal& term, XmodemWatch& watch, int64_t startTick, int64
             ring.Advance(1);
             ++taken;
             term.FeedByte(b);
-            if (watch.XmodemWindow != 0 && watch.Observe(b)) return taken;
+            if (watch.XmodemWindow() != 0 && watch.Observe(b)) return taken;
             if (link.ReplyHeld()) return taken;
         }
     }

@@ -31,17 +31,19 @@ void Session::Hooks::CancelPaste() {
 }
 
 void Session::TransferHost::PutString(std::string_view s) {
-    session_.Term.screen.PutString(s);
+    session_.Term.PutString(s);
 }
 
 Session::Session() : hooks_(*this), Term(hooks_) {}
 
 int Session::TransferStep(int interval) {
-    if (Watch.XmodemReq) {
+    if (Watch.XmodemReq()) {
         Xmodem.RunRequested(Watch);
         return interval;
     }
-    return Paste.PastePump(interval);
+    // A paste starts as if the board's editor had just sent an escape sequence.
+    if (Paste.Starting()) Term.SetLastEscTime(SerialLink.Now());
+    return Paste.PastePump(interval, Term.Esc().LastEscTime());
 }
 
 Session::~Session() = default;
@@ -69,17 +71,16 @@ void Session::LoadSettings(const std::string& configPath, const std::string& pal
 void Session::ApplySettings() {
     // A damaged file may have stopped part-way; nothing out of range reaches the screen.
     ClampSettings(Config);
-    Screen& scr = Term.screen;
     CurrentFont = MakeScreenFont(Config);
-    scr.SetGridSize(Config.Columns, Config.Rows);
+    Term.SetGridSize(Config.Columns, Config.Rows);
     SlashedZero = Config.SlashedZero;
-    ApplyScreenSettings(Config, scr);
+    ApplyScreenSettings(Config, Term);
     BellVolume.store(Config.BellVolume);
     SerialLink.SetLastPort({Config.LastPortName, Config.LastBaudRate, Config.LastPortLine});
 }
 
 void Session::GatherSettings() {
-    const Screen& scr = Term.screen;
+    const Screen& scr = Term.TextScreen();
     StoreScreenFont(Config, CurrentFont);
     Config.Columns = scr.Columns();
     Config.Rows = scr.Rows();
@@ -120,26 +121,20 @@ bool Session::SetReconnect(bool on) {
 int Session::BacklogStep() {
     const int fill = SerialLink.RxFillPercent();
     if (fill > 98)
-        Term.screen.SetRxBacklog(true);
+        Term.SetRxBacklog(true);
     else if (fill < 95)
-        Term.screen.SetRxBacklog(false);
+        Term.SetRxBacklog(false);
     return fill;
 }
 
 void Session::XmodemWatchStep(int32_t elapsedMs) {
-    if (Watch.XmodemWindow == 0) return;
-    Watch.XmodemWindow = std::max(0, Watch.XmodemWindow - elapsedMs);
-    if (Watch.XmodemWindow == 0) Watch.XmodemCapture.clear();
+    Watch.Tick(elapsedMs);
 }
 
 void Session::ScrollOffStep() {
     if (!ScrollOff) return;
-    Screen& scr = Term.screen;
-    if (scr.CursorRow() > 1) {
-        scr.ScrollArea(1, 1, scr.Columns(), scr.Rows(), +1);
-        scr.SetCursor(-1, scr.CursorRow() - 1);
-    }
-    ScrollOff = scr.CursorRow() > 1 && ElapsedMs(Keys.LastKeyTime) < 1000;
+    Term.ScrollOffRow();
+    ScrollOff = Term.TextScreen().CursorRow() > 1 && ElapsedMs(Keys.LastKeyTime()) < 1000;
 }
 
 int64_t Session::ReceiveStep(int64_t startTick, int64_t sliceMs) {
@@ -150,14 +145,14 @@ int64_t Session::ReceiveStep(int64_t startTick, int64_t sliceMs) {
 
 SessionFacts Session::Facts() const {
     SessionFacts f;
-    const Screen& scr = Term.screen;
+    const Screen& scr = Term.TextScreen();
     f.LastChar = scr.LastChar();
     f.CursorRow = scr.CursorRow();
     f.CursorCol = scr.CursorCol();
-    f.LastKey = Keys.LastKey;
-    f.PastePos = Paste.PastePos;
-    f.PasteLength = Paste.PasteLength;
-    f.EscAgeMs = ElapsedMs(Term.esc.LastEscTime());
+    f.LastKey = Keys.LastKey();
+    f.PastePos = Paste.PastePos();
+    f.PasteLength = Paste.PasteLength();
+    f.EscAgeMs = ElapsedMs(Term.Esc().LastEscTime());
     f.LogActive = Log.LogActive;
     f.LampTest = LampTest;
     return f;
@@ -188,15 +183,13 @@ void Session::PrimeTimes(int64_t now) {
     SerialLink.SetLastTxTime(now);
     SerialLink.SetThreadPassTime(now);
     SerialLink.SetConnectTime(now);
-    Term.esc.SetLastEscTime(now);
-    Paste.PasteStartTime = now;
-    Paste.PasteLastTime = now;
-    Paste.PasteCrTime = now;
-    Keys.LastKeyTime = now;
+    Term.SetLastEscTime(now);
+    Paste.PrimeTimes(now);
+    Keys.PrimeTimes(now);
 }
 
 void Session::Connected() {
-    Term.esc.SetLastEscTime(TickCount());
+    Term.SetLastEscTime(TickCount());
     RxHold = false;
 }
 

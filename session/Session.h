@@ -114,19 +114,18 @@ class Session {
     Terminal Term;
     /// XMODEM start-line watch; the F11/F12 keys arm it, a transfer clears the requests.
     XmodemWatch Watch;
-    /// Keys to bytes for the board; also holds LastKey and LastKeyTime for the status row
-    /// and the scroll-off.
-    Keyboard Keys{Term, Watch};
-
     /// XMODEM transfers; the window supplies the file dialogs and the message box through
     /// SetXmodemHost.
-    XmodemEngine Xmodem{SerialLink, Keys.XmodemCancel, &transferHost_};
+    XmodemEngine Xmodem{SerialLink, &transferHost_};
     /// The front end's part of the transfers: the file dialogs, the message box and progress
     /// (null: none). Its PutString is not called: progress and failure lines go into the
     /// screen. The host must outlive the session.
     void SetXmodemHost(XmodemHost* host) { transferHost_.SetFront(host); }
+    /// Keys to bytes for the board; also holds LastKey and LastKeyTime for the status row
+    /// and the scroll-off. A typed Ctrl+C cancels the running transfer.
+    Keyboard Keys{Term, Watch, Xmodem};
     /// The paste and its pump.
-    PasteEngine Paste{SerialLink, Term.esc.LastEscTimeStamp()};
+    PasteEngine Paste{SerialLink};
     /// The log file.
     LogWriter Log{SerialLink};
 
@@ -220,7 +219,7 @@ class Session {
     SavedPicture SaveScreenPicture();
 
     /// The board asked for an XMODEM transfer that has not started yet.
-    bool TransferRequested() const { return Watch.XmodemRecvReq || Watch.XmodemSendReq; }
+    bool TransferRequested() const { return Watch.XmodemRecvReq() || Watch.XmodemSendReq(); }
     /// The serial thread runs but has not finished a pass for 300 ms.
     bool SerialStalled() const;
     /// Sets every time stamp to `now` (at the first activation, before the timers start).
@@ -246,7 +245,7 @@ class Session {
         Hot.SetHost(host);
     }
     /// The bell thread; the window gives it a player and starts it.
-    TCheckThread Bell{Term.screen.BellQueue(), BellVolume};
+    TCheckThread Bell{Term.BellQueue(), BellVolume};
 };
 
 }  // namespace plotwyn

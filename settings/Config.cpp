@@ -8,6 +8,7 @@
 
 #include "settings/PaletteRules.h"
 #include "terminal/Screen.h"
+#include "terminal/Terminal.h"
 
 namespace plotwyn {
 
@@ -369,10 +370,10 @@ void StoreScreenFont(Settings& s, const ScreenFont& f) {
     ClampSettings(s);
 }
 
-void ApplyScreenSettings(const Settings& s, Screen& screen) {
-    screen.SetPalette(s.Palette);
-    screen.SetFontColour(s.DefaultFg);
-    screen.SetDimMode(s.DimMode);
+void ApplyScreenSettings(const Settings& s, Terminal& term) {
+    term.SetPalette(s.Palette);
+    term.SetFontColour(s.DefaultFg);
+    term.SetDimMode(s.DimMode);
 }
 
 void GatherScreenSettings(Settings& s, const Screen& screen) {

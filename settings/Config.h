@@ -13,6 +13,8 @@
 
 namespace plotwyn {
 
+class Terminal;
+
 /// Where LoadConfig stopped in a file it did not read whole.
 struct ConfigStop {
     /// The line (from 1) that could not be used; 1 is a file of another version, of which
@@ -63,7 +65,7 @@ ScreenFont MakeScreenFont(const Settings& settings);
 /// Takes font and cell placement back from a screen font (after the font dialog).
 void StoreScreenFont(Settings& settings, const ScreenFont& font);
 /// Gives the screen the colour settings: palette, default and current text colour, dim mode.
-void ApplyScreenSettings(const Settings& settings, Screen& screen);
+void ApplyScreenSettings(const Settings& settings, Terminal& term);
 /// Takes the colour settings back from the screen.
 void GatherScreenSettings(Settings& settings, const Screen& screen);
 

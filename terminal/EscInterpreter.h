@@ -54,9 +54,6 @@ class EscInterpreter {
     /// Tick count of the last accepted sequence.
     int64_t LastEscTime() const { return lastEscTime_; }
     void SetLastEscTime(int64_t t) { lastEscTime_ = t; }
-    /// The same time stamp for the paste, which restarts it when a paste starts and watches it
-    /// to tell an editor's echo from the board's.
-    int64_t& LastEscTimeStamp() { return lastEscTime_; }
 
     /// Back to the ground state: no sequence collected, no cursor saved.
     void ResetParser() {

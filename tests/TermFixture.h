@@ -8,6 +8,7 @@
 #include "tests/LinkHosts.h"
 #include "tests/LinkBytes.h"
 #include "terminal/Terminal.h"
+#include "terminal/TerminalAccess.h"
 
 namespace plotwyn::test {
 
@@ -71,14 +72,14 @@ class TermFixture : public ::testing::Test, public TestTerminal {
   protected:
     explicit TermFixture(int cols = 80, int rows = 24) : TestTerminal(cols, rows) {}
 
-    std::string Row(int r) const { return term.screen.ScreenTextRow(r); }
+    std::string Row(int r) const { return term.TextScreen().ScreenTextRow(r); }
     /// Row text with trailing spaces removed.
     std::string Trimmed(int r) const {
         std::string s = Row(r);
         s.erase(s.find_last_not_of(' ') + 1);
         return s;
     }
-    Screen& scr() { return term.screen; }
+    Screen& scr() { return TerminalAccess::ScreenOf(term); }
 };
 
 }  // namespace plotwyn::test

@@ -92,7 +92,7 @@ void FeedThroughTick(plotwyn::Session& session, const std::vector<char>& input, 
 void FeedBytewise(plotwyn::Terminal& term, const std::vector<char>& input, std::string& sent) {
     for (char c : input) {
         term.FeedByte(uint8_t(c));
-        TakeSent(term.link, sent);
+        TakeSent(term.ReplyLink(), sent);
     }
 }
 
@@ -241,17 +241,17 @@ int main(int argc, char** argv) {
         FeedThroughTick(session, input, sent);
 
     std::string out;
-    for (int r = 1; r <= term.screen.Rows(); ++r) {
-        out += term.screen.ScreenTextRow(r);
+    for (int r = 1; r <= term.TextScreen().Rows(); ++r) {
+        out += term.TextScreen().ScreenTextRow(r);
         out += '\n';
     }
-    out += "cursor " + std::to_string(term.screen.CursorRow()) + " " +
-           std::to_string(term.screen.CursorCol()) + "\n";
-    if (attrsPath == "-") out += AttributePlane(term.screen);
+    out += "cursor " + std::to_string(term.TextScreen().CursorRow()) + " " +
+           std::to_string(term.TextScreen().CursorCol()) + "\n";
+    if (attrsPath == "-") out += AttributePlane(term.TextScreen());
     std::fwrite(out.data(), 1, out.size(), stdout);
 
     if (!attrsPath.empty() && attrsPath != "-") {
-        const std::string plane = AttributePlane(term.screen);
+        const std::string plane = AttributePlane(term.TextScreen());
         std::ofstream s(attrsPath, std::ios::binary | std::ios::trunc);
         s.write(plane.data(), std::streamsize(plane.size()));
         if (!s) return Fail("cannot write " + attrsPath);

@@ -207,7 +207,7 @@ class ShellHost final : public XmodemHost {
 /// Waits up to `ms` for the board's "XMODEM SEND" line; bytes before it are passed over.
 bool AwaitSendLine(Link& link, int64_t ms) {
     XmodemWatch watch;
-    watch.XmodemWindow = int32_t(ms);
+    watch.Open(int32_t(ms));
     const int64_t t0 = TickCount();
     for (;;) {
         const int64_t left = ms - ElapsedMs(t0);
@@ -215,7 +215,7 @@ bool AwaitSendLine(Link& link, int64_t ms) {
         uint8_t b = 0;
         if (!link.ReadRxByte(b, left)) return false;
         watch.Observe(b);
-        if (watch.XmodemSendReq) return true;
+        if (watch.XmodemSendReq()) return true;
     }
 }
 
@@ -305,20 +305,18 @@ int main(int argc, char** argv) {
 
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
-    bool cancel = false;
-    station.SetWaitPump([&] {
-        if (interrupted) cancel = true;
-    });
-
     ShellHost host(file, sending);
-    XmodemEngine engine(link, cancel, &host);
+    XmodemEngine engine(link, &host);
+    station.SetWaitPump([&] {
+        if (interrupted) engine.Cancel();
+    });
 
     XmodemResult result = XmodemResult::Done;
     bool noSendLine = false;
     bool endRefused = false;
     if (sending) {
         engine.BeginTransfer();
-        if (interrupted) cancel = true;
+        if (interrupted) engine.Cancel();
         result = engine.SendFile();
         // The window does not wait for the answer to EOT; a script wants to know it went.
         if (result == XmodemResult::Done)
@@ -333,7 +331,7 @@ int main(int argc, char** argv) {
             noSendLine = !interrupted;
         } else {
             engine.BeginTransfer();
-            if (interrupted) cancel = true;
+            if (interrupted) engine.Cancel();
             errno = 0;
             result = engine.ReceiveFile();
         }

@@ -58,8 +58,8 @@ void StripXmodemPadding(std::string& data) {
     data.resize(n);
 }
 
-XmodemEngine::XmodemEngine(Link& link, bool& cancel, XmodemHost* host)
-    : link_(link), cancel_(cancel), host_(host ? host : &noHost_) {}
+XmodemEngine::XmodemEngine(Link& link, XmodemHost* host)
+    : link_(link), host_(host ? host : &noHost_) {}
 
 void XmodemEngine::BeginTransfer() {
     cancel_ = false;
@@ -67,18 +67,12 @@ void XmodemEngine::BeginTransfer() {
 }
 
 XmodemResult XmodemEngine::RunRequested(XmodemWatch& watch) {
-    if (!watch.XmodemReq) return XmodemResult::Done;
-    watch.XmodemReq = false;
+    if (!watch.TakeRequest()) return XmodemResult::Done;
     BeginTransfer();
     XmodemResult result = XmodemResult::Done;
-    if (watch.XmodemRecvReq) {
-        result = SendFile();
-        watch.XmodemRecvReq = false;
-    }
-    if (watch.XmodemSendReq) {
-        result = ReceiveFile();
-        watch.XmodemSendReq = false;
-    }
+    if (watch.XmodemRecvReq()) result = SendFile();
+    if (watch.XmodemSendReq()) result = ReceiveFile();
+    watch.Clear();
     return result;
 }
 

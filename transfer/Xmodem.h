@@ -9,7 +9,7 @@
 namespace plotwyn {
 
 class Link;
-struct XmodemWatch;
+class XmodemWatch;
 
 /// Control bytes of the transfer protocol.
 enum : uint8_t { XSoh = 1, XEot = 4, XAck = 6, XNak = 21, XCan = 24 };
@@ -107,9 +107,8 @@ class XmodemHost {
 /// the link's waits keep handling window events. Progress and failures go to the screen.
 class XmodemEngine {
   public:
-    /// `cancel` is the flag a typed Ctrl-C sets. Until a host is set, the defaults of
-    /// XmodemHost apply.
-    XmodemEngine(Link& link, bool& cancel, XmodemHost* host = nullptr);
+    /// Until a host is set, the defaults of XmodemHost apply.
+    explicit XmodemEngine(Link& link, XmodemHost* host = nullptr);
     /// The screen, dialogs and message box of the transfers; null: the defaults. The host
     /// must outlive the engine.
     void SetHost(XmodemHost* host) { host_ = host ? host : &noHost_; }
@@ -128,6 +127,12 @@ class XmodemEngine {
     int64_t MaxReceiveBytes = MaxTextFileSize;
     /// Why the last transfer failed; None after one that did not fail.
     XmodemFailure Failure = XmodemFailure::None;
+
+    /// A typed Ctrl-C: the running transfer ends at its next block. One typed before a
+    /// transfer starts does not count (BeginTransfer clears it).
+    void Cancel() { cancel_ = true; }
+    /// Ctrl-C was typed since the transfer started.
+    bool XmodemCancel() const { return cancel_; }
 
     /// Timer3's transfer branch, when the watch has a request: clears the request and the
     /// cancel flag, runs the send or the receive, then clears its request flag. Returns how
@@ -151,7 +156,7 @@ class XmodemEngine {
     XmodemResult SaveReceived(std::string& data);
 
     Link& link_;
-    bool& cancel_;
+    bool cancel_ = false;
     XmodemHost noHost_;
     XmodemHost* host_;
     std::string received_;

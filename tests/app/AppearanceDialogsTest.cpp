@@ -21,6 +21,7 @@
 #include "app/SizeDialog.h"
 #include "settings/FontPreview.h"
 #include "settings/PaletteRules.h"
+#include "terminal/TerminalAccess.h"
 
 using namespace plotwyn;
 namespace fs = std::filesystem;
@@ -652,7 +653,7 @@ TEST_F(AppearanceCommandsTest, TheMenuItemsOpenTheirDialogs) {
 }
 
 TEST_F(AppearanceCommandsTest, ANewSizeRelaysTheWindowOutAndResetsTheTerminal) {
-    Screen& scr = form->Sess->Term.screen;
+    Screen& scr = TerminalAccess::ScreenOf(form->Sess->Term);
     form->Timer4->start();
     form->Sess->Term.FeedByte('X');
     const QPoint topLeft = form->pos();
@@ -698,11 +699,11 @@ TEST_F(AppearanceCommandsTest, ANewSizeRelaysTheWindowOutAndResetsTheTerminal) {
     EXPECT_EQ(scr.CursorCol(), 1);
     EXPECT_EQ(scr.CursorRow(), 1);
     EXPECT_EQ(scr.ScreenTextAt(1, 1), ' ');
-    EXPECT_FALSE(form->Sess->Term.gfxLayer.Visible);
+    EXPECT_FALSE(form->Sess->Term.Graphics().Visible);
 }
 
 TEST_F(AppearanceCommandsTest, OkWithoutAChangeAndCancelLeaveTheScreenAlone) {
-    Screen& scr = form->Sess->Term.screen;
+    Screen& scr = TerminalAccess::ScreenOf(form->Sess->Term);
     for (void (TForm5::*press)() : {&TForm5::Button2Click, &TForm5::Button1Click}) {
         form->Sess->Term.FeedByte('X');
         form->ExecDialog = [&](QDialog& d) {
@@ -719,7 +720,7 @@ TEST_F(AppearanceCommandsTest, OkWithoutAChangeAndCancelLeaveTheScreenAlone) {
 }
 
 TEST_F(AppearanceCommandsTest, FontOkAlwaysRelaysOutAndTheChoiceSurvivesARestart) {
-    Screen& scr = form->Sess->Term.screen;
+    Screen& scr = TerminalAccess::ScreenOf(form->Sess->Term);
     form->Sess->Term.FeedByte('X');
     form->ExecDialog = [&](QDialog& d) {
         auto& font = dynamic_cast<TForm4&>(d);
@@ -777,13 +778,14 @@ TEST_F(AppearanceCommandsTest, FontOkAlwaysRelaysOutAndTheChoiceSurvivesARestart
     EXPECT_EQ(saved.Columns, 80);
 
     TForm1 again(show);
-    EXPECT_EQ(QSize(again.Sess->Term.screen.CellWidth(), again.Sess->Term.screen.CellHeight()),
+    EXPECT_EQ(QSize(again.Sess->Term.TextScreen().CellWidth(),
+                    again.Sess->Term.TextScreen().CellHeight()),
               cell);
-    EXPECT_EQ(again.Sess->Term.screen.Layer().CharMap()[0x30], char16_t(0x00D8));
+    EXPECT_EQ(again.Sess->Term.TextScreen().Layer().CharMap()[0x30], char16_t(0x00D8));
 }
 
 TEST_F(AppearanceCommandsTest, CancelPutsBackTheZeroThePreviewShowed) {
-    Screen& scr = form->Sess->Term.screen;
+    Screen& scr = TerminalAccess::ScreenOf(form->Sess->Term);
     const int cw = scr.CellWidth();
     form->Sess->Term.FeedByte('X');
     form->ExecDialog = [&](QDialog& d) {
@@ -819,7 +821,7 @@ TEST_F(AppearanceCommandsTest, PaletteSaveKeepsTheBlackWhiteSwapAndReachesTheSet
     form.reset();
     SaveTo(s);
     Open();
-    Screen& scr = form->Sess->Term.screen;
+    Screen& scr = TerminalAccess::ScreenOf(form->Sess->Term);
     ASSERT_EQ(scr.Palette()[0], 0xFFFFFFu - DefaultPalette[0]);
 
     bool modalInside = false;

@@ -26,7 +26,7 @@ namespace {
 class CommandsTest : public FakeConnectionWindow {
   protected:
     QPoint CellCentre(int col, int row) const {
-        const Screen& s = form.Sess->Term.screen;
+        const Screen& s = form.Sess->Term.TextScreen();
         return {(col - 1) * s.CellWidth() + s.CellWidth() / 2, (row - 1) * s.CellHeight() + 2};
     }
 };
@@ -52,7 +52,8 @@ TEST_F(CommandsTest, MenuShowsWhatFitsTheState) {
     for (const Case& c : cases) {
         link().SetLinkState(c.link);
         form.Sess->Log.LogActive = c.logging;
-        form.Sess->Paste.PastePos = c.pastePos;
+        form.Sess->Paste.CancelPaste();
+        if (c.pastePos != 0) form.Sess->Paste.StartPaste(std::string(size_t(c.pastePos), 'x'));
         link().SetDiagMode(c.diag);
         form.PopupMenu1Popup();
         EXPECT_EQ(form.MenuItem1A->isVisible(), c.connect);
@@ -71,7 +72,7 @@ TEST_F(CommandsTest, MenuShowsWhatFitsTheState) {
             EXPECT_TRUE(a->isVisible() && a->isEnabled()) << a->objectName().toStdString();
     }
     link().SetLinkState(LinkOffline);
-    form.Sess->Paste.PastePos = 0;
+    form.Sess->Paste.CancelPaste();
 }
 
 TEST_F(CommandsTest, MenuItemsAndGroups) {
@@ -102,10 +103,10 @@ TEST_F(CommandsTest, MenuItemsAndGroups) {
     form.MenuItem9Items[1]->trigger();
     EXPECT_EQ(scr().ScreenTextRow(1).substr(0, 4), "    ");
     EXPECT_EQ(scr().CursorRow(), 3);
-    EXPECT_TRUE(form.Sess->Term.gfxLayer.Visible);
+    EXPECT_TRUE(form.Sess->Term.Graphics().Visible);
     Feed("more");
     form.MenuItem9Items[0]->trigger();
-    EXPECT_FALSE(form.Sess->Term.gfxLayer.Visible);
+    EXPECT_FALSE(form.Sess->Term.Graphics().Visible);
     EXPECT_EQ(scr().ScreenTextRow(3).substr(4, 4), "more");
     link().RxRing().Push('x');
     form.MenuItem9Items[2]->trigger();

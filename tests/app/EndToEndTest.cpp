@@ -32,6 +32,7 @@
 #include "settings/Config.h"
 #include "settings/Options.h"
 #include "tests/serial/PtyBoard.h"
+#include "terminal/TerminalAccess.h"
 
 using namespace plotwyn;
 using plotwyn::test::PtyBoard;
@@ -97,7 +98,7 @@ class EndToEndTest : public ::testing::Test {
     }
 
     Link& link() { return form->Sess->SerialLink; }
-    Screen& scr() { return form->Sess->Term.screen; }
+    Screen& scr() { return TerminalAccess::ScreenOf(form->Sess->Term); }
     bool Online() { return link().LinkState() == LinkOnline; }
     /// Runs the event loop (ticks, reports, key handling) until `done` holds.
     template <class F>
@@ -168,7 +169,7 @@ TEST_F(EndToEndTest, BoardOutputReachesTheScreenAndTheGraphicsLayer) {
     EXPECT_EQ(scr().CursorCol(), 11);
 
     // A line on the graphics layer, and the size query answered to the board.
-    GfxLayer& gfx = form->Sess->Term.gfxLayer;
+    GfxLayer& gfx = TerminalAccess::GfxLayerOf(form->Sess->Term);
     ASSERT_FALSE(gfx.Visible);
     board.Send("\x10INK 0,255,0,1\r\x10LINE 0,0,100,100\r\x10?\r");
     ASSERT_TRUE(Until([&] { return gfx.Visible; }));
@@ -229,7 +230,7 @@ TEST_F(EndToEndTest, EveryAnswerToABurstReachesABoardThatReads) {
     KnowPort(board.path);
     CtrlSpace();
     ASSERT_TRUE(Online());
-    const GfxLayer& gfx = form->Sess->Term.gfxLayer;
+    const GfxLayer& gfx = form->Sess->Term.Graphics();
     const std::string size =
         std::to_string(gfx.GfxWidth()) + ", " + std::to_string(gfx.GfxHeight()) + "\r";
     const std::string home = "\x1b[H";

@@ -9,6 +9,7 @@
 #include "link/Clock.h"
 #include "tests/LinkBytes.h"
 #include "tests/LinkHosts.h"
+#include "terminal/TerminalAccess.h"
 
 namespace plotwyn::test {
 
@@ -42,7 +43,7 @@ class FakeConnectionWindow : public ::testing::Test {
         ErrorReportsHost& window_;
     };
 
-    Screen& scr() { return form.Sess->Term.screen; }
+    Screen& scr() { return TerminalAccess::ScreenOf(form.Sess->Term); }
     Link& link() { return form.Sess->SerialLink; }
     std::string Sent() { return TakeSent(link()); }
     void Feed(std::string_view bytes) {

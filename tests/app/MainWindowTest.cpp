@@ -15,6 +15,7 @@
 #include "link/Link.h"
 #include "tests/LinkHosts.h"
 #include "tests/LinkBytes.h"
+#include "terminal/TerminalAccess.h"
 
 using namespace plotwyn;
 using namespace plotwyn::test;
@@ -38,7 +39,7 @@ class MainWindowTest : public ::testing::Test {
     }
     int64_t tickNow = 1000000;
 
-    Screen& scr() { return form.Sess->Term.screen; }
+    Screen& scr() { return TerminalAccess::ScreenOf(form.Sess->Term); }
     Link& link() { return form.Sess->SerialLink; }
 
     /// One tick with the event loop freshly idle, so it is never thinned out.
@@ -50,7 +51,7 @@ class MainWindowTest : public ::testing::Test {
     void Receive(std::string_view bytes) { PushReceived(link(), bytes); }
     std::string RxLeft() { return TakeReceived(link()); }
     std::string Sent() { return TakeSent(link()); }
-    QRgb Background() const { return PaletteToRgb(form.Sess->Term.screen.Palette()[0]); }
+    QRgb Background() const { return PaletteToRgb(form.Sess->Term.TextScreen().Palette()[0]); }
     /// Pixels of text rows r1..r2 (1-based) that differ from the background.
     int InkedPixels(int r1, int r2) {
         int n = 0;
@@ -91,7 +92,7 @@ TEST_F(MainWindowTest, StartUpGeometryFollowsTheCellAndGrid) {
 
     // Blank, cursor home, graphics layer hidden, nothing running before activation.
     EXPECT_EQ(InkedPixels(1, 24), 0);
-    EXPECT_FALSE(form.Sess->Term.gfxLayer.Visible);
+    EXPECT_FALSE(form.Sess->Term.Graphics().Visible);
     EXPECT_TRUE(form.Image2->isHidden());
     EXPECT_TRUE(form.Image3->isHidden());
     EXPECT_TRUE(form.Memo1->isHidden());
@@ -104,7 +105,7 @@ TEST_F(MainWindowTest, StartUpGeometryFollowsTheCellAndGrid) {
           form.Status->Label6, form.Status->Label7, form.Status->Label8})
         EXPECT_TRUE(l->isHidden()) << l->objectName().toStdString();
     EXPECT_FALSE(form.Status->Label1->isHidden());
-    EXPECT_EQ(form.Sess->Term.gfxLayer.Ink, 0x0000FFu);
+    EXPECT_EQ(form.Sess->Term.Graphics().Ink, 0x0000FFu);
     EXPECT_EQ(scr().CursorCol(), 1);
     EXPECT_EQ(scr().CursorRow(), 1);
     EXPECT_FALSE(form.Timer1->isActive());
@@ -126,8 +127,8 @@ TEST_F(MainWindowTest, RelayoutKeepsTopLeftAndResizesByTheLayerChange) {
 
     // A cell squeezed to 8 pixels wide and 40 columns: the window is 328 wide.
     form.Sess->Term.FeedByte('A');
-    form.Sess->Term.gfxLayer.Image().setPixel(5, 5, qRgb(255, 0, 0));
-    form.Sess->Term.gfxLayer.ShowLayer();
+    TerminalAccess::GfxLayerOf(form.Sess->Term).Image().setPixel(5, 5, qRgb(255, 0, 0));
+    TerminalAccess::GfxLayerOf(form.Sess->Term).ShowLayer();
     form.Panel1->UpdateChanged();
     ASSERT_FALSE(form.Image2->isHidden());
     form.FontChoice.FontName = "DejaVu Sans Mono";
@@ -151,9 +152,9 @@ TEST_F(MainWindowTest, RelayoutKeepsTopLeftAndResizesByTheLayerChange) {
     EXPECT_EQ(form.Image3->x(), 320 - 150);
     EXPECT_EQ(form.VTcursor->size(), QSize(8, scr().CellHeight()));
     EXPECT_EQ(InkedPixels(1, 30), 0);
-    EXPECT_FALSE(form.Sess->Term.gfxLayer.Visible);
+    EXPECT_FALSE(form.Sess->Term.Graphics().Visible);
     EXPECT_TRUE(form.Image2->isHidden());
-    EXPECT_EQ(form.Sess->Term.gfxLayer.Image().pixel(5, 5), 0u);
+    EXPECT_EQ(TerminalAccess::GfxLayerOf(form.Sess->Term).Image().pixel(5, 5), 0u);
     EXPECT_EQ(scr().CursorCol(), 1);
     EXPECT_EQ(scr().CursorRow(), 1);
     EXPECT_TRUE(form.Timer1->isActive());
@@ -196,14 +197,13 @@ TEST_F(MainWindowTest, EnqIsAnsweredOnlyWhileConnectedAndNoPasteRuns) {
     EXPECT_EQ(scr().LastChar(), 0);
     EXPECT_EQ(form.Status->Label8->text(), QString("--- --- --- ---"));
 
-    form.Sess->Paste.PastePos = 1;
-    form.Sess->Paste.PasteLength = 10;
+    ASSERT_TRUE(form.Sess->Paste.StartPaste("0123456789"));
     Receive("\x05");
     RunTick();
     EXPECT_EQ(Sent(), "");
     EXPECT_EQ(form.Status->Label7->text(), QString("[000010]"));
 
-    form.Sess->Paste.PastePos = 0;
+    form.Sess->Paste.CancelPaste();
     link().SetLinkState(LinkOffline);
     Receive("\x05");
     RunTick();
@@ -237,11 +237,11 @@ TEST_F(MainWindowTest, AHeldReplyHoldsTheReceiveNotTheTick) {
 
 TEST_F(MainWindowTest, XmodemStartLineStopsThePumpAndLeavesTheRest) {
     form.ApplicationActivate();
-    form.Sess->Watch.XmodemWindow = 250;
+    form.Sess->Watch.Open(250);
     Receive("ok\r\nxmodem receive\r\nLATER");
     RunTick();
-    EXPECT_TRUE(form.Sess->Watch.XmodemRecvReq);
-    EXPECT_TRUE(form.Sess->Watch.XmodemReq);
+    EXPECT_TRUE(form.Sess->Watch.XmodemRecvReq());
+    EXPECT_TRUE(form.Sess->Watch.XmodemReq());
     EXPECT_EQ(scr().ScreenTextRow(5).substr(0, 14), "xmodem receive");
     // Held for the transfer: the next tick takes nothing either.
     RunTick();
@@ -251,16 +251,16 @@ TEST_F(MainWindowTest, XmodemStartLineStopsThePumpAndLeavesTheRest) {
 
 TEST_F(MainWindowTest, XmodemWatchExpiresAndForgetsTheCapture) {
     form.ApplicationActivate();
-    form.Sess->Watch.XmodemWindow = 20;
+    form.Sess->Watch.Open(20);
     Receive("XMODEM ");
     RunTick();
-    EXPECT_EQ(form.Sess->Watch.XmodemCapture, "XMODEM ");
+    EXPECT_EQ(form.Sess->Watch.XmodemCapture(), "XMODEM ");
     RunTick();
-    EXPECT_EQ(form.Sess->Watch.XmodemWindow, 0);
-    EXPECT_EQ(form.Sess->Watch.XmodemCapture, "");
+    EXPECT_EQ(form.Sess->Watch.XmodemWindow(), 0);
+    EXPECT_EQ(form.Sess->Watch.XmodemCapture(), "");
     Receive("XMODEM SEND\r\n");
     RunTick();
-    EXPECT_FALSE(form.Sess->Watch.XmodemSendReq);
+    EXPECT_FALSE(form.Sess->Watch.XmodemSendReq());
 }
 
 TEST_F(MainWindowTest, CursorBlockStaysOnTheGridWhileWaitingToWrap) {
@@ -374,12 +374,12 @@ TEST_F(MainWindowTest, ScrollOffTakesTheCursorUpUntilKeysStop) {
     scr().SetCursor(1, 5);
     for (char c : std::string("five")) scr().PutChar(uint8_t(c));
     form.Sess->ScrollOff = true;
-    form.Sess->Keys.LastKeyTime = TickCount();
+    form.Sess->Keys.PrimeTimes(TickCount());
     RunTick();
     EXPECT_EQ(scr().CursorRow(), 4);
     EXPECT_EQ(scr().ScreenTextRow(4).substr(0, 4), "five");
     EXPECT_TRUE(form.Sess->ScrollOff);
-    form.Sess->Keys.LastKeyTime = TickCount() - 2000;
+    form.Sess->Keys.PrimeTimes(TickCount() - 2000);
     RunTick();
     EXPECT_EQ(scr().CursorRow(), 3);
     EXPECT_FALSE(form.Sess->ScrollOff);
@@ -469,21 +469,21 @@ TEST_F(MainWindowTest, IdleTickSlowsDownAndArrivingBytesRunItsReceiveAtOnce) {
     tickNow += 100;  // past the pace the tick keeps after output
     for (int i = 0; i < 4; ++i) RunTick();
     ASSERT_TRUE(form.TickIdle());
-    form.Sess->Watch.XmodemWindow = 250;
+    form.Sess->Watch.Open(250);
     form.Tick.FadeIn = true;
     form.Tick.FadeDelay = -90;
     Receive("Y");
     form.RxNoticed();
     EXPECT_EQ(form.EarlyTickRuns(), 2);
     EXPECT_EQ(scr().ScreenTextAt(2, 4), 'Y');
-    EXPECT_EQ(form.Sess->Watch.XmodemWindow, 250);
+    EXPECT_EQ(form.Sess->Watch.XmodemWindow(), 250);
     EXPECT_EQ(form.Tick.FadeDelay, -90);
     RunTick();
-    EXPECT_EQ(form.Sess->Watch.XmodemWindow, 235);
+    EXPECT_EQ(form.Sess->Watch.XmodemWindow(), 235);
     EXPECT_EQ(form.Tick.FadeDelay, -75);
     tickNow += 60;  // a run that came late counts the time it waited
     RunTick();
-    EXPECT_EQ(form.Sess->Watch.XmodemWindow, 160);
+    EXPECT_EQ(form.Sess->Watch.XmodemWindow(), 160);
 }
 
 TEST_F(MainWindowTest, ACountdownStartedWhileTheTickIdlesGoesFromItsStart) {
@@ -498,7 +498,7 @@ TEST_F(MainWindowTest, ACountdownStartedWhileTheTickIdlesGoesFromItsStart) {
         for (int i = 0; i < 4; ++i) RunTick();
         ASSERT_TRUE(form.TickIdle());
         tickNow += 300;
-        form.Sess->Watch.XmodemWindow = 250;  // as F12 does
+        form.Sess->Watch.Open(250);  // as F12 does
         if (byNotice) {
             Receive(">");
             form.RxNoticed();
@@ -508,8 +508,8 @@ TEST_F(MainWindowTest, ACountdownStartedWhileTheTickIdlesGoesFromItsStart) {
         ASSERT_FALSE(form.TickIdle());
         Receive("XMODEM SEND\r\n");
         RunTick();
-        EXPECT_EQ(form.Sess->Watch.XmodemWindow, 235);
-        EXPECT_TRUE(form.Sess->Watch.XmodemSendReq);
+        EXPECT_EQ(form.Sess->Watch.XmodemWindow(), 235);
+        EXPECT_TRUE(form.Sess->Watch.XmodemSendReq());
         form.Sess->Watch = XmodemWatch{};
         RxLeft();
     }

@@ -119,13 +119,13 @@ class TransferEndToEndTest : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitFor([&] { return AtPromptAfterTheList(); }, Deadline));
     }
     bool AtPromptAfterTheList() {
-        const Screen& s = form->Sess->Term.screen;
+        const Screen& s = form->Sess->Term.TextScreen();
         const int32_t row = s.CursorRow();
         return row > 1 && s.ScreenTextRow(row).rfind("> ", 0) == 0 &&
                s.ScreenTextRow(row - 1).find("(OR PRESS F12)") != std::string::npos;
     }
     std::string ScreenText() {
-        const Screen& s = form->Sess->Term.screen;
+        const Screen& s = form->Sess->Term.TextScreen();
         std::string all;
         for (int r = 1; r <= s.Rows(); ++r) all += s.ScreenTextRow(r) + "\n";
         return all;
@@ -146,7 +146,7 @@ class TransferEndToEndTest : public ::testing::Test {
     }
     bool TransferDone() {
         return QTest::qWaitFor(
-            [&] { return !form->Sess->TransferRequested() && !form->Sess->Watch.XmodemReq; },
+            [&] { return !form->Sess->TransferRequested() && !form->Sess->Watch.XmodemReq(); },
             Deadline);
     }
 
@@ -289,7 +289,7 @@ TEST_F(TransferEndToEndTest, DisconnectingEndsAPaste) {
     for (int i = 0; i < 2000; ++i) lots += std::to_string(i) + " REM PASTED\r\n";
     QApplication::clipboard()->setText(QString::fromLatin1(lots.c_str()));
     form->StartPaste(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Sess->Paste.PastePos > 50; }, Deadline));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Sess->Paste.PastePos() > 50; }, Deadline));
     QTest::keyClick(form.get(), Qt::Key_Space, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Sess->Paste.Running(); }, Deadline));
     QTest::keyClick(form.get(), Qt::Key_Space, Qt::ControlModifier);

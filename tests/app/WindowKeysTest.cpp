@@ -56,14 +56,14 @@ TEST_F(WindowKeysTest, KeysOnTheWindowReachTheBoardWhileConnected) {
             QTest::keyClick(&form, c.key, c.mods);
         EXPECT_EQ(Sent(), c.sent) << c.name;
     }
-    EXPECT_TRUE(form.Sess->Keys.XmodemCancel);
+    EXPECT_TRUE(form.Sess->Xmodem.XmodemCancel());
 
     // The status row shows the keyboard's last key.
     QTest::keyClick(&form, 'A');
     RunTick();
     EXPECT_TRUE(form.Status->Label1->text().endsWith("key=41"))
         << form.Status->Label1->text().toStdString();
-    EXPECT_LE(ElapsedMs(form.Sess->Keys.LastKeyTime), 1000);
+    EXPECT_LE(ElapsedMs(form.Sess->Keys.LastKeyTime()), 1000);
 }
 
 // A board that stops reading: typed keys fill the queue up to a tenth of a second of line time
@@ -109,7 +109,7 @@ TEST_F(WindowKeysTest, OfflineKeysEchoOnTheScreen) {
 
     // F11 arms the window's XMODEM watch.
     QTest::keyClick(&form, Qt::Key_F11);
-    EXPECT_EQ(form.Sess->Watch.XmodemWindow, 250);
+    EXPECT_EQ(form.Sess->Watch.XmodemWindow(), 250);
 }
 
 TEST_F(WindowKeysTest, CopyViewTakesKeysAndEscapeGivesThemBack) {

@@ -33,7 +33,7 @@ class WindowSettingsTest : public ::testing::Test {
 
     static QRgb Rgb(uint32_t paletteValue) { return PaletteToRgb(paletteValue); }
     static QSize WindowFor(const TForm1& form, int columns, int rows) {
-        const Screen& scr = form.Sess->Term.screen;
+        const Screen& scr = form.Sess->Term.TextScreen();
         return {scr.CellWidth() * columns + 8, QFontMetrics(form.Status->Label1->font()).height() +
                                                    4 + scr.CellHeight() * rows + 8};
     }
@@ -59,7 +59,7 @@ TEST_F(WindowSettingsTest, SavedConfigurationShapesAFreshWindow) {
     ASSERT_TRUE(SaveConfig(saved, ConfigFile(), show));
 
     TForm1 form(show);
-    const Screen& scr = form.Sess->Term.screen;
+    const Screen& scr = form.Sess->Term.TextScreen();
     const QSize cell = MeasureCell(MakeScreenFont(saved));
     EXPECT_EQ(scr.Columns(), 100);
     EXPECT_EQ(scr.Rows(), 30);
@@ -111,7 +111,7 @@ TEST_F(WindowSettingsTest, SavedValuesThatWouldNotFitTheMonitorAreBroughtDown) {
         const QSize work = form.screen()->availableGeometry().size();
         EXPECT_LE(form.width(), work.width());
         EXPECT_LE(form.height(), work.height());
-        const Screen& scr = form.Sess->Term.screen;
+        const Screen& scr = form.Sess->Term.TextScreen();
         EXPECT_LT(scr.Columns() * scr.Rows(), 160 * 60);
         EXPECT_EQ(form.Sess->CurrentFont.Font.family() != QString("DejaVu Sans Mono"),
                   c.defaultFont);
@@ -124,12 +124,12 @@ TEST_F(WindowSettingsTest, ClosingSavesWhatTheNextStartShows) {
     QSize firstSize;
     {
         TForm1 first(show);
-        EXPECT_EQ(first.Sess->Term.screen.Columns(), 80);  // nothing saved yet: the defaults
+        EXPECT_EQ(first.Sess->Term.TextScreen().Columns(), 80);  // nothing saved yet: the defaults
         first.FillLayoutChoices();
         first.SizeChoice = {100, 30};
         first.RelayoutScreen();
-        first.Sess->Term.screen.SetPaletteEntry(0, 0x102030);
-        first.Sess->Term.screen.SetFontColour(6);
+        first.Sess->Term.SetPaletteEntry(0, 0x102030);
+        first.Sess->Term.SetFontColour(6);
         first.Sess->BellVolume = 80;
         // The last port belongs to the serial side, which hands it to the settings on close.
         first.Sess->SerialLink.SetLastPortName("/dev/ttyUSB0");
@@ -153,7 +153,7 @@ TEST_F(WindowSettingsTest, ClosingSavesWhatTheNextStartShows) {
     EXPECT_EQ(back.LastPortLine, "7-E-2");
 
     TForm1 second(show);
-    const Screen& scr = second.Sess->Term.screen;
+    const Screen& scr = second.Sess->Term.TextScreen();
     EXPECT_EQ(scr.Columns(), 100);
     EXPECT_EQ(scr.Rows(), 30);
     EXPECT_EQ(second.size(), firstSize);

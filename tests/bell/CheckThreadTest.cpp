@@ -83,10 +83,10 @@ TEST(BellThread, ABurstOfBelsRingsFourTimes) {
     std::atomic<uint8_t> volume{50};
     SimulatedTime sim;
     sim.now = 0;
-    TCheckThread bell(t.term.screen.BellQueue(), volume, &sim);
+    TCheckThread bell(t.term.BellQueue(), volume, &sim);
 
     t.Feed(std::string(20, '\a'));
-    EXPECT_EQ(t.term.screen.BellQueue(), 16);
+    EXPECT_EQ(t.term.BellQueue(), 16);
     while (sim.now < 3000) bell.Execute();
     EXPECT_EQ(sim.tones.size(), 4u);
 
@@ -139,7 +139,7 @@ TEST(BellThread, RealThreadSleepsUntilABellIsQueuedAndStops) {
 
     // A BEL from the board and a hot key wake it the same way.
     test::TestTerminal t;
-    TCheckThread fromScreen(t.term.screen.BellQueue(), volume, &player);
+    TCheckThread fromScreen(t.term.BellQueue(), volume, &player);
     ASSERT_TRUE(fromScreen.Start());
     t.Feed("\a");
     while (played < 3 && ElapsedMs(start) < 5000) SleepMs(5);

@@ -30,10 +30,10 @@ class GfxInterpreterTest : public TermFixture {
     /// Feeds bytes straight into GfxFeed and returns everything handed on.
     std::string Out(std::string_view bytes) {
         std::string out;
-        for (char c : bytes) out += term.gfx.GfxFeed(uint8_t(c));
+        for (char c : bytes) out += TerminalAccess::GfxOf(term).GfxFeed(uint8_t(c));
         return out;
     }
-    QRgb Px(int x, int y) const { return term.gfxLayer.PixelAt(x, y); }
+    QRgb Px(int x, int y) const { return term.Graphics().PixelAt(x, y); }
 };
 
 TEST_F(GfxInterpreterTest, ParsesOrRejectsWhole) {
@@ -126,9 +126,9 @@ TEST_F(GfxInterpreterTest, ParsesOrRejectsWhole) {
         term.ResetTerminal();
         const std::string out = Out(c.input);
         EXPECT_EQ(out, c.ok ? "" : c.input);
-        EXPECT_EQ(term.gfxLayer.Visible, c.ok);  // only a good command shows the layer
-        EXPECT_FALSE(term.gfx.GfxCollecting());
-        EXPECT_TRUE(term.gfx.GfxSwallowLF());
+        EXPECT_EQ(term.Graphics().Visible, c.ok);  // only a good command shows the layer
+        EXPECT_FALSE(term.Gfx().GfxCollecting());
+        EXPECT_TRUE(term.Gfx().GfxSwallowLF());
         EXPECT_EQ(Out("\nA"), "A");  // the LF after the CR is dropped either way
     }
 }
@@ -239,7 +239,7 @@ TEST_F(GfxInterpreterTest, CollectingWithholdsTextUntilCrOrOverflow) {
     EXPECT_EQ(Out("\x10"
                   "hello world"),
               "");
-    EXPECT_TRUE(term.gfx.GfxCollecting());
+    EXPECT_TRUE(term.Gfx().GfxCollecting());
     EXPECT_EQ(Out("\r"),
               "\x10"
               "hello world\r");
@@ -256,20 +256,20 @@ TEST_F(GfxInterpreterTest, CollectingWithholdsTextUntilCrOrOverflow) {
     const std::string longer = "\x10" + std::string(250, 'A');
     std::string out;
     for (char c : longer) {
-        const std::string_view piece = term.gfx.GfxFeed(uint8_t(c));
+        const std::string_view piece = TerminalAccess::GfxOf(term).GfxFeed(uint8_t(c));
         if (!piece.empty()) {
             EXPECT_TRUE(out.empty());
         }
         out += piece;
     }
     EXPECT_EQ(out, longer);
-    EXPECT_FALSE(term.gfx.GfxCollecting());
-    EXPECT_FALSE(term.gfx.GfxSwallowLF());  // overflow on a byte that is not CR
+    EXPECT_FALSE(term.Gfx().GfxCollecting());
+    EXPECT_FALSE(term.Gfx().GfxSwallowLF());  // overflow on a byte that is not CR
     EXPECT_EQ(Out("\n"), "\n");
 
     std::string crOverflow = "\x10" + std::string(249, 'B') + "\r";
     EXPECT_EQ(Out(crOverflow), crOverflow);
-    EXPECT_TRUE(term.gfx.GfxSwallowLF());
+    EXPECT_TRUE(term.Gfx().GfxSwallowLF());
 }
 
 TEST_F(GfxInterpreterTest, RejectedCommandShowsAsText) {
@@ -281,13 +281,13 @@ TEST_F(GfxInterpreterTest, RejectedCommandShowsAsText) {
 TEST_F(GfxInterpreterTest, QueryRepliesOnlyWhileConnectedAndNotPasting) {
     Feed(kDle + "?\r\n");
     EXPECT_EQ(Sent(), "800, 456\r");
-    EXPECT_TRUE(term.gfxLayer.Visible);
+    EXPECT_TRUE(term.Graphics().Visible);
 
     term.ResetTerminal();
     link.SetLinkState(LinkOffline);
     Feed(kDle + "?\r");
     EXPECT_EQ(Sent(), "");
-    EXPECT_TRUE(term.gfxLayer.Visible);  // still a good command
+    EXPECT_TRUE(term.Graphics().Visible);  // still a good command
 
     link.SetLinkState(LinkOnline);
     hooks.pasteRunning = true;
@@ -362,8 +362,8 @@ TEST_F(GfxInterpreterTest, RandomCommandStreamsStayWellBehaved) {
     }
     Feed(stream);
     Feed("\r\n");
-    EXPECT_FALSE(term.gfx.GfxCollecting());
-    EXPECT_LE(term.gfx.GfxLength(), GfxInterpreter::kMaxCommand);
+    EXPECT_FALSE(term.Gfx().GfxCollecting());
+    EXPECT_LE(term.Gfx().GfxLength(), GfxInterpreter::kMaxCommand);
     // Still interpreting after all that.
     Feed(
         "\x10"

@@ -41,7 +41,7 @@ QRgb Pattern(int x, int y) {
 
 class GfxLayerTest : public TermFixture {
   protected:
-    QRgb Px(int x, int y) const { return term.gfxLayer.PixelAt(x, y); }
+    QRgb Px(int x, int y) const { return term.Graphics().PixelAt(x, y); }
     /// Some pixel within `r` of (x, y) has colour `c` (raster rules differ by a pixel).
     bool Near(int x, int y, QRgb c, int r = 1) const {
         for (int yy = y - r; yy <= y + r; ++yy)
@@ -51,7 +51,7 @@ class GfxLayerTest : public TermFixture {
     }
     int CountColour(QRgb c) const {
         int n = 0;
-        const QImage& img = term.gfxLayer.Image();
+        const QImage& img = term.Graphics().Image();
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x) n += Px(x, y) == c;
         return n;
@@ -100,22 +100,22 @@ TEST_F(GfxLayerTest, CommandsDrawTheirPixels) {
         SCOPED_TRACE(c.name);
         term.ResetTerminal();
         for (const std::string& cmd : c.commands) Feed(Cmd(cmd));
-        EXPECT_TRUE(term.gfxLayer.Visible);
+        EXPECT_TRUE(term.Graphics().Visible);
         for (const Probe& p : c.probes)
             EXPECT_EQ(Px(p.x, p.y), p.colour) << "at " << p.x << "," << p.y;
     }
 }
 
 TEST_F(GfxLayerTest, InkIsClampedAndWidthKept) {
-    term.gfxLayer.GfxInk(300, -5, 128, 3);
-    EXPECT_EQ(term.gfxLayer.Ink, 128u << 16 | 255u);
-    EXPECT_EQ(term.gfxLayer.LineWidth, 3);
-    term.gfxLayer.GfxInk(1, 2, 3, -40);
-    EXPECT_EQ(term.gfxLayer.Ink, 3u << 16 | 2u << 8 | 1u);
-    EXPECT_EQ(term.gfxLayer.LineWidth, -40);
+    TerminalAccess::GfxLayerOf(term).GfxInk(300, -5, 128, 3);
+    EXPECT_EQ(term.Graphics().Ink, 128u << 16 | 255u);
+    EXPECT_EQ(term.Graphics().LineWidth, 3);
+    TerminalAccess::GfxLayerOf(term).GfxInk(1, 2, 3, -40);
+    EXPECT_EQ(term.Graphics().Ink, 3u << 16 | 2u << 8 | 1u);
+    EXPECT_EQ(term.Graphics().LineWidth, -40);
     term.ResetTerminal();
-    EXPECT_EQ(term.gfxLayer.Ink, 0x0000FFu);
-    EXPECT_EQ(term.gfxLayer.LineWidth, 1);
+    EXPECT_EQ(term.Graphics().Ink, 0x0000FFu);
+    EXPECT_EQ(term.Graphics().LineWidth, 1);
 }
 
 TEST(GfxLayerClear, CornersInEitherOrderIncludeBoth) {
@@ -198,8 +198,8 @@ TEST_F(GfxLayerTest, FillInsideAClosedShapeOnly) {
     EXPECT_EQ(Px(19, 40), 0u);
     EXPECT_EQ(Px(61, 40), 0u);
     EXPECT_EQ(CountColour(kRed), 41 * 41);
-    EXPECT_TRUE(term.gfxLayer.TakeDirty().contains(QRect(20, 20, 41, 41)));
-    EXPECT_EQ(term.gfxLayer.BrushColour, 0u);
+    EXPECT_TRUE(term.TakeGraphicsDirty().contains(QRect(20, 20, 41, 41)));
+    EXPECT_EQ(term.Graphics().BrushColour, 0u);
     (void)outline;
 
     // Starting on the ink or outside the layer changes nothing.
@@ -227,7 +227,7 @@ TEST_F(GfxLayerTest, ArcsRunClockwiseFromStartToEnd) {
     EXPECT_FALSE(Near(15, 85, kRed, 3));
     EXPECT_FALSE(Near(85, 85, kRed, 3));
     EXPECT_FALSE(Near(0, 50, kRed, 3));
-    EXPECT_EQ(term.gfxLayer.PenX, 0);
+    EXPECT_EQ(term.Graphics().PenX, 0);
 
     term.ResetTerminal();
     Feed(Cmd("ARC 0,0,100,100,90,0"));
@@ -274,7 +274,7 @@ TEST_F(GfxLayerTest, HugeArgumentsStayBounded) {
     EXPECT_EQ(Px(0, 0), kBlue);
     Feed(Cmd("LINE -2147483648,0,2147483647,2147483647") + Cmd("ARC 0,0,100,100,0,90") +
          Cmd("ARC 0,0,2147483647,2147483647,0,90"));
-    EXPECT_TRUE(term.gfxLayer.Visible);
+    EXPECT_TRUE(term.Graphics().Visible);
 }
 
 TEST_F(GfxLayerTest, ShapesNearTheIntegerLimitsStayDefined) {
@@ -298,11 +298,11 @@ TEST_F(GfxLayerTest, ShapesNearTheIntegerLimitsStayDefined) {
             SCOPED_TRACE(std::string(c) + " width " + width);
             term.ResetTerminal();
             Feed(Cmd(std::string("INK 255,0,0,") + width));
-            term.gfxLayer.TakeDirty();
+            term.TakeGraphicsDirty();
             Feed(Cmd(c));
             EXPECT_EQ(Row(1), std::string(80, ' ')) << "rejected";
-            const QRect dirty = term.gfxLayer.TakeDirty();
-            EXPECT_EQ(dirty & term.gfxLayer.Image().rect(), dirty);
+            const QRect dirty = term.TakeGraphicsDirty();
+            EXPECT_EQ(dirty & TerminalAccess::GfxLayerOf(term).Image().rect(), dirty);
         }
     }
     // The huge arc still draws the part that crosses the layer: the lower edge of a flat
@@ -318,7 +318,7 @@ TEST_F(GfxLayerTest, ShapesNearTheIntegerLimitsStayDefined) {
 TEST_F(GfxLayerTest, OnlyALayerHoldingNothingIsLeftOutOfThePicture) {
     // The picture skips the layer while it holds only see-through pixels; every command that
     // can put the ink on it must end that, and only a whole clear may start it again.
-    const GfxLayer& layer = term.gfxLayer;
+    const GfxLayer& layer = term.Graphics();
     const struct {
         const char* commands;
         bool inked;
@@ -361,15 +361,15 @@ TEST_F(GfxLayerTest, OnlyALayerHoldingNothingIsLeftOutOfThePicture) {
 
 TEST_F(GfxLayerTest, DirtyAreaCoversOnlyWhatChanged) {
     Feed(Cmd("PLOT 1,1"));
-    term.gfxLayer.TakeDirty();  // the layer was shown: everything
+    term.TakeGraphicsDirty();  // the layer was shown: everything
     Feed(Cmd("PLOT 300,200"));
-    EXPECT_EQ(term.gfxLayer.TakeDirty(), QRect(300, 200, 1, 1));
+    EXPECT_EQ(term.TakeGraphicsDirty(), QRect(300, 200, 1, 1));
     Feed(Cmd("LINE 10,20,30,20"));
-    const QRect r = term.gfxLayer.TakeDirty();
+    const QRect r = term.TakeGraphicsDirty();
     EXPECT_TRUE(r.contains(QRect(10, 20, 21, 1)));
     EXPECT_LE(r.width() * r.height(), 30 * 10);
     Feed(Cmd("PLOT -5,-5"));
-    EXPECT_TRUE(term.gfxLayer.TakeDirty().isEmpty());
+    EXPECT_TRUE(term.TakeGraphicsDirty().isEmpty());
 }
 
 TEST_F(GfxLayerTest, ComposeShowsTextThroughBlack) {
@@ -388,12 +388,12 @@ TEST_F(GfxLayerTest, ComposeShowsTextThroughBlack) {
     QImage panel(both.size(), QImage::Format_RGB32);
     {
         QPainter p(&panel);
-        term.screen.Layer().Paint(p, QPoint(0, 0), panel.rect());
-        term.gfxLayer.Paint(p, QPoint(0, 0), panel.rect());
+        term.TextScreen().Layer().Paint(p, QPoint(0, 0), panel.rect());
+        term.Graphics().Paint(p, QPoint(0, 0), panel.rect());
     }
     EXPECT_EQ(panel.convertToFormat(both.format()), both);
-    term.gfxLayer.ClearLayer();
-    EXPECT_FALSE(term.gfxLayer.Visible);
+    term.ClearGraphics();
+    EXPECT_FALSE(term.Graphics().Visible);
     EXPECT_EQ(term.Compose(), textOnly);
 }
 

@@ -65,7 +65,7 @@ TEST_F(GfxPanelTest, PaintingIntoAnImageKeepsToTheOffsetAndTheRegionAsked) {
 TEST_F(GfxPanelTest, FloodIsShownEveryOtherOrThirdTickAndACalmChangeAtOnce) {
     TerminalPanel panel(term);
     panel.UpdateChanged();
-    const int rows = term.screen.Layer().Rows();
+    const int rows = term.TextScreen().Layer().Rows();
     const std::string screenful = "\x1b[999;1H" + std::string(size_t(rows), '\n');
     const std::string fewLines = "\x1b[999;1H\n\n\n";
     const struct {
@@ -105,7 +105,7 @@ TEST_F(GfxPanelTest, FloodIsShownEveryOtherOrThirdTickAndACalmChangeAtOnce) {
     for (const auto& t : ticks) {
         Feed(t.bytes);
         EXPECT_EQ(panel.TickUpdate(), t.shown) << "tick " << n;
-        EXPECT_EQ(term.screen.Layer().HasDirty() || term.gfxLayer.HasDirty(), !t.shown)
+        EXPECT_EQ(term.TextScreen().Layer().HasDirty() || term.Graphics().HasDirty(), !t.shown)
             << "tick " << n;
         ++n;
     }

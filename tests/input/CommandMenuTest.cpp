@@ -29,23 +29,23 @@ TEST(CommandMenu, VisibilityOverTheStates) {
 
 TEST(CommandMenu, FontColourAndSwap) {
     test::TestTerminal t;
-    Screen& scr = t.term.screen;
+    const Screen& scr = t.term.TextScreen();
     const uint32_t black = scr.Palette()[0], white = scr.Palette()[15];
     bool swap = false;
 
-    EXPECT_TRUE(ChooseFontColour(8, scr, swap));
+    EXPECT_TRUE(ChooseFontColour(8, t.term, swap));
     EXPECT_TRUE(swap);
     EXPECT_EQ(scr.Palette()[0], 0xFFFFFFu - black);
     EXPECT_EQ(scr.Palette()[15], 0xFFFFFFu - white);
     EXPECT_EQ(scr.DefaultFg(), 7);
 
     // Twice keeps the swap rather than undoing it.
-    EXPECT_TRUE(ChooseFontColour(8, scr, swap));
+    EXPECT_TRUE(ChooseFontColour(8, t.term, swap));
     EXPECT_TRUE(swap);
     EXPECT_EQ(scr.Palette()[0], 0xFFFFFFu - black);
 
     // Red after the swap restores both ends and makes red the default foreground.
-    EXPECT_TRUE(ChooseFontColour(1, scr, swap));
+    EXPECT_TRUE(ChooseFontColour(1, t.term, swap));
     EXPECT_FALSE(swap);
     EXPECT_EQ(scr.Palette()[0], black);
     EXPECT_EQ(scr.Palette()[15], white);
@@ -55,10 +55,10 @@ TEST(CommandMenu, FontColourAndSwap) {
     // Text already drawn keeps its colour; the next text takes the new one.
     t.Feed("r");
     const QRgb red = scr.Layer().ToImage().pixel(scr.CellWidth() / 2, scr.CellHeight() / 2);
-    EXPECT_TRUE(ChooseFontColour(6, scr, swap));
+    EXPECT_TRUE(ChooseFontColour(6, t.term, swap));
     EXPECT_EQ(scr.Layer().ToImage().pixel(scr.CellWidth() / 2, scr.CellHeight() / 2), red);
     EXPECT_EQ(scr.TextFg(), 6);
 
-    for (int bad : {0, 9, -1}) EXPECT_FALSE(ChooseFontColour(bad, scr, swap));
+    for (int bad : {0, 9, -1}) EXPECT_FALSE(ChooseFontColour(bad, t.term, swap));
     EXPECT_EQ(scr.DefaultFg(), 6);
 }

@@ -7,6 +7,7 @@
 #include "input/HotKeys.h"
 #include "input/Keyboard.h"
 #include "link/Clock.h"
+#include "transfer/Xmodem.h"
 #include "transfer/XmodemWatch.h"
 
 using namespace plotwyn;
@@ -66,7 +67,8 @@ class FakeHost : public InputHost {
 class HotKeysTest : public test::TermFixture {
   protected:
     HotKeysTest()
-        : keys(term, {rxHold, scrollOff, lampTest, bellVolume}, &host), kb(term, watch, &host) {
+        : keys(term, {rxHold, scrollOff, lampTest, bellVolume}, &host),
+          kb(term, watch, xmodem, &host) {
         host.hot = &keys;
     }
     /// A whole key stroke through the keyboard handlers.
@@ -84,6 +86,7 @@ class HotKeysTest : public test::TermFixture {
     FakeHost host;
     HotKeys keys;
     XmodemWatch watch;
+    XmodemEngine xmodem{link};
     Keyboard kb;
 };
 
@@ -275,14 +278,14 @@ TEST_F(HotKeysTest, HoldScrollOffAndLineControls) {
 
 TEST_F(HotKeysTest, ScreenCommands) {
     Feed("hello\x1b[5;7H\x10PLOT 3,3\r");
-    ASSERT_TRUE(term.gfxLayer.Visible);
+    ASSERT_TRUE(term.Graphics().Visible);
     Stroke(Qt::Key_D, kAlt);
     EXPECT_EQ(Trimmed(1), "");
     EXPECT_EQ(scr().CursorRow(), 5);  // clearing the text leaves the cursor
-    EXPECT_TRUE(term.gfxLayer.Visible);
+    EXPECT_TRUE(term.Graphics().Visible);
     Stroke(Qt::Key_C, kAlt);
-    EXPECT_FALSE(term.gfxLayer.Visible);
-    EXPECT_EQ(term.gfxLayer.PixelAt(3, 3), 0u);
+    EXPECT_FALSE(term.Graphics().Visible);
+    EXPECT_EQ(term.Graphics().PixelAt(3, 3), 0u);
 
     Stroke(Qt::Key_U, kAlt);
     EXPECT_FALSE(scr().CursorEnabled());
@@ -292,7 +295,7 @@ TEST_F(HotKeysTest, ScreenCommands) {
     Feed("\x1b[?1000hxyz");
     Stroke(Qt::Key_R, kAlt);
     EXPECT_EQ(Trimmed(5), "");
-    EXPECT_EQ(term.esc.MouseMode(), 0);
+    EXPECT_EQ(term.Esc().MouseMode(), 0);
     EXPECT_EQ(scr().CursorRow(), 1);
 
     link.RxRing().Push('q');

@@ -6,6 +6,7 @@
 #include "input/Keyboard.h"
 #include "link/Clock.h"
 #include "session/ReceivePump.h"
+#include "transfer/Xmodem.h"
 
 using namespace plotwyn;
 using plotwyn::test::TermFixture;
@@ -55,7 +56,7 @@ struct FakeInput : InputHost {
 
 class KeyboardTest : public TermFixture {
   protected:
-    KeyboardTest() : kb(term, watch, &input) {}
+    KeyboardTest() : kb(term, watch, xmodem, &input) {}
 
     /// One whole stroke: Qt's key press, then its release.
     void Stroke(int key, Qt::KeyboardModifiers mods, const QString& text = {}) {
@@ -65,6 +66,7 @@ class KeyboardTest : public TermFixture {
     }
 
     XmodemWatch watch;
+    XmodemEngine xmodem{link};
     FakeInput input;
     Keyboard kb;
 };
@@ -126,11 +128,12 @@ TEST_F(KeyboardTest, ConnectedStrokesSendTheTableBytes) {
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        kb.LastKey = 0x55;
+        kb.FormKeyPress(0x55);  // a last key the stroke must replace
+        Sent();
         Stroke(c.key, c.mods, QString::fromUtf8(c.text));
         EXPECT_EQ(Sent(), c.sent);
         if (c.lastKey >= 0) {
-            EXPECT_EQ(kb.LastKey, c.lastKey);
+            EXPECT_EQ(kb.LastKey(), c.lastKey);
         }
     }
 }
@@ -158,34 +161,34 @@ TEST_F(KeyboardTest, EachEventSendsItsOwnPart) {
 }
 
 TEST_F(KeyboardTest, KeyEventsStampTheTimeButKeyPressesDoNot) {
-    kb.LastKeyTime = 0;
+    kb.PrimeTimes(0);
     kb.FormKeyPress('x');
-    EXPECT_EQ(kb.LastKeyTime, 0);
+    EXPECT_EQ(kb.LastKeyTime(), 0);
     kb.FormKeyDown(KeyData::FromQt(Qt::Key_X, kNone, "x"));
-    EXPECT_GT(kb.LastKeyTime, 0);
-    kb.LastKeyTime = 0;
+    EXPECT_GT(kb.LastKeyTime(), 0);
+    kb.PrimeTimes(0);
     kb.FormKeyUp(KeyData::FromQt(Qt::Key_X, kNone, "x"));
-    EXPECT_GT(kb.LastKeyTime, 0);
+    EXPECT_GT(kb.LastKeyTime(), 0);
 }
 
 TEST_F(KeyboardTest, CtrlCRaisesXmodemCancel) {
-    EXPECT_FALSE(kb.XmodemCancel);
+    EXPECT_FALSE(xmodem.XmodemCancel());
     Stroke(Qt::Key_C, kCtrl, "c");
-    EXPECT_TRUE(kb.XmodemCancel);
+    EXPECT_TRUE(xmodem.XmodemCancel());
 }
 
 TEST_F(KeyboardTest, F11AndF12OpenTheXmodemWatch) {
     for (int key : {Qt::Key_F11, Qt::Key_F12}) {
-        watch.XmodemWindow = 0;
+        watch.Open(0);
         Stroke(key, kNone);
-        EXPECT_EQ(watch.XmodemWindow, 250);
+        EXPECT_EQ(watch.XmodemWindow(), 250);
     }
     Sent();
     // With the watch open the start line is noticed; typed keys are then dropped.
     link.RxRing().Push('x');
     for (char c : std::string("XMODEM SEND\r\n")) link.RxRing().Push(uint8_t(c));
     PumpReceive(term, watch, TickCount(), 1000);
-    EXPECT_TRUE(watch.XmodemSendReq);
+    EXPECT_TRUE(watch.XmodemSendReq());
     Stroke(Qt::Key_A, kNone, "a");
     Stroke(Qt::Key_Up, kNone);
     EXPECT_EQ(Sent(), "");
@@ -236,7 +239,7 @@ TEST_F(KeyboardTest, NothingGoesOutWhilePastingOrInTheCopyView) {
     hooks.pasteRunning = true;
     Stroke(Qt::Key_A, kNone, "a");
     Stroke(Qt::Key_F1, kNone);
-    EXPECT_EQ(kb.LastKey, 'a');
+    EXPECT_EQ(kb.LastKey(), 'a');
     EXPECT_EQ(Sent(), "");
     link.SetLinkState(LinkOffline);
     Stroke(Qt::Key_Up, kNone);

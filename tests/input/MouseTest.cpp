@@ -32,9 +32,9 @@ class MouseTest : public test::TermFixture {
     MouseTest() : mouse(term, watch, &input) {}
     /// Pixel position of the middle of cell (col, row) on the panel.
     int Px(int col) const {
-        return (col - 1) * term.screen.CellWidth() + term.screen.CellWidth() / 2;
+        return (col - 1) * term.TextScreen().CellWidth() + term.TextScreen().CellWidth() / 2;
     }
-    int Py(int row) const { return (row - 1) * term.screen.CellHeight() + 1; }
+    int Py(int row) const { return (row - 1) * term.TextScreen().CellHeight() + 1; }
     void Click(int col, int row, Qt::KeyboardModifiers mods, std::string& press,
                std::string& release) {
         mouse.Panel1MouseDown(MouseSource::Panel, "Panel1", Qt::LeftButton, mods, Px(col), Py(row));
@@ -96,6 +96,10 @@ TEST_F(MouseTest, ReportForEveryModeModifierAndEdge) {
 TEST_F(MouseTest, NothingIsSentWhenTheConditionsAreNotMet) {
     Feed("\x1b[?1000h");
     std::string press, release;
+    const auto BoardAsks = [&](std::string_view line) {
+        watch.Open(250);
+        for (char c : line) watch.Observe(uint8_t(c));
+    };
 
     struct Blocker {
         const char* name;
@@ -104,9 +108,8 @@ TEST_F(MouseTest, NothingIsSentWhenTheConditionsAreNotMet) {
         {"offline", [&] { link.SetLinkState(LinkOffline); },
          [&] { link.SetLinkState(LinkOnline); }},
         {"paste running", [&] { hooks.pasteRunning = true; }, [&] { hooks.pasteRunning = false; }},
-        {"xmodem receive", [&] { watch.XmodemRecvReq = true; },
-         [&] { watch.XmodemRecvReq = false; }},
-        {"xmodem send", [&] { watch.XmodemSendReq = true; }, [&] { watch.XmodemSendReq = false; }},
+        {"xmodem receive", [&] { BoardAsks("XMODEM RECEIVE\r\n"); }, [&] { watch.Clear(); }},
+        {"xmodem send", [&] { BoardAsks("XMODEM SEND\r\n"); }, [&] { watch.Clear(); }},
     };
     for (const Blocker& b : blockers) {
         SCOPED_TRACE(b.name);

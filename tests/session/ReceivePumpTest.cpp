@@ -10,6 +10,7 @@
 #include "session/ReceivePump.h"
 #include "session/Session.h"
 #include "tests/terminal/Snapshot.h"
+#include "terminal/TerminalAccess.h"
 
 using namespace plotwyn;
 using plotwyn::test::ExpectSame;
@@ -53,8 +54,8 @@ TEST(ReceivePumpTest, AReplyWithoutRoomStopsThePumpAndTheRestWaits) {
             sent += rig.Sent();
         }
         const std::string answer = c.answer.empty()
-                                       ? std::to_string(rig.term.gfxLayer.GfxWidth()) + ", " +
-                                             std::to_string(rig.term.gfxLayer.GfxHeight()) + "\r"
+                                       ? std::to_string(rig.term.Graphics().GfxWidth()) + ", " +
+                                             std::to_string(rig.term.Graphics().GfxHeight()) + "\r"
                                        : c.answer;
         std::string want;
         for (int i = 0; i < 40; ++i) want += answer;
@@ -113,7 +114,7 @@ TEST(ReceivePumpTest, BurstsEndAsByteByByteFeeding) {
         Rig single(cols, rows), bursts(cols, rows);
         for (Rig* rig : {&single, &bursts}) {
             rig->hooks.logActive = logging;
-            rig->term.screen.SetRxBacklog(backlog);
+            rig->term.SetRxBacklog(backlog);
         }
         // The main tick's way: the session's tick call, which retries held replies first.
         Session ticked;
@@ -148,7 +149,8 @@ TEST(ReceivePumpTest, BurstsEndAsByteByByteFeeding) {
                 sentTicked += test::TakeSent(tl);
             }
             // What the main tick looks at after each slice, and clears.
-            Screen &a = single.term.screen, &b = bursts.term.screen;
+            Screen &a = TerminalAccess::ScreenOf(single.term),
+                   &b = TerminalAccess::ScreenOf(bursts.term);
             ASSERT_EQ(a.CursorMoved(), b.CursorMoved()) << at;
             ASSERT_EQ(a.LastChar(), b.LastChar()) << at;
             a.ClearCursorMoved();
@@ -156,14 +158,14 @@ TEST(ReceivePumpTest, BurstsEndAsByteByByteFeeding) {
         }
         EXPECT_EQ(sentSingle, sentBursts);
         EXPECT_EQ(sentSingle, sentTicked);
-        EXPECT_EQ(single.term.screen.CopyText(), ticked.Term.screen.CopyText());
+        EXPECT_EQ(single.term.TextScreen().CopyText(), ticked.Term.TextScreen().CopyText());
         // The tick sets the backlog mark from the ring's fill itself, and draws every cell here.
         if (!backlog) {
-            EXPECT_TRUE(single.term.screen.Layer().ToImage() ==
-                        ticked.Term.screen.Layer().ToImage());
+            EXPECT_TRUE(single.term.TextScreen().Layer().ToImage() ==
+                        ticked.Term.TextScreen().Layer().ToImage());
         }
 
-        const Screen &a = single.term.screen, &b = bursts.term.screen;
+        const Screen &a = single.term.TextScreen(), &b = bursts.term.TextScreen();
         EXPECT_EQ(a.HistoryCount(), b.HistoryCount());
         EXPECT_EQ(a.CopyText(), b.CopyText());
         EXPECT_EQ(single.hooks.logged, bursts.hooks.logged);
@@ -184,13 +186,13 @@ TEST(ReceivePumpTest, RunsThatWrapRoundMoveTheCursorAsSingleBytesDo) {
         for (char c : line) ASSERT_TRUE(bursts.link.RxRing().Push(uint8_t(c)));
         XmodemWatch watch;
         PumpReceive(bursts.term, watch, TickCount());
-        single.term.screen.ClearCursorMoved();
-        bursts.term.screen.ClearCursorMoved();
+        single.term.ClearCursorMoved();
+        bursts.term.ClearCursorMoved();
         single.Feed(run);
         for (char c : run) ASSERT_TRUE(bursts.link.RxRing().Push(uint8_t(c)));
         PumpReceive(bursts.term, watch, TickCount());
-        EXPECT_EQ(single.term.screen.CursorMoved(), cols > 1);
-        EXPECT_EQ(bursts.term.screen.CursorMoved(), single.term.screen.CursorMoved());
-        EXPECT_EQ(bursts.term.screen.CursorCol(), single.term.screen.CursorCol());
+        EXPECT_EQ(single.term.TextScreen().CursorMoved(), cols > 1);
+        EXPECT_EQ(bursts.term.TextScreen().CursorMoved(), single.term.TextScreen().CursorMoved());
+        EXPECT_EQ(bursts.term.TextScreen().CursorCol(), single.term.TextScreen().CursorCol());
     }
 }

@@ -13,6 +13,7 @@
 #include "session/Session.h"
 #include "tests/LinkHosts.h"
 #include "tests/LinkBytes.h"
+#include "terminal/TerminalAccess.h"
 
 using namespace plotwyn;
 using namespace plotwyn::test;
@@ -32,7 +33,7 @@ class SessionTest : public ::testing::Test {
     }
 
     Link& link() { return s.SerialLink; }
-    Screen& scr() { return s.Term.screen; }
+    Screen& scr() { return TerminalAccess::ScreenOf(s.Term); }
     void Receive(std::string_view bytes) { PushReceived(link(), bytes); }
     std::string RxLeft() { return TakeReceived(link()); }
     std::string Sent() { return TakeSent(link()); }
@@ -62,16 +63,16 @@ TEST_F(SessionTest, BacklogPausesAbove98AndResumesBelow95) {
 }
 
 TEST_F(SessionTest, XmodemWatchWindowClosesAndForgetsTheCapture) {
-    s.Watch.XmodemWindow = 20;
+    s.Watch.Open(20);
     Receive("XMODEM ");
     s.ReceiveStep(TickCount());
-    EXPECT_EQ(s.Watch.XmodemCapture, "XMODEM ");
+    EXPECT_EQ(s.Watch.XmodemCapture(), "XMODEM ");
     s.XmodemWatchStep(15);
-    EXPECT_EQ(s.Watch.XmodemWindow, 5);
-    EXPECT_EQ(s.Watch.XmodemCapture, "XMODEM ");
+    EXPECT_EQ(s.Watch.XmodemWindow(), 5);
+    EXPECT_EQ(s.Watch.XmodemCapture(), "XMODEM ");
     s.XmodemWatchStep(15);
-    EXPECT_EQ(s.Watch.XmodemWindow, 0);
-    EXPECT_EQ(s.Watch.XmodemCapture, "");
+    EXPECT_EQ(s.Watch.XmodemWindow(), 0);
+    EXPECT_EQ(s.Watch.XmodemCapture(), "");
     // Closed: the start line is plain text now.
     Receive("SEND\r\n");
     s.ReceiveStep(TickCount());
@@ -82,7 +83,7 @@ TEST_F(SessionTest, ScrollOffRunsWhileKeysComeAndStopsAtTheTop) {
     scr().SetCursor(1, 3);
     for (char c : std::string("three")) scr().PutChar(uint8_t(c));
     s.ScrollOff = true;
-    s.Keys.LastKeyTime = TickCount();
+    s.Keys.PrimeTimes(TickCount());
     s.ScrollOffStep();
     EXPECT_EQ(scr().CursorRow(), 2);
     EXPECT_EQ(scr().ScreenTextRow(2).substr(0, 5), "three");
@@ -95,7 +96,7 @@ TEST_F(SessionTest, ScrollOffRunsWhileKeysComeAndStopsAtTheTop) {
 
     scr().SetCursor(1, 10);
     s.ScrollOff = true;
-    s.Keys.LastKeyTime = TickCount() - 2000;
+    s.Keys.PrimeTimes(TickCount() - 2000);
     s.ScrollOffStep();
     EXPECT_EQ(scr().CursorRow(), 9);
     EXPECT_FALSE(s.ScrollOff);  // no key for a second
@@ -110,10 +111,10 @@ TEST_F(SessionTest, ReceiveStepLeavesTheRingAloneWhileHeldOrBeforeATransfer) {
     EXPECT_EQ(scr().ScreenTextRow(1).substr(0, 4), "held");
 
     // The start line ends the slice; what follows waits for the transfer.
-    s.Watch.XmodemWindow = 250;
+    s.Watch.Open(250);
     Receive("xmodem send\r\nBLOCK");
     EXPECT_EQ(s.ReceiveStep(TickCount()), 13);
-    EXPECT_TRUE(s.Watch.XmodemSendReq);
+    EXPECT_TRUE(s.Watch.XmodemSendReq());
     EXPECT_TRUE(s.TransferRequested());
     EXPECT_EQ(s.ReceiveStep(TickCount()), 0);
     EXPECT_EQ(RxLeft(), "BLOCK");
@@ -134,7 +135,8 @@ TEST_F(SessionTest, RepliesOnlyWhileConnectedAndNoPasteRuns) {
     };
     for (const auto& c : cases) {
         link().SetLinkState(c.linkState);
-        s.Paste.PastePos = c.pastePos;
+        s.Paste.CancelPaste();
+        if (c.pastePos != 0) s.Paste.StartPaste(std::string(size_t(c.pastePos), 'x'));
         scr().SetCursor(1, 1);
         Receive(queries);
         s.ReceiveStep(TickCount());
@@ -195,12 +197,11 @@ TEST_F(SessionTest, TheTickReportsTheFactsFromBeforeItsReceive) {
 }
 
 TEST_F(SessionTest, ResetEndsPasteAndLogging) {
-    s.Paste.PastePos = 5;
-    s.Paste.PasteLength = 9;
+    ASSERT_TRUE(s.Paste.StartPaste("123456789"));
     s.Log.LogActive = true;
     s.Term.ResetTerminal();
-    EXPECT_EQ(s.Paste.PastePos, 0);
-    EXPECT_EQ(s.Paste.PasteLength, 0);
+    EXPECT_EQ(s.Paste.PastePos(), 0);
+    EXPECT_EQ(s.Paste.PasteLength(), 0);
     EXPECT_FALSE(s.Log.LogActive);
 }
 
@@ -237,10 +238,10 @@ TEST_F(SessionSettingsTest, ValuesInUseSurviveARestart) {
         first.CurrentFont.CellWidthAdjust = 2;
         first.CurrentFont.CellOffsetY = 1;
         first.CurrentFont.AutoCentreX = true;
-        first.Term.screen.SetGridSize(100, 30);
-        first.Term.screen.SetFontColour(2);
-        first.Term.screen.SetDimMode(1);
-        first.Term.screen.SetPaletteEntry(9, 0x112233);
+        first.Term.SetGridSize(100, 30);
+        first.Term.SetFontColour(2);
+        first.Term.SetDimMode(1);
+        first.Term.SetPaletteEntry(9, 0x112233);
         first.SlashedZero = true;
         first.BellVolume.store(35);
         first.SerialLink.SetLastPortName("/dev/ttyUSB3");
@@ -256,7 +257,7 @@ TEST_F(SessionSettingsTest, ValuesInUseSurviveARestart) {
     EXPECT_EQ(second.CurrentFont.CellWidthAdjust, 2);
     EXPECT_EQ(second.CurrentFont.CellOffsetY, 1);
     EXPECT_TRUE(second.CurrentFont.AutoCentreX);
-    const Screen& scr = second.Term.screen;
+    const Screen& scr = second.Term.TextScreen();
     EXPECT_EQ(scr.Columns(), 100);
     EXPECT_EQ(scr.Rows(), 30);
     EXPECT_EQ(scr.DefaultFg(), 2);
@@ -273,9 +274,9 @@ TEST_F(SessionSettingsTest, ValuesInUseSurviveARestart) {
 TEST_F(SessionSettingsTest, MissingOrOutOfRangeFilesGiveUsableValues) {
     Session fresh;
     fresh.LoadSettings(Path("missing.cfg"), Path("none.pal"), show);
-    EXPECT_EQ(fresh.Term.screen.Columns(), 80);
-    EXPECT_EQ(fresh.Term.screen.Rows(), 24);
-    EXPECT_EQ(fresh.Term.screen.Palette(), DefaultPalette);
+    EXPECT_EQ(fresh.Term.TextScreen().Columns(), 80);
+    EXPECT_EQ(fresh.Term.TextScreen().Rows(), 24);
+    EXPECT_EQ(fresh.Term.TextScreen().Palette(), DefaultPalette);
 
     // A grid beyond the limits is brought into range before it reaches the screen.
     Settings wild;
@@ -284,8 +285,8 @@ TEST_F(SessionSettingsTest, MissingOrOutOfRangeFilesGiveUsableValues) {
     ASSERT_TRUE(SaveConfig(wild, Path("wild.cfg"), show));
     Session loaded;
     loaded.LoadSettings(Path("wild.cfg"), Path("none.pal"), show);
-    EXPECT_EQ(loaded.Term.screen.Columns(), MaxColumns);
-    EXPECT_EQ(loaded.Term.screen.Rows(), SettingLimits::MinRows);
+    EXPECT_EQ(loaded.Term.TextScreen().Columns(), MaxColumns);
+    EXPECT_EQ(loaded.Term.TextScreen().Rows(), SettingLimits::MinRows);
 }
 
 TEST_F(SessionSettingsTest, ARejectedFileNoCopyCouldBeMadeOfIsNotOverwrittenAtExit) {
@@ -302,7 +303,7 @@ TEST_F(SessionSettingsTest, ARejectedFileNoCopyCouldBeMadeOfIsNotOverwrittenAtEx
     session.LoadSettings(Path("Plotwyn64.cfg"), Path("none.pal"), show);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], RejectedConfigText(Path("Plotwyn64.cfg"), "", {}));
-    session.Term.screen.SetGridSize(100, session.Term.screen.Rows());
+    session.Term.SetGridSize(100, session.Term.TextScreen().Rows());
     EXPECT_FALSE(session.SaveSettings(Path("Plotwyn64.cfg"), show));
     EXPECT_EQ(messages.size(), 1u);
     std::ifstream in(real, std::ios::binary);

@@ -817,11 +817,12 @@ TEST_F(ConfigTest, ScreenFontAndScreenSettings) {
 
     Link link;
     TerminalHooks hooks{link};
-    Screen screen(hooks);
+    Terminal term(hooks);
+    const Screen& screen = term.TextScreen();
     s.DefaultFg = 2;
     s.DimMode = 1;
     s.Palette[9] = 0x112233;
-    ApplyScreenSettings(s, screen);
+    ApplyScreenSettings(s, term);
     EXPECT_EQ(screen.TextFg(), 2);
     EXPECT_EQ(screen.DefaultFg(), 2);
     EXPECT_EQ(screen.DimMode(), 1);

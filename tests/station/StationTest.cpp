@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/serial/PtyBoard.h"
+#include "terminal/TerminalAccess.h"
 
 using namespace plotwyn;
 using plotwyn::test::PtyBoard;
@@ -72,17 +73,16 @@ TEST(StationTest, StatusGathersTheFactsOfTheLinkAndTheSession) {
     Station station;
     Session& s = station.Sess();
     Link& link = s.SerialLink;
+    s.Keys.FormKeyPress(0x0D);  // offline: echoed, before the link's times are set
     const int64_t now = TickCount();
     link.SetLastRxTime(now - 1000);
     link.SetLastTxTime(now - 2000);
     link.SetThreadPassTime(now - 5000);
     link.SetInRead(1);
-    s.Term.screen.SetCursor(12, 3);
-    s.Term.screen.PutChar(0x1B);
-    s.Keys.LastKey = 0x0D;
-    s.Paste.PastePos = 7;
-    s.Paste.PasteLength = 90;
-    s.Term.esc.SetLastEscTime(now - 600);
+    TerminalAccess::ScreenOf(s.Term).SetCursor(12, 3);
+    s.Term.PutChar(0x1B);
+    ASSERT_TRUE(s.Paste.StartPaste(std::string(90, 'p')));
+    s.Term.SetLastEscTime(now - 600);
     s.Log.LogActive = true;
     s.LampTest = true;
 
@@ -101,7 +101,7 @@ TEST(StationTest, StatusGathersTheFactsOfTheLinkAndTheSession) {
     EXPECT_EQ(flowing.CursorRow, 3);
     EXPECT_EQ(flowing.CursorCol, 12);
     EXPECT_EQ(flowing.LastKey, 0x0D);
-    EXPECT_EQ(flowing.PastePos, 7);
+    EXPECT_EQ(flowing.PastePos, 1);
     EXPECT_EQ(flowing.PasteLength, 90);
     EXPECT_GE(flowing.EscAgeMs, 600);
     EXPECT_TRUE(flowing.LogActive);

@@ -355,13 +355,13 @@ TEST(EscFeed, ReportHeldBackOfflineAndDuringPaste) {
     offline.link.SetLinkState(LinkOffline);
     offline.Feed(ESC "[6n");
     EXPECT_EQ(offline.Sent(), "");
-    EXPECT_EQ(offline.term.screen.ScreenTextRow(1), std::string(80, ' '));
+    EXPECT_EQ(offline.term.TextScreen().ScreenTextRow(1), std::string(80, ' '));
 
     Rig pasting;
     pasting.hooks.pasteRunning = true;
     pasting.Feed(ESC "[6n");
     EXPECT_EQ(pasting.Sent(), "");
-    EXPECT_EQ(pasting.term.screen.ScreenTextRow(1), std::string(80, ' '));
+    EXPECT_EQ(pasting.term.TextScreen().ScreenTextRow(1), std::string(80, ' '));
 }
 
 TEST(EscFeed, RejectedSequencesShowAsText) {
@@ -435,14 +435,15 @@ TEST(EscFeed, HugeCountsAreBoundedAndSaturate) {
 
 TEST(EscFeed, AcceptStampsTimeAndAttributesReachTheCells) {
     Rig rig;
-    rig.term.esc.SetLastEscTime(0);
+    rig.term.SetLastEscTime(0);
     rig.Feed(ESC "[5G");
-    EXPECT_EQ(rig.term.esc.LastEscTime(), 0);
+    EXPECT_EQ(rig.term.Esc().LastEscTime(), 0);
     const int64_t before = TickCount();
     rig.Feed(ESC "[44mX");
-    EXPECT_GE(rig.term.esc.LastEscTime(), before);
+    EXPECT_GE(rig.term.Esc().LastEscTime(), before);
     // The background of the drawn cell is plain blue (no bright bit for backgrounds here).
-    EXPECT_EQ(rig.term.screen.Layer().PixelAt(3 * rig.term.screen.CellWidth(), 0), qRgb(0, 0, 128));
+    EXPECT_EQ(rig.term.TextScreen().Layer().PixelAt(3 * rig.term.TextScreen().CellWidth(), 0),
+              qRgb(0, 0, 128));
 }
 
 TEST(EscFeed, DiagnosticsLines) {
@@ -473,7 +474,7 @@ TEST(EscFeed, RandomBytesKeepTheStateSound) {
         rig.link.SetLinkState(LinkOffline);
         std::mt19937 rng(1234);
         std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
-        const Screen& s = rig.term.screen;
+        const Screen& s = rig.term.TextScreen();
         for (int i = 0; i < 100000; ++i) {
             rig.term.FeedByte(uint8_t(alphabet[pick(rng)]));
             ASSERT_GE(s.CursorRow(), 1);
@@ -483,7 +484,7 @@ TEST(EscFeed, RandomBytesKeepTheStateSound) {
             ASSERT_GE(s.ScrollTop(), 1);
             ASSERT_LE(s.ScrollTop(), s.ScrollBottom());
             ASSERT_LE(s.ScrollBottom(), rows);
-            ASSERT_LT(rig.term.esc.EscLength(), EscInterpreter::RejectLength);
+            ASSERT_LT(rig.term.Esc().EscLength(), EscInterpreter::RejectLength);
         }
     }
 }
@@ -500,12 +501,14 @@ TEST(EscFeed, InsertAndDeleteCellsByCountMatchSingleSteps) {
                 Rig once(14, 3), steps(14, 3);
                 for (Rig* r : {&once, &steps}) {
                     r->Feed(line + "\r\n" + line + ESC "[1;4H" ESC "[45m");
-                    if (drawnFirst) r->term.screen.Layer().Flush();
+                    if (drawnFirst) r->term.TextScreen().Layer().Flush();
                 }
                 once.Feed(ESC "[" + std::to_string(n) + final);
                 for (int i = 0; i < n; ++i) steps.Feed(ESC "[" + std::string(1, final));
-                EXPECT_EQ(once.term.screen.ScreenTextRow(1), steps.term.screen.ScreenTextRow(1));
-                EXPECT_EQ(once.term.screen.ScreenTextRow(2), steps.term.screen.ScreenTextRow(2));
+                EXPECT_EQ(once.term.TextScreen().ScreenTextRow(1),
+                          steps.term.TextScreen().ScreenTextRow(1));
+                EXPECT_EQ(once.term.TextScreen().ScreenTextRow(2),
+                          steps.term.TextScreen().ScreenTextRow(2));
                 EXPECT_EQ(once.term.Compose(), steps.term.Compose());
             }
         }

@@ -41,7 +41,7 @@ namespace {
 
 // The picture of one cell, for comparing glyphs without knowing their shapes.
 QImage CellImage(Terminal& term, int col, int row) {
-    const int w = term.screen.CellWidth(), h = term.screen.CellHeight();
+    const int w = term.TextScreen().CellWidth(), h = term.TextScreen().CellHeight();
     return term.Compose().copy((col - 1) * w, (row - 1) * h, w, h);
 }
 
@@ -176,7 +176,7 @@ TEST_F(ScreenTest, LineAdvanceWithARegion) {
 TEST_F(ScreenTest, ScrollAreaOrdersItsCorners) {
     auto fill = [&](Terminal& t) {
         for (int r = 1; r <= 8; ++r) {
-            t.screen.SetCursor(1, r);
+            TerminalAccess::ScreenOf(t).SetCursor(1, r);
             for (char c : std::string(8, char('a' + r))) t.FeedByte(uint8_t(c));
         }
     };
@@ -247,14 +247,14 @@ TEST(ScreenStartUp, RegionCoversTheGridBeforeAnyReset) {
     Link link;
     test::RecordingHooks hooks{link};
     Terminal term(hooks);
-    EXPECT_EQ(term.screen.ScrollBottom(), 24);
+    EXPECT_EQ(term.TextScreen().ScrollBottom(), 24);
     ScreenFont font;
     font.Font.setFamily("DejaVu Sans Mono");
     term.ApplyLayout(font, 20, 5);
-    EXPECT_EQ(term.screen.ScrollTop(), 1);
-    EXPECT_EQ(term.screen.ScrollBottom(), 5);
-    term.screen.SetCursor(1, 5);
+    EXPECT_EQ(term.TextScreen().ScrollTop(), 1);
+    EXPECT_EQ(term.TextScreen().ScrollBottom(), 5);
+    TerminalAccess::ScreenOf(term).SetCursor(1, 5);
     for (char c : std::string("a\nb")) term.FeedByte(uint8_t(c));
-    EXPECT_EQ(term.screen.ScreenTextRow(4).substr(0, 1), "a");
-    EXPECT_EQ(term.screen.ScreenTextRow(5).substr(0, 2), " b");
+    EXPECT_EQ(term.TextScreen().ScreenTextRow(4).substr(0, 1), "a");
+    EXPECT_EQ(term.TextScreen().ScreenTextRow(5).substr(0, 2), " b");
 }

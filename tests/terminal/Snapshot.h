@@ -32,7 +32,7 @@ struct Rig : TestTerminal {
         }
     }
     Snapshot Snap() {
-        const Screen& s = term.screen;
+        const Screen& s = term.TextScreen();
         Snapshot snap;
         for (int r = 1; r <= s.Rows(); ++r) {
             std::string line = s.ScreenTextRow(r);
@@ -48,7 +48,7 @@ struct Rig : TestTerminal {
         snap.rev = s.TextReverse();
         snap.insert = s.InsertMode();
         snap.cursorOn = s.CursorEnabled();
-        snap.mouse = term.esc.MouseMode();
+        snap.mouse = term.Esc().MouseMode();
         snap.top = s.ScrollTop();
         snap.bottom = s.ScrollBottom();
         snap.sent = Sent();

@@ -77,7 +77,7 @@ std::string SafeName(std::string s) {
 /// The terminal's side: the link, the serial thread and the engine, on the pty's device.
 class EngineOverPty : public ::testing::TestWithParam<size_t> {
   protected:
-    EngineOverPty() : serial(link), engine(link, cancel, &host) {
+    EngineOverPty() : serial(link), engine(link, &host) {
         dir = fs::temp_directory_path() /
               SafeName("xmodem-interop-" + std::to_string(::getpid()) + "-" +
                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -97,7 +97,6 @@ class EngineOverPty : public ::testing::TestWithParam<size_t> {
     RawPty board;
     Link link;
     TSerialThread serial;
-    bool cancel = false;
     plotwyn::test::FakeXmodemHost host;
     XmodemEngine engine;
     fs::path dir;
@@ -172,10 +171,9 @@ TEST(EngineOverPtyQuiet, AnEmptiedFileIsNotSentAfterTheFirstCan) {
     const fs::path file =
         fs::temp_directory_path() / ("blank-" + std::to_string(::getpid()) + ".bas");
     WriteFile(file, "  \n\n\x01\x02 \r\n");
-    bool cancel = false;
     plotwyn::test::FakeXmodemHost host;
     host.loadFile = file.string();
-    XmodemEngine engine(link, cancel, &host);
+    XmodemEngine engine(link, &host);
 
     LrzszPeer peer(board.master);
     bool loaded = true;

@@ -14,16 +14,21 @@ namespace {
 
 class PasteTest : public ::testing::Test {
   protected:
-    PasteTest() : paste(line.link, lastEscTime) { SetBaud(115200); }
+    PasteTest() : paste(line.link) { SetBaud(115200); }
 
     void SetBaud(int32_t baud) { line.link.SetPort({{}, baud}); }
     /// One Timer3 event `interval` ms after the last; returns what it queued.
     std::string Event() {
         line.clock += interval;
-        interval = paste.PastePump(interval);
+        interval = Pump();
         const size_t before = line.sent.size();
         line.Drain();
         return line.sent.substr(before);
+    }
+    /// The pump as the session runs it: a paste starting sets the escape time stamp.
+    int Pump() {
+        if (paste.Starting()) lastEscTime = line.clock;
+        return paste.PastePump(interval, lastEscTime);
     }
     /// Events until the paste ends (or `limit` events), with what each queued.
     std::vector<std::string> RunToEnd(int limit = 100000) {
@@ -42,7 +47,7 @@ class PasteTest : public ::testing::Test {
     std::string StartInLineMode(std::string text) {
         line.sent.clear();
         if (!paste.StartPaste(std::move(text))) return "not started";
-        interval = paste.PastePump(interval);
+        interval = Pump();
         line.Drain();
         QuietBoard();
         return line.sent;
@@ -83,7 +88,7 @@ TEST_F(PasteTest, NothingStartsWithoutText) {
     EXPECT_FALSE(paste.Running());
     ASSERT_TRUE(paste.StartPaste("A"));
     EXPECT_FALSE(paste.StartPaste("B")) << "a second paste while one runs";
-    EXPECT_EQ(paste.PasteText, "A");
+    EXPECT_EQ(paste.PasteText(), "A");
 }
 
 TEST_F(PasteTest, LineModePiecesFollowTheRate) {
@@ -130,7 +135,7 @@ TEST_F(PasteTest, LineModeWaitsForTheEchoOfEachLine) {
 
 TEST_F(PasteTest, CharacterModeWhileTheBoardSendsEscapeSequences) {
     ASSERT_TRUE(paste.StartPaste("AB\rC\r"));
-    interval = paste.PastePump(interval);  // first event: the first byte goes
+    interval = Pump();  // first event: the first byte goes
     line.Drain();
     EXPECT_EQ(line.sent, "A");
     EXPECT_EQ(Event(), "B");
@@ -160,7 +165,7 @@ TEST_F(PasteTest, CancelAndLostLinkEndThePaste) {
     EXPECT_EQ(Event(), "0 A\r");
     paste.CancelPaste();
     EXPECT_FALSE(paste.Running());
-    EXPECT_EQ(paste.PasteText, "");
+    EXPECT_EQ(paste.PasteText(), "");
     EXPECT_EQ(Event(), "");
     EXPECT_EQ(interval, PasteIdleInterval);
 

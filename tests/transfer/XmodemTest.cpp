@@ -138,7 +138,7 @@ std::string Text128(char fill, size_t n = 128) {
 // The fixture is the engine's host: the screen, the dialogs and the message boxes.
 class XmodemTest : public ::testing::Test, protected plotwyn::test::FakeXmodemHost {
   protected:
-    XmodemTest() : engine(line.link, cancel, this) {
+    XmodemTest() : engine(line.link, this) {
         dir = fs::temp_directory_path() /
               ("xmodem-test-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -159,7 +159,6 @@ class XmodemTest : public ::testing::Test, protected plotwyn::test::FakeXmodemHo
     }
 
     FakeLine line;
-    bool cancel = false;
     XmodemEngine engine;
     fs::path dir;
 };
@@ -289,7 +288,7 @@ TEST_F(XmodemTest, CtrlCDuringSendStopsBeforeTheNextBlockWithCan) {
     BoardReceiver board;
     line.Board = [&](FakeLine& l) {
         board(l);
-        if (board.blocks.size() == 1) cancel = true;  // typed while block 1 is on its way
+        if (board.blocks.size() == 1) engine.Cancel();  // typed while block 1 is on its way
     };
     EXPECT_EQ(Send(), XmodemResult::Cancelled);
     EXPECT_EQ(board.blocks.size(), 1u);
@@ -495,7 +494,7 @@ TEST_F(XmodemTest, ReceiveStopsPastTheLargestFile) {
             std::string(16, ' ') + "\r** too large: the file is over 1 MiB, nothing saved **\r\n"))
             << screen.substr(screen.size() - 80);
     }
-    EXPECT_EQ(XmodemEngine(line.link, cancel).MaxReceiveBytes, MaxTextFileSize);
+    EXPECT_EQ(XmodemEngine(line.link).MaxReceiveBytes, MaxTextFileSize);
 }
 
 TEST_F(XmodemTest, ReceiveTimeoutsAndCancelSaveNothing) {
@@ -527,7 +526,7 @@ TEST_F(XmodemTest, ReceiveTimeoutsAndCancelSaveNothing) {
         board.data = {Text128('1'), Text128('2'), Text128('3')};
         line.Board = [&](FakeLine& l) {
             board(l);
-            if (board.acks == 1) cancel = true;
+            if (board.acks == 1) engine.Cancel();
         };
         EXPECT_EQ(Receive(), XmodemResult::Cancelled);
         EXPECT_EQ(board.cans, 1);
@@ -702,10 +701,10 @@ TEST_F(XmodemTest, SavingOverAFileNeverDestroysIt) {
 
 TEST_F(XmodemTest, RequestFromTheWatchRunsOnceAndClearsItsFlags) {
     XmodemWatch watch;
-    watch.XmodemWindow = 250;
+    watch.Open(250);
     for (char c : std::string("xmodem send\r\n")) watch.Observe(uint8_t(c));
-    ASSERT_TRUE(watch.XmodemReq);
-    cancel = true;  // a Ctrl-C typed before the transfer does not count
+    ASSERT_TRUE(watch.XmodemReq());
+    engine.Cancel();  // a Ctrl-C typed before the transfer does not count
     saveFile = (dir / "got.bas").string();
     BoardSender board;
     board.data = {Text128('1')};
@@ -713,7 +712,7 @@ TEST_F(XmodemTest, RequestFromTheWatchRunsOnceAndClearsItsFlags) {
     { line.link.SetPort({{}, 1200}); }
     EXPECT_EQ(engine.RunRequested(watch), XmodemResult::Done);
     EXPECT_EQ(engine.TransferTimeout, 3003);
-    EXPECT_FALSE(watch.XmodemReq || watch.XmodemSendReq || watch.XmodemRecvReq);
+    EXPECT_FALSE(watch.XmodemReq() || watch.XmodemSendReq() || watch.XmodemRecvReq());
     EXPECT_EQ(ReadFile(*saveFile), Text128('1') + "\r\n");
 }
 
