@@ -351,7 +351,7 @@ void TForm1::ReconnectStep() {
 
 void TForm1::UseCommandLine(const CommandLine& line) {
     if (Station->UseCommandLine(line)) connectAtStart_ = true;
-    MenuReconnect->setChecked(Sess->Reconnect.Enabled);
+    menu_->CheckReconnect(Sess->Reconnect.Enabled);
 }
 
 void TForm1::ConnectPort(bool fromMenu) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/CommandMenuWidget.h"
 #include "app/FileDialogs.h"
 #include "app/FontChoice.h"
 #include "app/SizeChoice.h"
@@ -144,47 +145,13 @@ class TForm1 : public QWidget, public InputHost {
     /// not hold up the reconnect.
     QTimer* ReconnectTimer = nullptr;
 
-    // The command menu, under its item names; the radio groups are arrays in item order.
-    QMenu* PopupMenu1 = nullptr;
-    QAction* MenuItem1A = nullptr;
-    QAction* MenuItem1B = nullptr;
-    /// "reconnect automatically": checked while a board that goes away is waited for.
-    QAction* MenuReconnect = nullptr;
-    QAction* MenuItem2A = nullptr;
-    QAction* MenuItem2B = nullptr;
-    /// "time stamps in log": checked while each logged line starts with the time.
-    QAction* MenuLogTimeStamps = nullptr;
-    QAction* MenuItem3 = nullptr;
-    QMenu* MenuItem4A = nullptr;
-    QAction* MenuItem4A1 = nullptr;
-    QAction* MenuItem4A2 = nullptr;
-    QAction* MenuItem4B = nullptr;
-    QAction* MenuItem5A = nullptr;
-    QAction* MenuItem5B = nullptr;
-    QMenu* MenuItem6 = nullptr;
-    QAction* MenuItem6Items[8] = {};
-    QMenu* MenuItem7 = nullptr;
-    QAction* MenuItem7Items[3] = {};
-    QAction* MenuItem8 = nullptr;
-    QMenu* MenuItem9 = nullptr;
-    QAction* MenuItem9Items[4] = {};
-    QMenu* MenuItem10 = nullptr;
-    QAction* MenuItem10Items[3] = {};
-    QAction* MenuItem11 = nullptr;
-
+    /// The command menu (PopupMenu1) with its items, "MenuItem1A" to "MenuItem11".
+    CommandMenuWidget& PopupMenu1() const { return *menu_; }
     /// Shows and enables the items that fit the current state; runs before the menu opens.
     void PopupMenu1Popup();
-    /// Opens the command menu at a screen position.
-    void ShowCommandMenuAt(const QPoint& globalPos);
-    /// "LOG to file" and "STOP logging".
-    void MenuItem2AClick();
-    void MenuItem2BClick();
-    /// "time stamps in log": switches them and keeps the choice in the options file.
-    void MenuLogTimeStampsClick();
-    /// "reconnect automatically": switches waiting for a lost board and keeps the choice.
-    void MenuReconnectClick();
-    /// "select/copy text": the copy view over the terminal, with the lines scrolled away above.
-    void MenuItem3Click();
+    /// "screen font" (sender named "MenuItem5A") and "screen size" ("MenuItem5B"): the
+    /// dialog, then the new layout when it was confirmed.
+    void MenuItem5ABClick(const QObject* sender);
     /// Closes the copy view (Enter or Escape released while it is shown).
     void CloseCopyView() override;
     /// Ctrl+F in the copy view: opens the find bar with its text selected.
@@ -194,20 +161,6 @@ class TForm1 : public QWidget, public InputHost {
     /// Selects the next (`forward`) or previous match of the find bar's text in the copy view,
     /// ignoring case and going round the ends; F3, Shift+F3 and Enter in the find bar.
     void FindInCopyView(bool forward);
-    /// "from clipboard" and "from text file".
-    void MenuItem4A1and2Click(const QObject* sender);
-    /// "CANCEL paste".
-    void MenuItem4BClick();
-    /// Font colour: "Red" ... "WHITE", "swap B/W".
-    void MenuItem6MultiClick(const QObject* sender);
-    /// Dimmable text: "enabled", "bright #1", "bright #2".
-    void MenuItem7MultiClick(const QObject* sender);
-    /// Clear/reset: "graphics layer", "text layer", "ring buffer", "RESET terminal".
-    void MenuItem9MultiClick(const QObject* sender);
-    /// Diagnostics: "off", "Rx Data -> console", "VT and GFX codes".
-    void MenuItem10MultiClick(const QObject* sender);
-    /// "exit".
-    void MenuItem11Click();
 
     /// Double buffering of the terminal panel (Qt draws every widget double-buffered; the
     /// switch is kept for the information it gives).
@@ -252,11 +205,6 @@ class TForm1 : public QWidget, public InputHost {
     /// Applies FontChoice and SizeChoice: new cell, layers and window size, then a reset.
     void RelayoutScreen();
 
-    /// "screen font" (sender named "MenuItem5A") and "screen size" ("MenuItem5B"): the
-    /// dialog, then the new layout when it was confirmed.
-    void MenuItem5ABClick(const QObject* sender);
-    /// "palette editor": the editor, then the edited colours when they were saved.
-    void MenuItem8Click();
     /// Runs a dialog modally and returns its result; tests replace it to drive the dialog.
     std::function<int(QDialog&)> ExecDialog;
     /// The largest grid in pixels that lets this window fit its monitor's work area.
@@ -282,10 +230,6 @@ class TForm1 : public QWidget, public InputHost {
     /// remembered ones; --reconnect switches reconnecting on for this run.
     void UseCommandLine(const CommandLine& line);
 
-    /// CONNECT from the menu: the connect dialog, then the port.
-    void MenuItem1AClick();
-    /// DISCONNECT: closes the port while online.
-    void MenuItem1BClick();
     /// Ctrl+Space: disconnect while online, otherwise connect to the last port without asking
     /// (the dialog when none is known).
     void ConnectHotKey();
@@ -337,8 +281,41 @@ class TForm1 : public QWidget, public InputHost {
     void WireKeyboard();
     /// Gives the transfer engines their dialogs, message box and event handling.
     void WireTransfers();
-    /// Builds the command menu with its checks from the loaded settings.
+    /// Builds the command menu with its checks from the loaded settings and connects its items.
     void BuildMenu();
+    /// Opens the command menu at a screen position (not while the copy view is up).
+    void ShowCommandMenuAt(const QPoint& globalPos);
+    // The command menu's items, under their names.
+    /// CONNECT: the connect dialog, then the port.
+    void MenuItem1AClick();
+    /// DISCONNECT: closes the port while online.
+    void MenuItem1BClick();
+    /// "reconnect automatically": switches waiting for a lost board and keeps the choice.
+    void MenuReconnectClick();
+    /// "LOG to file" and "STOP logging".
+    void MenuItem2AClick();
+    void MenuItem2BClick();
+    /// "time stamps in log": switches them and keeps the choice in the options file.
+    void MenuLogTimeStampsClick();
+    /// "select/copy text": the copy view over the terminal, with the lines scrolled away above.
+    void MenuItem3Click();
+    /// "from clipboard" and "from text file".
+    void MenuItem4A1and2Click(const QObject* sender);
+    /// "CANCEL paste".
+    void MenuItem4BClick();
+    /// "palette editor": the editor, then the edited colours when they were saved.
+    void MenuItem8Click();
+    /// An item of a group: the font colour "Red" ... "WHITE", "swap B/W"; the dimmable text
+    /// "enabled", "bright #1", "bright #2"; clear/reset "graphics layer", "text layer", "ring
+    /// buffer", "RESET terminal"; the diagnostics "off", "Rx Data -> console", "VT and GFX
+    /// codes". `index` in item order.
+    void MenuGroupClick(MenuGroup group, int index);
+    void MenuItem6MultiClick(int index);
+    void MenuItem7MultiClick(int index);
+    void MenuItem9MultiClick(int index);
+    void MenuItem10MultiClick(int index);
+    /// "exit".
+    void MenuItem11Click();
     /// Builds the copy view's find bar, hidden.
     void BuildFindBar();
     /// Find keys while the copy view is up (`target` has the focus); true when used up.
@@ -389,6 +366,7 @@ class TForm1 : public QWidget, public InputHost {
     bool destroyed_ = false;
     int64_t widgetUpdates_ = 0;
     QSocketNotifier* rxNotice_ = nullptr;
+    CommandMenuWidget* menu_ = nullptr;
     bool tickIdle_ = false;
     int64_t tickRuns_ = 0;
     int64_t earlyTickRuns_ = 0;

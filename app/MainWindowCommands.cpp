@@ -1,6 +1,5 @@
 // The command menu, the copy view, the hot keys' window side and mouse routing.
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QCursor>
 #include <QInputDialog>
@@ -24,118 +23,33 @@
 
 namespace plotwyn {
 
-namespace {
-
-QAction* AddItem(QMenu* menu, const char* name, const char* caption) {
-    QAction* a = menu->addAction(QString::fromLatin1(caption));
-    a->setObjectName(QString::fromLatin1(name));
-    return a;
-}
-
-QMenu* AddSubmenu(QMenu* menu, const char* name, const char* caption) {
-    QMenu* sub = menu->addMenu(QString::fromLatin1(caption));
-    sub->setObjectName(QString::fromLatin1(name));
-    sub->menuAction()->setObjectName(QString::fromLatin1(name));
-    return sub;
-}
-
-// A radio group: exclusive, a click checks the item.
-template <size_t N>
-void AddGroup(QWidget* owner, QMenu* menu, QAction* (&items)[N], const char* prefix,
-              const char* const (&captions)[N]) {
-    auto* group = new QActionGroup(owner);
-    group->setExclusive(true);
-    for (size_t i = 0; i < N; ++i) {
-        const QString name = QString::fromLatin1(prefix) + QChar(char16_t(u'A' + i));
-        items[i] = menu->addAction(QString::fromLatin1(captions[i]));
-        items[i]->setObjectName(name);
-        items[i]->setCheckable(true);
-        group->addAction(items[i]);
-    }
-}
-
-template <size_t N>
-int IndexOf(QAction* const (&items)[N], const QObject* sender) {
-    for (size_t i = 0; i < N; ++i)
-        if (items[i] == sender) return int(i);
-    return -1;
-}
-
-constexpr const char* FontColourCaptions[8] = {"Red",     "Green", "Yellow", "Blue",
-                                               "Magenta", "Cyan",  "WHITE",  "swap B/W"};
-constexpr const char* DimCaptions[3] = {"enabled", "bright #1", "bright #2"};
-constexpr const char* ClearCaptions[4] = {"graphics layer", "text layer", "ring buffer",
-                                          "RESET terminal"};
-constexpr const char* DiagCaptions[3] = {"off", "Rx Data -> console", "VT and GFX codes"};
-
-}  // namespace
-
 void TForm1::BuildMenu() {
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName("PopupMenu1");
-    QMenu* m = PopupMenu1;
-    MenuItem1A = AddItem(m, "MenuItem1A", "CONNECT");
-    MenuItem1B = AddItem(m, "MenuItem1B", "DISCONNECT");
-    MenuReconnect = AddItem(m, "MenuReconnect", "reconnect automatically");
-    MenuReconnect->setCheckable(true);
-    MenuReconnect->setChecked(Sess->Reconnect.Enabled);
-    MenuItem2A = AddItem(m, "MenuItem2A", "LOG to file");
-    MenuItem2B = AddItem(m, "MenuItem2B", "STOP logging");
-    MenuLogTimeStamps = AddItem(m, "MenuLogTimeStamps", "time stamps in log");
-    MenuLogTimeStamps->setCheckable(true);
-    MenuLogTimeStamps->setChecked(Sess->Opts.LogTimeStamps);
-    MenuItem3 = AddItem(m, "MenuItem3", "select/copy text");
-    MenuItem4A = AddSubmenu(m, "MenuItem4A", "paste");
-    MenuItem4A1 = AddItem(MenuItem4A, "MenuItem4A1", "from clipboard");
-    MenuItem4A2 = AddItem(MenuItem4A, "MenuItem4A2", "from text file");
-    MenuItem4B = AddItem(m, "MenuItem4B", "CANCEL paste");
-    m->addSeparator()->setObjectName("MenuDivider1");
-    MenuItem5A = AddItem(m, "MenuItem5A", "screen font");
-    MenuItem5B = AddItem(m, "MenuItem5B", "screen size");
-    MenuItem6 = AddSubmenu(m, "MenuItem6", "font colour");
-    AddGroup(this, MenuItem6, MenuItem6Items, "MenuItem6", FontColourCaptions);
-    MenuItem7 = AddSubmenu(m, "MenuItem7", "dimmable text");
-    AddGroup(this, MenuItem7, MenuItem7Items, "MenuItem7", DimCaptions);
-    MenuItem8 = AddItem(m, "MenuItem8", "palette editor");
-    m->addSeparator()->setObjectName("MenuDivider2");
-    MenuItem9 = AddSubmenu(m, "MenuItem9", "clear/reset");
-    for (size_t i = 0; i < 4; ++i) {
-        const QString name = QStringLiteral("MenuItem9") + QChar(char16_t(u'A' + i));
-        MenuItem9Items[i] = MenuItem9->addAction(QString::fromLatin1(ClearCaptions[i]));
-        MenuItem9Items[i]->setObjectName(name);
-    }
-    MenuItem10 = AddSubmenu(m, "MenuItem10", "diagnostics");
-    AddGroup(this, MenuItem10, MenuItem10Items, "MenuItem10", DiagCaptions);
-    MenuItem11 = AddItem(m, "MenuItem11", "exit");
-
-    // Checks as the settings left them.
-    MenuItem6Items[std::clamp(Sess->Config.FontColour(), 1, 8) - 1]->setChecked(true);
-    MenuItem7Items[std::clamp(Sess->Term.screen.DimMode(), 0, 2)]->setChecked(true);
-    MenuItem10Items[0]->setChecked(true);
-
-    connect(PopupMenu1, &QMenu::aboutToShow, this, &TForm1::PopupMenu1Popup);
-    connect(MenuItem1A, &QAction::triggered, this, [this] { MenuItem1AClick(); });
-    connect(MenuItem1B, &QAction::triggered, this, [this] { MenuItem1BClick(); });
-    connect(MenuReconnect, &QAction::triggered, this, [this] { MenuReconnectClick(); });
-    connect(MenuItem2A, &QAction::triggered, this, [this] { MenuItem2AClick(); });
-    connect(MenuItem2B, &QAction::triggered, this, [this] { MenuItem2BClick(); });
-    connect(MenuLogTimeStamps, &QAction::triggered, this, [this] { MenuLogTimeStampsClick(); });
-    connect(MenuItem3, &QAction::triggered, this, [this] { MenuItem3Click(); });
-    for (QAction* a : {MenuItem4A1, MenuItem4A2})
+    CommandMenuWidget::Checks checks;
+    checks.FontColour = Sess->Config.FontColour();
+    checks.DimMode = Sess->Term.screen.DimMode();
+    checks.Reconnect = Sess->Reconnect.Enabled;
+    checks.LogTimeStamps = Sess->Opts.LogTimeStamps;
+    menu_ = new CommandMenuWidget(checks, this);
+    const CommandMenuWidget& m = *menu_;
+    const auto on = [this, &m](const char* name, void (TForm1::*click)()) {
+        connect(m.Item(name), &QAction::triggered, this, click);
+    };
+    connect(menu_, &QMenu::aboutToShow, this, &TForm1::PopupMenu1Popup);
+    on("MenuItem1A", &TForm1::MenuItem1AClick);
+    on("MenuItem1B", &TForm1::MenuItem1BClick);
+    on("MenuReconnect", &TForm1::MenuReconnectClick);
+    on("MenuItem2A", &TForm1::MenuItem2AClick);
+    on("MenuItem2B", &TForm1::MenuItem2BClick);
+    on("MenuLogTimeStamps", &TForm1::MenuLogTimeStampsClick);
+    on("MenuItem3", &TForm1::MenuItem3Click);
+    for (QAction* a : {m.Item("MenuItem4A1"), m.Item("MenuItem4A2")})
         connect(a, &QAction::triggered, this, [this, a] { MenuItem4A1and2Click(a); });
-    connect(MenuItem4B, &QAction::triggered, this, [this] { MenuItem4BClick(); });
-    for (QAction* a : {MenuItem5A, MenuItem5B})
+    for (QAction* a : {m.Item("MenuItem5A"), m.Item("MenuItem5B")})
         connect(a, &QAction::triggered, this, [this, a] { MenuItem5ABClick(a); });
-    for (QAction* a : MenuItem6Items)
-        connect(a, &QAction::triggered, this, [this, a] { MenuItem6MultiClick(a); });
-    for (QAction* a : MenuItem7Items)
-        connect(a, &QAction::triggered, this, [this, a] { MenuItem7MultiClick(a); });
-    connect(MenuItem8, &QAction::triggered, this, [this] { MenuItem8Click(); });
-    for (QAction* a : MenuItem9Items)
-        connect(a, &QAction::triggered, this, [this, a] { MenuItem9MultiClick(a); });
-    for (QAction* a : MenuItem10Items)
-        connect(a, &QAction::triggered, this, [this, a] { MenuItem10MultiClick(a); });
-    connect(MenuItem11, &QAction::triggered, this, [this] { MenuItem11Click(); });
+    on("MenuItem4B", &TForm1::MenuItem4BClick);
+    on("MenuItem8", &TForm1::MenuItem8Click);
+    on("MenuItem11", &TForm1::MenuItem11Click);
+    connect(menu_, &CommandMenuWidget::GroupItemChosen, this, &TForm1::MenuGroupClick);
 
     // The right button anywhere in the window opens the menu (not while the copy view is up).
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -156,22 +70,12 @@ void TForm1::PopupMenu1Popup() {
     state.LogActive = Sess->Log.LogActive;
     state.PasteRunning = Sess->Paste.PastePos != 0;
     state.DiagMode = int32_t(Station->DiagMode());
-    const MenuRules r = PopupMenuRules(state);
-    MenuItem1A->setVisible(r.ConnectVisible);
-    MenuItem1B->setVisible(r.DisconnectVisible);
-    MenuReconnect->setChecked(Sess->Reconnect.Enabled);
-    MenuItem2A->setVisible(r.LogVisible);
-    MenuItem2B->setVisible(r.StopLogVisible);
-    MenuItem4A->menuAction()->setVisible(r.PasteVisible);
-    MenuItem4B->setVisible(r.CancelPasteVisible);
-    MenuItem4A1->setEnabled(r.PasteItemsEnabled);
-    MenuItem4A2->setEnabled(r.PasteItemsEnabled);
-    MenuItem10Items[r.DiagChecked]->setChecked(true);
+    menu_->ApplyRules(state, Sess->Reconnect.Enabled);
 }
 
 void TForm1::ShowCommandMenuAt(const QPoint& globalPos) {
     if (!Memo1->isHidden()) return;
-    PopupMenu1->popup(globalPos);
+    menu_->popup(globalPos);
 }
 
 void TForm1::MenuItem2AClick() {
@@ -184,14 +88,14 @@ void TForm1::MenuItem2BClick() {
 }
 
 void TForm1::MenuLogTimeStampsClick() {
-    const bool on = MenuLogTimeStamps->isChecked();
+    const bool on = menu_->Item("MenuLogTimeStamps")->isChecked();
     if (!Sess->SetLogTimeStamps(on))
         Message("\r      Failed to write to options file:      \r      " + Sess->OptionsPath +
                 "      \r");
 }
 
 void TForm1::MenuReconnectClick() {
-    if (!Sess->SetReconnect(MenuReconnect->isChecked()))
+    if (!Sess->SetReconnect(menu_->Item("MenuReconnect")->isChecked()))
         Message("\r      Failed to write to options file:      \r      " + Sess->OptionsPath +
                 "      \r");
 }
@@ -334,9 +238,9 @@ bool TForm1::CopyViewFindKey(QWidget* target, QKeyEvent* key) {
 }
 
 void TForm1::MenuItem4A1and2Click(const QObject* sender) {
-    if (sender == MenuItem4A1) {
+    if (sender == menu_->Item("MenuItem4A1")) {
         StartPaste(false);
-    } else if (sender == MenuItem4A2) {
+    } else if (sender == menu_->Item("MenuItem4A2")) {
         WaitEnterUp();
         StartPaste(true);
     }
@@ -346,12 +250,26 @@ void TForm1::MenuItem4BClick() {
     CancelPaste();
 }
 
-void TForm1::MenuItem6MultiClick(const QObject* sender) {
-    const int i = IndexOf(MenuItem6Items, sender);
-    if (i < 0) return;
-    MenuItem6Items[i]->setChecked(true);
+void TForm1::MenuGroupClick(MenuGroup group, int index) {
+    switch (group) {
+        case MenuGroup::FontColour:
+            MenuItem6MultiClick(index);
+            break;
+        case MenuGroup::DimMode:
+            MenuItem7MultiClick(index);
+            break;
+        case MenuGroup::Clear:
+            MenuItem9MultiClick(index);
+            break;
+        case MenuGroup::Diagnostics:
+            MenuItem10MultiClick(index);
+            break;
+    }
+}
+
+void TForm1::MenuItem6MultiClick(int index) {
     Screen& scr = Sess->Term.screen;
-    if (ChooseFontColour(i + 1, scr, Sess->Config.SwapBlackWhite)) {
+    if (ChooseFontColour(index + 1, scr, Sess->Config.SwapBlackWhite)) {
         QPalette pal = Shape1->palette();
         pal.setColor(QPalette::Window, QColor::fromRgb(PaletteToRgb(scr.Palette()[0])));
         Shape1->setPalette(pal);
@@ -359,17 +277,14 @@ void TForm1::MenuItem6MultiClick(const QObject* sender) {
     }
 }
 
-void TForm1::MenuItem7MultiClick(const QObject* sender) {
-    const int i = IndexOf(MenuItem7Items, sender);
-    if (i < 0) return;
-    MenuItem7Items[i]->setChecked(true);
-    Sess->Term.screen.SetDimMode(i);
+void TForm1::MenuItem7MultiClick(int index) {
+    Sess->Term.screen.SetDimMode(index);
 }
 
-void TForm1::MenuItem9MultiClick(const QObject* sender) {
+void TForm1::MenuItem9MultiClick(int index) {
     Terminal& term = Sess->Term;
     Screen& scr = term.screen;
-    switch (IndexOf(MenuItem9Items, sender)) {
+    switch (index) {
         case 0:
             term.gfxLayer.ClearLayer();
             break;
@@ -389,11 +304,8 @@ void TForm1::MenuItem9MultiClick(const QObject* sender) {
     Panel1->UpdateChanged();
 }
 
-void TForm1::MenuItem10MultiClick(const QObject* sender) {
-    const int i = IndexOf(MenuItem10Items, sender);
-    if (i < 0) return;
-    MenuItem10Items[i]->setChecked(true);
-    Station->SetDiagMode(Diagnostics(i));
+void TForm1::MenuItem10MultiClick(int index) {
+    Station->SetDiagMode(Diagnostics(index));
 }
 
 void TForm1::MenuItem11Click() {

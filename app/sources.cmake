@@ -1,4 +1,6 @@
 target_sources(plotwyn-app PRIVATE
+  app/CommandMenuWidget.cpp
+  app/CommandMenuWidget.h
   app/ConnectDialog.cpp
   app/ConnectDialog.h
   app/DialogKeys.cpp

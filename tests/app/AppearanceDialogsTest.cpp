@@ -643,10 +643,12 @@ TEST_F(AppearanceCommandsTest, TheMenuItemsOpenTheirDialogs) {
         opened.push_back(d.metaObject()->className());
         return 0;
     };
-    ASSERT_NE(form->MenuItem5A, nullptr);
-    ASSERT_NE(form->MenuItem5B, nullptr);
-    form->MenuItem5A->trigger();
-    form->MenuItem5B->trigger();
+    QAction* fontAction = form->PopupMenu1().Item("MenuItem5A");
+    QAction* sizeAction = form->PopupMenu1().Item("MenuItem5B");
+    ASSERT_NE(fontAction, nullptr);
+    ASSERT_NE(sizeAction, nullptr);
+    fontAction->trigger();
+    sizeAction->trigger();
     EXPECT_EQ(opened, (std::vector<std::string>{"plotwyn::TForm4", "plotwyn::TForm5"}));
     EXPECT_TRUE(messages.empty());
 }
@@ -836,7 +838,7 @@ TEST_F(AppearanceCommandsTest, PaletteSaveKeepsTheBlackWhiteSwapAndReachesTheSet
         pal.Button3Click();
         return d.result();
     };
-    form->MenuItem8Click();
+    form->PopupMenu1().Item("MenuItem8")->trigger();
     EXPECT_TRUE(modalInside);
     EXPECT_FALSE(form->Shell.ModalOpen);
     const uint32_t edited0 =
@@ -856,7 +858,7 @@ TEST_F(AppearanceCommandsTest, PaletteSaveKeepsTheBlackWhiteSwapAndReachesTheSet
         pal.Button4Click();
         return d.result();
     };
-    form->MenuItem8Click();
+    form->PopupMenu1().Item("MenuItem8")->trigger();
     EXPECT_EQ(scr.Palette(), before);
 
     form->close();

@@ -40,14 +40,16 @@ TEST_F(CommandsTest, MenuShowsWhatFitsTheState) {
         int32_t pastePos;
         Diagnostics diag;
         bool connect, disconnect, log, stopLog, paste, cancel, pasteEnabled;
-        int diagChecked;
+        const char* diagItem;  // the diagnostics item checked
     } cases[] = {
-        {LinkOffline, false, 0, Diagnostics::Off, true, false, true, false, true, false, false, 0},
-        {LinkOnline, false, 0, Diagnostics::Off, false, true, true, false, true, false, true, 0},
+        {LinkOffline, false, 0, Diagnostics::Off, true, false, true, false, true, false, false,
+         "MenuItem10A"},
+        {LinkOnline, false, 0, Diagnostics::Off, false, true, true, false, true, false, true,
+         "MenuItem10A"},
         {LinkOnline, true, 5, Diagnostics::Sequences, false, true, false, true, false, true, true,
-         2},
+         "MenuItem10C"},
         {LinkOffline, true, 0, Diagnostics::ReceivedData, true, false, false, true, true, false,
-         false, 1},
+         false, "MenuItem10B"},
     };
     for (const Case& c : cases) {
         link().SetLinkState(c.link);
@@ -55,75 +57,75 @@ TEST_F(CommandsTest, MenuShowsWhatFitsTheState) {
         form.Sess->Paste.PastePos = c.pastePos;
         link().SetDiagMode(c.diag);
         form.PopupMenu1Popup();
-        EXPECT_EQ(form.MenuItem1A->isVisible(), c.connect);
-        EXPECT_EQ(form.MenuItem1B->isVisible(), c.disconnect);
-        EXPECT_EQ(form.MenuItem2A->isVisible(), c.log);
-        EXPECT_EQ(form.MenuItem2B->isVisible(), c.stopLog);
-        EXPECT_EQ(form.MenuItem4A->menuAction()->isVisible(), c.paste);
-        EXPECT_EQ(form.MenuItem4B->isVisible(), c.cancel);
-        EXPECT_EQ(form.MenuItem4A1->isEnabled(), c.pasteEnabled);
-        EXPECT_EQ(form.MenuItem4A2->isEnabled(), c.pasteEnabled);
-        EXPECT_TRUE(form.MenuItem10Items[c.diagChecked]->isChecked());
+        EXPECT_EQ(Item("MenuItem1A")->isVisible(), c.connect);
+        EXPECT_EQ(Item("MenuItem1B")->isVisible(), c.disconnect);
+        EXPECT_EQ(Item("MenuItem2A")->isVisible(), c.log);
+        EXPECT_EQ(Item("MenuItem2B")->isVisible(), c.stopLog);
+        EXPECT_EQ(Item("MenuItem4A")->isVisible(), c.paste);
+        EXPECT_EQ(Item("MenuItem4B")->isVisible(), c.cancel);
+        EXPECT_EQ(Item("MenuItem4A1")->isEnabled(), c.pasteEnabled);
+        EXPECT_EQ(Item("MenuItem4A2")->isEnabled(), c.pasteEnabled);
+        EXPECT_TRUE(Item(c.diagItem)->isChecked());
         // Everything else stays visible and enabled.
-        for (QAction* a :
-             {form.MenuItem3, form.MenuItem5A, form.MenuItem5B, form.MenuItem8, form.MenuItem11,
-              form.MenuItem6->menuAction(), form.MenuItem9->menuAction()})
-            EXPECT_TRUE(a->isVisible() && a->isEnabled()) << a->objectName().toStdString();
+        for (const char* name : {"MenuItem3", "MenuItem5A", "MenuItem5B", "MenuItem8", "MenuItem11",
+                                 "MenuItem6", "MenuItem9"}) {
+            QAction* a = Item(name);
+            EXPECT_TRUE(a->isVisible() && a->isEnabled()) << name;
+        }
     }
     link().SetLinkState(LinkOffline);
     form.Sess->Paste.PastePos = 0;
 }
 
 TEST_F(CommandsTest, MenuItemsAndGroups) {
-    EXPECT_TRUE(form.MenuItem6Items[6]->isChecked());  // WHITE at start
-    EXPECT_TRUE(form.MenuItem7Items[0]->isChecked());
+    EXPECT_TRUE(Item("MenuItem6G")->isChecked());  // WHITE at start
+    EXPECT_TRUE(Item("MenuItem7A")->isChecked());
     const uint32_t black = scr().Palette()[0];
 
-    form.MenuItem6Items[7]->trigger();  // swap B/W
+    Item("MenuItem6H")->trigger();  // swap B/W
     EXPECT_TRUE(form.Sess->Config.SwapBlackWhite);
     EXPECT_EQ(scr().Palette()[0], 0xFFFFFFu - black);
     EXPECT_EQ(form.Shape1->palette().color(QPalette::Window),
               QColor::fromRgb(PaletteToRgb(scr().Palette()[0])));
-    form.MenuItem6Items[0]->trigger();  // Red
+    Item("MenuItem6A")->trigger();  // Red
     EXPECT_FALSE(form.Sess->Config.SwapBlackWhite);
     EXPECT_EQ(scr().Palette()[0], black);
     EXPECT_EQ(scr().DefaultFg(), 1);
-    EXPECT_TRUE(form.MenuItem6Items[0]->isChecked());
-    EXPECT_FALSE(form.MenuItem6Items[7]->isChecked());
+    EXPECT_TRUE(Item("MenuItem6A")->isChecked());
+    EXPECT_FALSE(Item("MenuItem6H")->isChecked());
 
-    form.MenuItem7Items[2]->trigger();
+    Item("MenuItem7C")->trigger();
     EXPECT_EQ(scr().DimMode(), 2);
-    form.MenuItem10Items[2]->trigger();
+    Item("MenuItem10C")->trigger();
     EXPECT_EQ(link().DiagMode(), Diagnostics::Sequences);
-    form.MenuItem10Items[0]->trigger();
+    Item("MenuItem10A")->trigger();
 
     // Clear/reset: the text layer keeps the cursor and the graphics, and the other way round.
     Feed("text\x1b[3;5H\x10PLOT 1,1\r");
-    form.MenuItem9Items[1]->trigger();
+    Item("MenuItem9B")->trigger();
     EXPECT_EQ(scr().ScreenTextRow(1).substr(0, 4), "    ");
     EXPECT_EQ(scr().CursorRow(), 3);
     EXPECT_TRUE(form.Sess->Term.gfxLayer.Visible);
     Feed("more");
-    form.MenuItem9Items[0]->trigger();
+    Item("MenuItem9A")->trigger();
     EXPECT_FALSE(form.Sess->Term.gfxLayer.Visible);
     EXPECT_EQ(scr().ScreenTextRow(3).substr(4, 4), "more");
     link().RxRing().Push('x');
-    form.MenuItem9Items[2]->trigger();
+    Item("MenuItem9C")->trigger();
     EXPECT_EQ(link().RxRing().Used(), 0);
-    form.MenuItem9Items[3]->trigger();
+    Item("MenuItem9D")->trigger();
     EXPECT_EQ(scr().ScreenTextRow(3).substr(4, 4), "    ");
     EXPECT_EQ(scr().CursorRow(), 1);
 
     // A sender that is none of a handler's items does nothing.
     QAction stranger;
-    form.MenuItem6MultiClick(&stranger);
-    form.MenuItem9MultiClick(&stranger);
+    form.PopupMenu1().GroupItemClicked(&stranger);
     EXPECT_EQ(scr().DefaultFg(), 1);
 }
 
 TEST_F(CommandsTest, CopyViewShowsScrollbackAndTheScreenAndClosesOnEnterOrEscape) {
     for (int i = 1; i <= 30; ++i) Feed("line " + std::to_string(i) + "\r\n");
-    form.MenuItem3Click();
+    Item("MenuItem3")->trigger();
     ASSERT_FALSE(form.Memo1->isHidden());
     EXPECT_EQ(form.contextMenuPolicy(), Qt::NoContextMenu);
     const QString text = form.Memo1->toPlainText();
@@ -152,14 +154,14 @@ TEST_F(CommandsTest, CopyViewShowsScrollbackAndTheScreenAndClosesOnEnterOrEscape
     EXPECT_EQ(scr().ScreenTextRow(1).substr(0, 4), "    ");
     EXPECT_EQ(scr().HistoryCount(), 0);
 
-    form.MenuItem3Click();
+    Item("MenuItem3")->trigger();
     QTest::keyClick(form.Memo1, Qt::Key_Return);
     EXPECT_TRUE(form.Memo1->isHidden());
 }
 
 TEST_F(CommandsTest, FindInTheCopyView) {
     for (int i = 1; i <= 30; ++i) Feed("line " + std::to_string(i) + "\r\n");
-    form.MenuItem3Click();
+    Item("MenuItem3")->trigger();
     auto selected = [&] { return form.Memo1->textCursor().selectedText().toStdString(); };
     auto selectedAt = [&] { return form.Memo1->textCursor().selectionStart(); };
 
@@ -207,7 +209,7 @@ TEST_F(CommandsTest, FindInTheCopyView) {
     // With the find bar closed, Escape closes the view; it opens again without the bar.
     QTest::keyClick(form.Memo1, Qt::Key_Escape);
     EXPECT_TRUE(form.Memo1->isHidden());
-    form.MenuItem3Click();
+    Item("MenuItem3")->trigger();
     EXPECT_TRUE(form.FindBar->isHidden());
     QTest::keyClick(form.Memo1, Qt::Key_Return);
     EXPECT_TRUE(form.Memo1->isHidden());
@@ -331,7 +333,7 @@ TEST_F(CommandsTest, ConnectWaitsForEnterToBeReleasedWhoeverAsks) {
     // The Enter that chose CONNECT must not reach the connect dialog and open a port.
     int heldPolls = 0;
     SetEnterKeyProbe([&] { return heldPolls > 0 && heldPolls-- > 0; });
-    const std::function<void()> callers[] = {[&] { form.MenuItem1AClick(); },
+    const std::function<void()> callers[] = {[&] { Item("MenuItem1A")->trigger(); },
                                              [&] { form.ConnectHotKey(); }};
     for (const auto& connect : callers) {
         heldPolls = 3;

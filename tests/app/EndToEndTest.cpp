@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -312,7 +313,7 @@ TEST_F(EndToEndTest, ReconnectWaitsForTheBoardAndDoesNotLoopOnOneThatDropsWhenOp
     StopWindow();
     StartWindow({name, "--baud", "230400", "--reconnect"});
     ASSERT_TRUE(Online());
-    EXPECT_TRUE(form->MenuReconnect->isChecked());
+    EXPECT_TRUE(form->PopupMenu1().Item("MenuReconnect")->isChecked());
 
     auto unplug = [&] {
         board->CloseMaster();

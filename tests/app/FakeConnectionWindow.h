@@ -43,6 +43,8 @@ class FakeConnectionWindow : public ::testing::Test {
     };
 
     Screen& scr() { return form.Sess->Term.screen; }
+    /// The command menu's item named `name`.
+    QAction* Item(const char* name) { return form.PopupMenu1().Item(name); }
     Link& link() { return form.Sess->SerialLink; }
     std::string Sent() { return TakeSent(link()); }
     void Feed(std::string_view bytes) {

@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QByteArray>
 #include <QFontMetrics>
 #include <QLabel>
@@ -170,7 +171,7 @@ TEST_F(WindowSettingsTest, OptionsAreKeptBesideTheConfiguration) {
     const std::string optionsFile = OptionsFileFor(ConfigFile());
     {
         TForm1 untouched(show);
-        EXPECT_FALSE(untouched.MenuLogTimeStamps->isChecked());
+        EXPECT_FALSE(untouched.PopupMenu1().Item("MenuLogTimeStamps")->isChecked());
         EXPECT_FALSE(untouched.Sess->Log.TimeStamps);
         untouched.close();
     }
@@ -178,7 +179,7 @@ TEST_F(WindowSettingsTest, OptionsAreKeptBesideTheConfiguration) {
     EXPECT_FALSE(fs::exists(optionsFile));
     {
         TForm1 first(show);
-        first.MenuLogTimeStamps->trigger();
+        first.PopupMenu1().Item("MenuLogTimeStamps")->trigger();
         EXPECT_TRUE(first.Sess->Log.TimeStamps);
         EXPECT_TRUE(fs::exists(optionsFile)) << "kept at once";
         first.close();
@@ -187,9 +188,9 @@ TEST_F(WindowSettingsTest, OptionsAreKeptBesideTheConfiguration) {
     EXPECT_TRUE(LoadConfig(back, ConfigFile())) << "the configuration file is as before";
     {
         TForm1 second(show);
-        EXPECT_TRUE(second.MenuLogTimeStamps->isChecked());
+        EXPECT_TRUE(second.PopupMenu1().Item("MenuLogTimeStamps")->isChecked());
         EXPECT_TRUE(second.Sess->Log.TimeStamps);
-        second.MenuLogTimeStamps->trigger();
+        second.PopupMenu1().Item("MenuLogTimeStamps")->trigger();
         EXPECT_FALSE(second.Sess->Log.TimeStamps);
     }
     Options o;
