@@ -9,17 +9,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
 
 #include "app/ConnectDialog.h"
-#include "app/ErrorBox.h"
 #include "app/InactivePicture.h"
 #include "app/MainWindow.h"
-#include "app/MessageText.h"
 #include "app/StatusRow.h"
 #include "app/StatusText.h"
 #include "app/TerminalPanel.h"
@@ -46,13 +43,11 @@ void Fill(QWidget* w, const QColor& colour) {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : TForm1(MessageFn{}, parent) {}
-
-TForm1::TForm1(MessageFn showMessage, QWidget* parent)
+TForm1::TForm1(DialogShow* show, QWidget* parent)
     : QWidget(parent),
+      dialogs_(*this, show),
       Station(std::make_unique<plotwyn::Station>()),
-      Sess(&Station->Sess()),
-      ShowMessage(std::move(showMessage)) {
+      Sess(&Station->Sess()) {
     FormCreate();
 }
 
@@ -70,7 +65,7 @@ void TForm1::FormCreate() {
 
     setObjectName("Form1");
     setWindowTitle("Plotwyn64");
-    ApplicationTitle = "Plotwyn64";
+    dialogs_.SetTitle("Plotwyn64");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFocusPolicy(Qt::StrongFocus);
@@ -87,7 +82,7 @@ void TForm1::FormCreate() {
         ConfigFile(), PaletteFile(), [this](const std::string& text) { Message(text); },
         GridMaxFor(work, 0, 0, QSize(8, StatusRowHeight + 12), QSize(0, 0)));
     Sess->LoadOptions(OptionsFileFor(ConfigFile()));
-    Station->SetReconnectHost(&engineDialogs_);
+    Station->SetReconnectHost(&dialogs_);
 
     // Cell, layers and glyph placement from the screen font.
     term.ApplyLayout(Sess->CurrentFont, scr.Columns(), scr.Rows());
@@ -330,15 +325,8 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::WireStation() {
-    Station->SetReportsHost(&engineDialogs_);
+    Station->SetReportsHost(&dialogs_);
     Station->StartBell();
-}
-
-void TForm1::EngineDialogs::Show(const std::string& text, const std::string& advice) {
-    if (form_.ShowReport)
-        form_.ShowReport(text);
-    else
-        ShowErrorBox(&form_, text, advice);
 }
 
 void TForm1::Timer4Timer() {
@@ -360,10 +348,7 @@ void TForm1::ConnectPort(bool fromMenu) {
     WaitEnterUp();
     const bool opened = Station->Connect(fromMenu, [this](DialogSelection& sel) {
         TForm3 form(sel, Station->Ports);
-        Shell.ModalOpen = true;
-        const int result = ExecDialog ? ExecDialog(form) : form.exec();
-        Shell.ModalOpen = false;
-        return result == 1;
+        return dialogs_.Run(form) == 1;
     });
     if (!opened) return;
     // The reconnect watch learns the new connection at once, not at the next tick.
@@ -392,20 +377,6 @@ void TForm1::ConnectHotKey() {
 void TForm1::closeEvent(QCloseEvent* event) {
     FormDestroy();
     event->accept();
-}
-
-void TForm1::Message(const std::string& text) {
-    if (ShowMessage) {
-        ShowMessage(text);
-        return;
-    }
-    const QString shown = BoxText(QString::fromStdString(text));
-    const bool wasModal = Shell.ModalOpen;
-    Shell.ModalOpen = true;
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, shown, QMessageBox::Ok, this);
-    MakeTextSelectable(box);
-    box.exec();
-    Shell.ModalOpen = wasModal;
 }
 
 void TForm1::WireKeyboard() {

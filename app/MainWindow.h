@@ -10,10 +10,10 @@
 #include <string>
 
 #include "app/CommandMenuWidget.h"
-#include "app/FileDialogs.h"
 #include "app/FontChoice.h"
 #include "app/SizeChoice.h"
 #include "app/StatusRow.h"
+#include "app/WindowDialogs.h"
 #include "session/CommandLine.h"
 #include "settings/GridLimits.h"
 #include "station/Station.h"
@@ -46,8 +46,6 @@ class BellBox : public QFrame {
 struct ShellState {
     /// The application has the keyboard focus.
     bool AppActive = false;
-    /// A modal dialog is open.
-    bool ModalOpen = false;
     /// Tick count of the last time the event loop went idle.
     int64_t LastIdleTime = 0;
 };
@@ -70,27 +68,14 @@ struct TickState {
 /// It builds the widgets, routes events to the session and paints what the session holds.
 class TForm1 : public QWidget, public InputHost {
     Q_OBJECT
-    /// The window's part of the transfers, of the reconnect watch and of the error reports: the
-    /// file dialogs, the message box and the report box. Made before the station and gone
-    /// after it.
-    class EngineDialogs final : public XmodemHost, public ReconnectHost, public ErrorReportsHost {
-      public:
-        explicit EngineDialogs(TForm1& form) : form_(form) {}
-        std::optional<std::string> AskLoadFile() override;
-        std::optional<std::string> AskSaveFile() override;
-        void ShowMessage(const std::string& text) override;
-        void Say(const std::string& text) override;
-        void Show(const std::string& text, const std::string& advice) override;
-
-      private:
-        TForm1& form_;
-    };
-    EngineDialogs engineDialogs_{*this};
+    /// Every modal dialog and box of the window, and the engines' questions. Made before the
+    /// station and gone after it.
+    WindowDialogs dialogs_;
 
   public:
-    explicit TForm1(QWidget* parent = nullptr);
-    /// As above, with the message box replaced from the start (the settings load at creation).
-    explicit TForm1(MessageFn showMessage, QWidget* parent = nullptr);
+    /// `show` shows the dialogs and boxes (null: the real ones; tests answer them); it is used
+    /// from the start (the settings load at creation) and must outlive the window.
+    explicit TForm1(DialogShow* show = nullptr, QWidget* parent = nullptr);
     ~TForm1() override;
 
     /// What the window talks to: the terminal session, the line and its threads, the reports.
@@ -102,8 +87,8 @@ class TForm1 : public QWidget, public InputHost {
     ShellState Shell;
     TickState Tick;
 
-    /// Shows a settings message (a modal box unless replaced, so tests never block on one).
-    MessageFn ShowMessage;
+    /// The dialogs: the bracket around each (ModalOpen), the boxes, the file dialogs.
+    WindowDialogs& Dialogs() { return dialogs_; }
 
     int32_t StatusRowHeight = 0;
 
@@ -115,9 +100,7 @@ class TForm1 : public QWidget, public InputHost {
     bool AlphaBlend = false;
     int AlphaBlendValue = 255;
     /// The application title: what the task bar shows for the window.
-    QString ApplicationTitle = "Plotwyn64";
-    /// The four file dialogs and where each starts.
-    FileDialogs FileDialog;
+    const QString& ApplicationTitle() const { return dialogs_.Title(); }
 
     // Components, under their form names.
     /// The status row with Bevel1 and Label1 to Label8.
@@ -165,8 +148,6 @@ class TForm1 : public QWidget, public InputHost {
     /// Double buffering of the terminal panel (Qt draws every widget double-buffered; the
     /// switch is kept for the information it gives).
     bool DoubleBuffered = true;
-    /// Asks for the control string; replaceable so tests never block on the input box.
-    std::function<bool(std::string& text)> AskText;
 
     // What the keyboard, the mouse and the hot keys need of the window.
     bool CopyViewVisible() const override;
@@ -205,8 +186,6 @@ class TForm1 : public QWidget, public InputHost {
     /// Applies FontChoice and SizeChoice: new cell, layers and window size, then a reset.
     void RelayoutScreen();
 
-    /// Runs a dialog modally and returns its result; tests replace it to drive the dialog.
-    std::function<int(QDialog&)> ExecDialog;
     /// The largest grid in pixels that lets this window fit its monitor's work area.
     GridMax GridMaxForWindow() const;
     /// The work area's size when set (tests stand in for a monitor with it).
@@ -235,16 +214,6 @@ class TForm1 : public QWidget, public InputHost {
     void ConnectHotKey();
     /// Alt+S: saves the terminal's picture and names the file in the picture box.
     void SaveScreenPicture();
-
-    /// Shows a report box; replaceable so tests never block on one.
-    std::function<void(const std::string& text)> ShowReport;
-
-    using FileDialogKind = plotwyn::FileDialogKind;
-    /// Asks for a file name; nothing when cancelled. Replaceable so tests never block.
-    std::function<std::optional<std::string>(FileDialogKind)> AskFile;
-    /// Shows the dialog of `kind` ("XModem LOAD", "XModem SAVE", "Open Existing File",
-    /// "Save File As") and returns the chosen name.
-    std::optional<std::string> ShowFileDialog(FileDialogKind kind);
 
     /// Paste "from clipboard" (`fromFile` false) or "from text file"; nothing while a paste
     /// runs. The command menu and the paste hot key call it.
@@ -322,8 +291,8 @@ class TForm1 : public QWidget, public InputHost {
     bool CopyViewFindKey(QWidget* target, QKeyEvent* key);
     /// Routes a mouse event of the terminal panel or the cursor block; true when it was used.
     bool RouteMouse(QWidget* target, QEvent* event);
-    /// Shows a settings message through ShowMessage, else in a message box.
-    void Message(const std::string& text);
+    /// Shows a message in a box.
+    void Message(const std::string& text) { dialogs_.Message(text); }
 
     /// The main tick's pace while anything moves.
     static constexpr int Timer1Interval = 15;

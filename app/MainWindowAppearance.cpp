@@ -17,17 +17,6 @@
 
 namespace plotwyn {
 
-namespace {
-
-int RunModal(TForm1& window, QDialog& dialog) {
-    window.Shell.ModalOpen = true;
-    const int result = window.ExecDialog ? window.ExecDialog(dialog) : dialog.exec();
-    window.Shell.ModalOpen = false;
-    return result;
-}
-
-}  // namespace
-
 GridMax TForm1::GridMaxForWindow() const {
     QScreen* s = screen();
     if (!s) s = QGuiApplication::primaryScreen();
@@ -62,7 +51,7 @@ void TForm1::MenuItem5ABClick(const QObject* sender) {
     // No error box may pop up over the dialog; received bytes are still taken in meanwhile.
     const bool timer4 = Timer4->isActive();
     Timer4->stop();
-    const int result = RunModal(*this, *dialog);
+    const int result = dialogs_.Run(*dialog);
     if (timer4) Timer4->start();
     dialog.reset();
 
@@ -82,7 +71,7 @@ void TForm1::MenuItem8Click() {
     int result;
     {
         TForm2 form(EditColours, ResetColours, this);
-        result = RunModal(*this, form);
+        result = dialogs_.Run(form);
     }
     if (result != QDialog::Accepted) return;
     if (Sess->Config.SwapBlackWhite) InvertBlackWhite(EditColours);

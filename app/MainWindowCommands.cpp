@@ -2,7 +2,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
-#include <QInputDialog>
 #include <QLabel>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -351,22 +350,7 @@ void TForm1::ShowVolumeBox(const std::string& caption) {
 }
 
 bool TForm1::AskControlString(std::string& text) {
-    Shell.ModalOpen = true;
-    bool ok = false;
-    if (AskText) {
-        ok = AskText(text);
-    } else {
-        const QString answer = QInputDialog::getText(
-            this, QStringLiteral("Control String Input"),
-            QStringLiteral("Enter control codes in Decimal as  /d,  /dd,  or  /ddd.  //  "
-                           "translates to  /") +
-                QString(16, QLatin1Char(' ')) + QStringLiteral("\n "),
-            QLineEdit::Normal, QString(), &ok);
-        // The board takes 8-bit codes; a character outside Latin-1 goes as "?".
-        text = answer.toLatin1().toStdString();
-    }
-    Shell.ModalOpen = false;
-    return ok;
+    return dialogs_.AskControlString(text);
 }
 
 void TForm1::ShowText(const std::string& text) {

@@ -151,10 +151,10 @@ void TForm1::CaptionStep() {
         const QString name = QString::fromStdString(Sess->Reconnect.WaitingFor());
         setWindowTitle(QStringLiteral("waiting for %1   ").arg(name) +
                        WindowCaption(state, port.Name, port.Baud));
-        ApplicationTitle = QStringLiteral("waiting");
+        dialogs_.SetTitle(QStringLiteral("waiting"));
     } else {
         setWindowTitle(WindowCaption(state, port.Name, port.Baud));
-        ApplicationTitle = ApplicationTitleFor(state, port.Name, port.Baud);
+        dialogs_.SetTitle(ApplicationTitleFor(state, port.Name, port.Baud));
     }
     Tick.LastShownLinkState = state;
     Tick.LastShownWaiting = waiting;
@@ -173,7 +173,7 @@ void TForm1::BellBoxStep(int interval) {
 
 void TForm1::InactivePictureStep() {
     // Keys reach the terminal only while the window is active and no dialog is open.
-    if (Shell.AppActive && !Shell.ModalOpen) {
+    if (Shell.AppActive && !dialogs_.ModalOpen()) {
         if (!Image3->isHidden()) {
             Image3->hide();
             Image3->move(0, Image3->y());

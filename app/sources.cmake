@@ -36,6 +36,8 @@ target_sources(plotwyn-app PRIVATE
   app/StatusText.h
   app/TerminalPanel.cpp
   app/TerminalPanel.h
+  app/WindowDialogs.cpp
+  app/WindowDialogs.h
   app/X11Keyboard.cpp
   app/X11Keyboard.h
 )

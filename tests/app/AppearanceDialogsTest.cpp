@@ -19,6 +19,7 @@
 #include "app/MainWindow.h"
 #include "app/PaletteDialog.h"
 #include "app/SizeDialog.h"
+#include "tests/app/TestDialogs.h"
 #include "settings/FontPreview.h"
 #include "settings/PaletteRules.h"
 
@@ -613,13 +614,14 @@ class AppearanceCommandsTest : public ::testing::Test {
         fs::remove(ConfigFile());
     }
     void Open() {
-        form = std::make_unique<TForm1>(show);
+        form = std::make_unique<TForm1>(&dialogs);
         form->WorkAreaSize = [] { return QSize(1920, 1200); };
     }
     void SaveTo(const Settings& s) { EXPECT_TRUE(SaveConfig(s, ConfigFile(), show)); }
 
     std::vector<std::string> messages;
     MessageFn show = [this](const std::string& m) { messages.push_back(m); };
+    test::TestDialogs dialogs{show};
     std::unique_ptr<TForm1> form;
     QObject fontItem, sizeItem;
 };
@@ -628,7 +630,7 @@ TEST_F(AppearanceCommandsTest, AnUnknownCallerOpensNothing) {
     QObject other;
     other.setObjectName("MenuItem9");
     int opened = 0;
-    form->ExecDialog = [&](QDialog&) { return ++opened, 0; };
+    dialogs.ExecDialog = [&](QDialog&) { return ++opened, 0; };
     form->MenuItem5ABClick(&other);
     form->MenuItem5ABClick(nullptr);
     EXPECT_EQ(opened, 0);
@@ -639,7 +641,7 @@ TEST_F(AppearanceCommandsTest, AnUnknownCallerOpensNothing) {
 TEST_F(AppearanceCommandsTest, TheMenuItemsOpenTheirDialogs) {
     // The command menu's own actions, as a click on them sends them.
     std::vector<std::string> opened;
-    form->ExecDialog = [&](QDialog& d) {
+    dialogs.ExecDialog = [&](QDialog& d) {
         opened.push_back(d.metaObject()->className());
         return 0;
     };
@@ -663,8 +665,8 @@ TEST_F(AppearanceCommandsTest, ANewSizeRelaysTheWindowOutAndResetsTheTerminal) {
 
     bool modalInside = false, timer4Inside = true, timer1Inside = false;
     form->Timer1->start();
-    form->ExecDialog = [&](QDialog& d) {
-        modalInside = form->Shell.ModalOpen;
+    dialogs.ExecDialog = [&](QDialog& d) {
+        modalInside = form->Dialogs().ModalOpen();
         timer4Inside = form->Timer4->isActive();
         timer1Inside = form->Timer1->isActive();  // received bytes are still taken in
         // Both records hold the room the monitor leaves, whichever dialog opens.
@@ -685,7 +687,7 @@ TEST_F(AppearanceCommandsTest, ANewSizeRelaysTheWindowOutAndResetsTheTerminal) {
     EXPECT_TRUE(modalInside);
     EXPECT_FALSE(timer4Inside);
     EXPECT_TRUE(timer1Inside);
-    EXPECT_FALSE(form->Shell.ModalOpen);
+    EXPECT_FALSE(form->Dialogs().ModalOpen());
     EXPECT_TRUE(form->Timer4->isActive());
     EXPECT_TRUE(form->Timer1->isActive());
 
@@ -707,7 +709,7 @@ TEST_F(AppearanceCommandsTest, OkWithoutAChangeAndCancelLeaveTheScreenAlone) {
     Screen& scr = form->Sess->Term.screen;
     for (void (TForm5::*press)() : {&TForm5::Button2Click, &TForm5::Button1Click}) {
         form->Sess->Term.FeedByte('X');
-        form->ExecDialog = [&](QDialog& d) {
+        dialogs.ExecDialog = [&](QDialog& d) {
             auto& size = dynamic_cast<TForm5&>(d);
             size.FormActivate();
             (size.*press)();
@@ -723,7 +725,7 @@ TEST_F(AppearanceCommandsTest, OkWithoutAChangeAndCancelLeaveTheScreenAlone) {
 TEST_F(AppearanceCommandsTest, FontOkAlwaysRelaysOutAndTheChoiceSurvivesARestart) {
     Screen& scr = form->Sess->Term.screen;
     form->Sess->Term.FeedByte('X');
-    form->ExecDialog = [&](QDialog& d) {
+    dialogs.ExecDialog = [&](QDialog& d) {
         auto& font = dynamic_cast<TForm4&>(d);
         font.InstalledFonts = [] { return QStringList{"DejaVu Sans Mono", "Noto Sans Mono"}; };
         font.FormActivate();
@@ -735,7 +737,7 @@ TEST_F(AppearanceCommandsTest, FontOkAlwaysRelaysOutAndTheChoiceSurvivesARestart
     form->MenuItem5ABClick(&fontItem);
     EXPECT_EQ(scr.ScreenTextAt(1, 1), ' ');  // re-laid out and reset all the same
 
-    form->ExecDialog = [&](QDialog& d) {
+    dialogs.ExecDialog = [&](QDialog& d) {
         auto& font = dynamic_cast<TForm4&>(d);
         font.InstalledFonts = [] { return QStringList{"DejaVu Sans Mono", "Noto Sans Mono"}; };
         font.FormActivate();
@@ -778,7 +780,7 @@ TEST_F(AppearanceCommandsTest, FontOkAlwaysRelaysOutAndTheChoiceSurvivesARestart
     EXPECT_TRUE(saved.SlashedZero);
     EXPECT_EQ(saved.Columns, 80);
 
-    TForm1 again(show);
+    TForm1 again(&dialogs);
     EXPECT_EQ(QSize(again.Sess->Term.screen.CellWidth(), again.Sess->Term.screen.CellHeight()),
               cell);
     EXPECT_EQ(again.Sess->Term.screen.Layer().CharMap()[0x30], char16_t(0x00D8));
@@ -788,7 +790,7 @@ TEST_F(AppearanceCommandsTest, CancelPutsBackTheZeroThePreviewShowed) {
     Screen& scr = form->Sess->Term.screen;
     const int cw = scr.CellWidth();
     form->Sess->Term.FeedByte('X');
-    form->ExecDialog = [&](QDialog& d) {
+    dialogs.ExecDialog = [&](QDialog& d) {
         auto& font = dynamic_cast<TForm4&>(d);
         font.InstalledFonts = [] { return QStringList{"DejaVu Sans Mono"}; };
         font.FormActivate();
@@ -825,8 +827,8 @@ TEST_F(AppearanceCommandsTest, PaletteSaveKeepsTheBlackWhiteSwapAndReachesTheSet
     ASSERT_EQ(scr.Palette()[0], 0xFFFFFFu - DefaultPalette[0]);
 
     bool modalInside = false;
-    form->ExecDialog = [&](QDialog& d) {
-        modalInside = form->Shell.ModalOpen;
+    dialogs.ExecDialog = [&](QDialog& d) {
+        modalInside = form->Dialogs().ModalOpen();
         auto& pal = dynamic_cast<TForm2&>(d);
         // The editor shows the colours as the files hold them.
         EXPECT_EQ(pal.SwatchColour(0), DefaultPalette[0]);
@@ -840,7 +842,7 @@ TEST_F(AppearanceCommandsTest, PaletteSaveKeepsTheBlackWhiteSwapAndReachesTheSet
     };
     form->PopupMenu1().Item("MenuItem8")->trigger();
     EXPECT_TRUE(modalInside);
-    EXPECT_FALSE(form->Shell.ModalOpen);
+    EXPECT_FALSE(form->Dialogs().ModalOpen());
     const uint32_t edited0 =
         PaletteColour(RedOf(DefaultPalette[0]), GreenOf(DefaultPalette[0]), 0x40);
     EXPECT_EQ(scr.Palette()[0], 0xFFFFFFu - edited0);  // the swap is still in force
@@ -851,7 +853,7 @@ TEST_F(AppearanceCommandsTest, PaletteSaveKeepsTheBlackWhiteSwapAndReachesTheSet
 
     // Cancel changes nothing.
     const PaletteTable before = scr.Palette();
-    form->ExecDialog = [&](QDialog& d) {
+    dialogs.ExecDialog = [&](QDialog& d) {
         auto& pal = dynamic_cast<TForm2&>(d);
         pal.PALnClick(5);
         pal.SpinEdit1->setValue(1);

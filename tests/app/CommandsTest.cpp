@@ -233,14 +233,14 @@ TEST_F(CommandsTest, HotKeysInTheWindow) {
     EXPECT_NE(messages.back().find("cell :  " + std::to_string(scr().CellWidth()) + " wide"),
               std::string::npos);
 
-    form.AskText = [](std::string& text) {
+    dialogs.TextAnswer = [](std::string& text) {
         text = "A/13/10B";
         return true;
     };
     link().SetLinkState(LinkOnline);
     QTest::keyClick(&form, Qt::Key_7, Qt::AltModifier);
     EXPECT_EQ(Sent(), "A\r\nB");
-    EXPECT_FALSE(form.Shell.ModalOpen);
+    EXPECT_FALSE(form.Dialogs().ModalOpen());
 
     // Alt+Up while held does nothing; after Scroll Lock lets go, it scrolls off.
     form.Sess->RxHold = true;
@@ -338,7 +338,7 @@ TEST_F(CommandsTest, ConnectWaitsForEnterToBeReleasedWhoeverAsks) {
     for (const auto& connect : callers) {
         heldPolls = 3;
         int opened = 0, heldAtOpen = -1;
-        form.ExecDialog = [&](QDialog&) {
+        dialogs.ExecDialog = [&](QDialog&) {
             ++opened;
             heldAtOpen = heldPolls;
             return 0;

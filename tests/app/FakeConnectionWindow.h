@@ -9,6 +9,7 @@
 #include "link/Clock.h"
 #include "tests/LinkBytes.h"
 #include "tests/LinkHosts.h"
+#include "tests/app/TestDialogs.h"
 
 namespace plotwyn::test {
 
@@ -59,7 +60,9 @@ class FakeConnectionWindow : public ::testing::Test {
     /// The messages the window showed, in order.
     std::vector<std::string> messages;
     TestLinkHost linkHost;
-    TForm1 form{[this](const std::string& m) { messages.push_back(m); }};
+    /// The dialogs: messages are recorded, the rest show unless a test answers them.
+    TestDialogs dialogs{[this](const std::string& m) { messages.push_back(m); }};
+    TForm1 form{&dialogs};
     DeviceThere reports{*form.Station->ReportsHost()};
 };
 

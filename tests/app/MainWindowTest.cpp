@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include "link/Link.h"
 #include "tests/LinkHosts.h"
 #include "tests/LinkBytes.h"
+#include "tests/app/TestDialogs.h"
 
 using namespace plotwyn;
 using namespace plotwyn::test;
@@ -66,7 +68,9 @@ class MainWindowTest : public ::testing::Test {
     }
 
     test::TestLinkHost linkHost;
-    TForm1 form;
+    /// Dialogs the tests may answer; unanswered ones show.
+    test::TestDialogs dialogs;
+    TForm1 form{&dialogs};
 };
 
 TEST_F(MainWindowTest, StartUpGeometryFollowsTheCellAndGrid) {
@@ -310,7 +314,7 @@ TEST_F(MainWindowTest, StatusLabelsFollowLinkLampTestLogAndPaste) {
     form.ApplicationActivate();
     RunTick();
     EXPECT_EQ(form.windowTitle(), QString("Graphical VT Terminal (LINUX)   build: 29-apr-2023"));
-    EXPECT_EQ(form.ApplicationTitle, QString("offline"));
+    EXPECT_EQ(form.ApplicationTitle(), QString("offline"));
     EXPECT_EQ(form.Status->Label8->text(), QString("## lamp test ##"));
     for (QLabel* l :
          {form.Status->Label2, form.Status->Label3, form.Status->Label4, form.Status->Label5,
@@ -400,10 +404,17 @@ TEST_F(MainWindowTest, InactivePictureAndBellBoxCountdown) {
     RunTick();
     EXPECT_TRUE(form.Image3->isHidden());
     EXPECT_EQ(form.Image3->x(), 0);
-    form.Shell.ModalOpen = true;
-    RunTick();
-    EXPECT_FALSE(form.Image3->isHidden());
-    form.Shell.ModalOpen = false;
+    // A tick while a dialog is open.
+    bool shownInside = false;
+    dialogs.ExecDialog = [&](QDialog&) {
+        RunTick();
+        shownInside = !form.Image3->isHidden();
+        return 0;
+    };
+    QDialog dialog;
+    form.Dialogs().Run(dialog);
+    EXPECT_TRUE(shownInside);
+    EXPECT_FALSE(form.Dialogs().ModalOpen());
 
     form.Panel2->move(100, 50);
     form.Panel2->show();

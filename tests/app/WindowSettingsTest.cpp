@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/MainWindow.h"
+#include "tests/app/TestDialogs.h"
 #include "link/Link.h"
 #include "settings/Config.h"
 #include "settings/Options.h"
@@ -41,6 +42,7 @@ class WindowSettingsTest : public ::testing::Test {
 
     std::vector<std::string> messages;
     MessageFn show = [this](const std::string& m) { messages.push_back(m); };
+    test::TestDialogs dialogs{show};
 };
 
 TEST_F(WindowSettingsTest, SavedConfigurationShapesAFreshWindow) {
@@ -59,7 +61,7 @@ TEST_F(WindowSettingsTest, SavedConfigurationShapesAFreshWindow) {
     saved.Palette[0] = 0x402010;
     ASSERT_TRUE(SaveConfig(saved, ConfigFile(), show));
 
-    TForm1 form(show);
+    TForm1 form(&dialogs);
     const Screen& scr = form.Sess->Term.screen;
     const QSize cell = MeasureCell(MakeScreenFont(saved));
     EXPECT_EQ(scr.Columns(), 100);
@@ -108,7 +110,7 @@ TEST_F(WindowSettingsTest, SavedValuesThatWouldNotFitTheMonitorAreBroughtDown) {
         saved.CellWidthAdjust = c.adjust;
         saved.CellHeightAdjust = c.adjust;
         ASSERT_TRUE(SaveConfig(saved, ConfigFile(), show));
-        TForm1 form(show);
+        TForm1 form(&dialogs);
         const QSize work = form.screen()->availableGeometry().size();
         EXPECT_LE(form.width(), work.width());
         EXPECT_LE(form.height(), work.height());
@@ -124,7 +126,7 @@ TEST_F(WindowSettingsTest, SavedValuesThatWouldNotFitTheMonitorAreBroughtDown) {
 TEST_F(WindowSettingsTest, ClosingSavesWhatTheNextStartShows) {
     QSize firstSize;
     {
-        TForm1 first(show);
+        TForm1 first(&dialogs);
         EXPECT_EQ(first.Sess->Term.screen.Columns(), 80);  // nothing saved yet: the defaults
         first.FillLayoutChoices();
         first.SizeChoice = {100, 30};
@@ -153,7 +155,7 @@ TEST_F(WindowSettingsTest, ClosingSavesWhatTheNextStartShows) {
     EXPECT_EQ(back.LastBaudRate, 921600);
     EXPECT_EQ(back.LastPortLine, "7-E-2");
 
-    TForm1 second(show);
+    TForm1 second(&dialogs);
     const Screen& scr = second.Sess->Term.screen;
     EXPECT_EQ(scr.Columns(), 100);
     EXPECT_EQ(scr.Rows(), 30);
@@ -170,7 +172,7 @@ TEST_F(WindowSettingsTest, ClosingSavesWhatTheNextStartShows) {
 TEST_F(WindowSettingsTest, OptionsAreKeptBesideTheConfiguration) {
     const std::string optionsFile = OptionsFileFor(ConfigFile());
     {
-        TForm1 untouched(show);
+        TForm1 untouched(&dialogs);
         EXPECT_FALSE(untouched.PopupMenu1().Item("MenuLogTimeStamps")->isChecked());
         EXPECT_FALSE(untouched.Sess->Log.TimeStamps);
         untouched.close();
@@ -178,7 +180,7 @@ TEST_F(WindowSettingsTest, OptionsAreKeptBesideTheConfiguration) {
     EXPECT_TRUE(fs::exists(ConfigFile()));
     EXPECT_FALSE(fs::exists(optionsFile));
     {
-        TForm1 first(show);
+        TForm1 first(&dialogs);
         first.PopupMenu1().Item("MenuLogTimeStamps")->trigger();
         EXPECT_TRUE(first.Sess->Log.TimeStamps);
         EXPECT_TRUE(fs::exists(optionsFile)) << "kept at once";
@@ -187,7 +189,7 @@ TEST_F(WindowSettingsTest, OptionsAreKeptBesideTheConfiguration) {
     Settings back;
     EXPECT_TRUE(LoadConfig(back, ConfigFile())) << "the configuration file is as before";
     {
-        TForm1 second(show);
+        TForm1 second(&dialogs);
         EXPECT_TRUE(second.PopupMenu1().Item("MenuLogTimeStamps")->isChecked());
         EXPECT_TRUE(second.Sess->Log.TimeStamps);
         second.PopupMenu1().Item("MenuLogTimeStamps")->trigger();
@@ -207,7 +209,7 @@ TEST_F(WindowSettingsTest, UnwritableConfigurationIsReportedWithoutBlocking) {
     const QByteArray home = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((blocker / "sub").string()));
     {
-        TForm1 form(show);
+        TForm1 form(&dialogs);
         form.close();
     }
     qputenv("XDG_CONFIG_HOME", home);
