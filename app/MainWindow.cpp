@@ -111,17 +111,8 @@ void TForm1::FormCreate() {
         VTcursor->setAutoFillBackground(true);
     }
 
-    Memo1 = new QPlainTextEdit(Panel1);
-    Memo1->setObjectName("Memo1");
-    Memo1->setReadOnly(true);
-    Memo1->setFrameStyle(QFrame::NoFrame);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setToolTip(
-        QStringLiteral(" Select the text you want to copy using the mouse, \n"
-                       " then press control-C to copy it to the clipboard. \n"
-                       " When finished, press ENTER to exit this view. "));
-    Memo1->setGeometry(0, 0, 94, 90);
-    BuildFindBar();
+    copyView_ = std::make_unique<plotwyn::CopyView>(Panel1, *this);
+    QPlainTextEdit* const Memo1 = copyView_->Memo1();
 
     Panel2 = new BellBox(Panel1);
     Panel2->setObjectName("Panel2");
@@ -152,8 +143,6 @@ void TForm1::FormCreate() {
     PictureBoxTimer->setInterval(3000);
     connect(PictureBoxTimer, &QTimer::timeout, PictureBox, &QWidget::hide);
 
-    Memo1->hide();
-    Memo1->setEnabled(false);
     Image3->setEnabled(false);
     Image3->hide();
 
@@ -262,7 +251,7 @@ void TForm1::ApplicationActivate() {
         firstActivation_ = false;
         Screen& scr = Sess->Term.screen;
         Panel2->hide();
-        Memo1->stackUnder(Panel2);
+        copyView_->Memo1()->stackUnder(Panel2);
         scr.Layer().DrawText(0, scr.CellHeight(),
                              QStringLiteral("  press Alt-M to view command menu..."), StyleItalic,
                              PaletteToRgb(scr.Palette()[size_t(scr.TextFg() & 15)]),
@@ -387,7 +376,7 @@ void TForm1::WireKeyboard() {
 }
 
 bool TForm1::CopyViewVisible() const {
-    return !Memo1->isHidden();
+    return copyView_->Visible();
 }
 
 void TForm1::RunHotKeys(const KeyData& key, std::string& s) {
@@ -434,9 +423,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (!target || target == this || target->window() != this)
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
-    if (!Memo1->isHidden() && CopyViewFindKey(target, key)) return true;
+    if (copyView_->Visible() && copyView_->FindKey(target, key)) return true;
     // The find bar takes its own typing.
-    if (target == FindBox) return QWidget::eventFilter(watched, event);
+    if (target == copyView_->FindBox()) return QWidget::eventFilter(watched, event);
     const KeyData data =
         KeyData::FromQt(key->key(), key->modifiers(), key->text(), key->isAutoRepeat());
     if (type == QEvent::KeyPress)
@@ -445,7 +434,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         Sess->Keys.KeyReleaseEvent(data);
     // The copy view still gets the key (selection keys, Ctrl+C to copy), but a key it ignores
     // must not travel on up to the window and be handled twice. Other children get nothing.
-    if (target == Memo1) static_cast<QObject*>(Memo1)->event(event);
+    if (target == copyView_->Memo1()) static_cast<QObject*>(target)->event(event);
     return true;
 }
 
@@ -454,7 +443,7 @@ void TForm1::changeEvent(QEvent* event) {
     // copy view is open.
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         QWidget* f = focusWidget();
-        if (f && f != this && !(f == Memo1 && !Memo1->isHidden()))
+        if (f && f != this && !(f == copyView_->Memo1() && copyView_->Visible()))
             setFocus(Qt::ActiveWindowFocusReason);
     }
     QWidget::changeEvent(event);

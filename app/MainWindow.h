@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/CommandMenuWidget.h"
+#include "app/CopyView.h"
 #include "app/FontChoice.h"
 #include "app/SizeChoice.h"
 #include "app/StatusRow.h"
@@ -111,11 +112,6 @@ class TForm1 : public QWidget, public InputHost {
     QWidget* Image2 = nullptr;
     PictureImage* Image3 = nullptr;
     QLabel* VTcursor = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    /// The copy view's find bar: "find:", the text to find, and a note (not found, wrapped).
-    QWidget* FindBar = nullptr;
-    QLineEdit* FindBox = nullptr;
-    QLabel* FindNote = nullptr;
     BellBox* Panel2 = nullptr;
     QLabel* Label9 = nullptr;
     /// Names a saved picture for about 3 s (a box of its own: the bell box rings).
@@ -137,13 +133,8 @@ class TForm1 : public QWidget, public InputHost {
     void MenuItem5ABClick(const QObject* sender);
     /// Closes the copy view (Enter or Escape released while it is shown).
     void CloseCopyView() override;
-    /// Ctrl+F in the copy view: opens the find bar with its text selected.
-    void OpenFind();
-    /// Escape in the find bar: closes it; the copy view keeps the match selected.
-    void CloseFind();
-    /// Selects the next (`forward`) or previous match of the find bar's text in the copy view,
-    /// ignoring case and going round the ends; F3, Shift+F3 and Enter in the find bar.
-    void FindInCopyView(bool forward);
+    /// The copy view (Memo1) with its find bar (FindBar, FindBox, FindNote).
+    plotwyn::CopyView& CopyView() const { return *copyView_; }
 
     /// Double buffering of the terminal panel (Qt draws every widget double-buffered; the
     /// switch is kept for the information it gives).
@@ -285,10 +276,6 @@ class TForm1 : public QWidget, public InputHost {
     void MenuItem10MultiClick(int index);
     /// "exit".
     void MenuItem11Click();
-    /// Builds the copy view's find bar, hidden.
-    void BuildFindBar();
-    /// Find keys while the copy view is up (`target` has the focus); true when used up.
-    bool CopyViewFindKey(QWidget* target, QKeyEvent* key);
     /// Routes a mouse event of the terminal panel or the cursor block; true when it was used.
     bool RouteMouse(QWidget* target, QEvent* event);
     /// Shows a message in a box.
@@ -336,6 +323,7 @@ class TForm1 : public QWidget, public InputHost {
     int64_t widgetUpdates_ = 0;
     QSocketNotifier* rxNotice_ = nullptr;
     CommandMenuWidget* menu_ = nullptr;
+    std::unique_ptr<plotwyn::CopyView> copyView_;
     bool tickIdle_ = false;
     int64_t tickRuns_ = 0;
     int64_t earlyTickRuns_ = 0;

@@ -3,13 +3,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLabel>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -18,7 +13,6 @@
 #include "app/TerminalPanel.h"
 #include "input/CommandMenu.h"
 #include "settings/FontPreview.h"
-#include "terminal/TextFind.h"
 
 namespace plotwyn {
 
@@ -73,7 +67,7 @@ void TForm1::PopupMenu1Popup() {
 }
 
 void TForm1::ShowCommandMenuAt(const QPoint& globalPos) {
-    if (!Memo1->isHidden()) return;
+    if (copyView_->Visible()) return;
     menu_->popup(globalPos);
 }
 
@@ -102,138 +96,15 @@ void TForm1::MenuReconnectClick() {
 void TForm1::MenuItem3Click() {
     WaitEnterUp();
     const Screen& scr = Sess->Term.screen;
-    Memo1->setGeometry(0, 0, scr.CellWidth() * scr.Columns(), scr.CellHeight() * scr.Rows());
-    QFont font = VTcursor->font();
-    font.setBold(false);
-    font.setItalic(false);
-    font.setUnderline(false);
-    font.setStrikeOut(false);
-    Memo1->setFont(font);
-    QPalette pal = Memo1->palette();
-    pal.setColor(QPalette::Text, Qt::black);
-    pal.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
-    Memo1->setPalette(pal);
-    Memo1->setPlainText(QString::fromLatin1(scr.CopyText()));
+    copyView_->Open(scr.CopyText(),
+                    QSize(scr.CellWidth() * scr.Columns(), scr.CellHeight() * scr.Rows()),
+                    VTcursor->font());
     setContextMenuPolicy(Qt::NoContextMenu);
-    Memo1->setEnabled(true);
-    Memo1->show();
-    Memo1->raise();
-    // Opens on the screen text, with what scrolled away above it.
-    Memo1->moveCursor(QTextCursor::End);
-    Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
-    Memo1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::CloseCopyView() {
-    FindBar->hide();
-    // The view holds the focus; it comes back to the window before the view goes.
-    setFocus(Qt::OtherFocusReason);
-    Memo1->clear();
-    Memo1->setEnabled(false);
-    Memo1->hide();
-    Memo1->resize(94, 90);
+    copyView_->Close();
     setContextMenuPolicy(Qt::CustomContextMenu);
-}
-
-void TForm1::BuildFindBar() {
-    FindBar = new QFrame(Panel1);
-    FindBar->setObjectName("FindBar");
-    static_cast<QFrame*>(FindBar)->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    FindBar->setAutoFillBackground(true);
-    auto* row = new QHBoxLayout(FindBar);
-    row->setContentsMargins(4, 2, 4, 2);
-    row->addWidget(new QLabel(QStringLiteral("find:"), FindBar));
-    FindBox = new QLineEdit(FindBar);
-    FindBox->setObjectName("FindBox");
-    FindBox->setMinimumWidth(160);
-    FindBox->setToolTip(QStringLiteral(" Enter or F3: next,  Shift+F3: previous,  Escape: close "));
-    row->addWidget(FindBox);
-    FindNote = new QLabel(FindBar);
-    FindNote->setObjectName("FindNote");
-    row->addWidget(FindNote);
-    FindBar->hide();
-    // Typing finds as it goes, from where the last match began.
-    connect(FindBox, &QLineEdit::textEdited, this, [this] {
-        QTextCursor c = Memo1->textCursor();
-        c.setPosition(c.selectionStart());
-        Memo1->setTextCursor(c);
-        FindInCopyView(true);
-    });
-}
-
-void TForm1::OpenFind() {
-    FindNote->clear();
-    FindBar->adjustSize();
-    FindBar->move(std::max(0, Memo1->width() - FindBar->width()), 0);
-    FindBar->show();
-    FindBar->raise();
-    FindBox->selectAll();
-    FindBox->setFocus(Qt::OtherFocusReason);
-}
-
-void TForm1::CloseFind() {
-    FindBar->hide();
-    Memo1->setFocus(Qt::OtherFocusReason);
-}
-
-void TForm1::FindInCopyView(bool forward) {
-    const QByteArray needle = FindBox->text().toLatin1();
-    if (needle.isEmpty()) {
-        OpenFind();
-        return;
-    }
-    const QByteArray text = Memo1->toPlainText().toLatin1();
-    QTextCursor c = Memo1->textCursor();
-    // Forwards from just after the selected match, backwards from its start.
-    const size_t from =
-        size_t(c.hasSelection() ? c.selectionStart() + (forward ? 1 : 0) : c.position());
-    const FindResult r = FindInText({text.constData(), size_t(text.size())},
-                                    {needle.constData(), size_t(needle.size())}, from, forward);
-    if (!r.Found()) {
-        FindNote->setText(QStringLiteral("not found"));
-    } else {
-        c.setPosition(int(r.Pos));
-        c.setPosition(int(r.Pos) + int(needle.size()), QTextCursor::KeepAnchor);
-        Memo1->setTextCursor(c);
-        Memo1->ensureCursorVisible();
-        FindNote->setText(r.Wrapped ? (forward ? QStringLiteral("from the top")
-                                               : QStringLiteral("from the bottom"))
-                                    : QString());
-    }
-    if (!FindBar->isHidden()) {
-        FindBar->adjustSize();
-        FindBar->move(std::max(0, Memo1->width() - FindBar->width()), 0);
-    }
-}
-
-bool TForm1::CopyViewFindKey(QWidget* target, QKeyEvent* key) {
-    if (target != FindBox && target != Memo1) return false;
-    // While the find bar is open, Enter and Escape are its keys, wherever the focus is.
-    const bool inFind = !FindBar->isHidden();
-    const Qt::KeyboardModifiers mods =
-        key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
-    const int k = key->key();
-    const bool press = key->type() == QEvent::KeyPress;
-    if (k == Qt::Key_F && mods == Qt::ControlModifier) {
-        if (press) OpenFind();
-        return true;
-    }
-    if (k == Qt::Key_F3 && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
-        if (press) FindInCopyView(mods == Qt::NoModifier);
-        return true;
-    }
-    if (!inFind) return false;
-    // Enter and Escape act on their release, so that release cannot reach the view and close it.
-    if ((k == Qt::Key_Return || k == Qt::Key_Enter) &&
-        (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
-        if (!press && !key->isAutoRepeat()) FindInCopyView(mods == Qt::NoModifier);
-        return true;
-    }
-    if (k == Qt::Key_Escape && mods == Qt::NoModifier) {
-        if (!press && !key->isAutoRepeat()) CloseFind();
-        return true;
-    }
-    return false;
 }
 
 void TForm1::MenuItem4A1and2Click(const QObject* sender) {

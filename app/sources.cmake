@@ -3,6 +3,8 @@ target_sources(plotwyn-app PRIVATE
   app/CommandMenuWidget.h
   app/ConnectDialog.cpp
   app/ConnectDialog.h
+  app/CopyView.cpp
+  app/CopyView.h
   app/DialogKeys.cpp
   app/DialogKeys.h
   app/ErrorBox.cpp

@@ -126,93 +126,97 @@ TEST_F(CommandsTest, MenuItemsAndGroups) {
 TEST_F(CommandsTest, CopyViewShowsScrollbackAndTheScreenAndClosesOnEnterOrEscape) {
     for (int i = 1; i <= 30; ++i) Feed("line " + std::to_string(i) + "\r\n");
     Item("MenuItem3")->trigger();
-    ASSERT_FALSE(form.Memo1->isHidden());
+    ASSERT_FALSE(form.CopyView().Memo1()->isHidden());
     EXPECT_EQ(form.contextMenuPolicy(), Qt::NoContextMenu);
-    const QString text = form.Memo1->toPlainText();
+    const QString text = form.CopyView().Memo1()->toPlainText();
     EXPECT_TRUE(text.contains("\nline 1\nline 2\n"));
     EXPECT_EQ(scr().HistoryLine(scr().HistoryCount() - 1), "line 7");
     EXPECT_TRUE(text.contains("line 30\n"));
     EXPECT_EQ(text.count('\n'), scr().HistoryCount() + scr().Rows() - 1);
     EXPECT_EQ(QString::fromLatin1(scr().CopyText()), text);
-    EXPECT_EQ(form.Memo1->size(),
+    EXPECT_EQ(form.CopyView().Memo1()->size(),
               QSize(scr().CellWidth() * scr().Columns(), scr().CellHeight() * scr().Rows()));
     // Opened at the bottom: the screen text, not the oldest lines.
-    EXPECT_EQ(form.Memo1->verticalScrollBar()->value(), form.Memo1->verticalScrollBar()->maximum());
+    EXPECT_EQ(form.CopyView().Memo1()->verticalScrollBar()->value(),
+              form.CopyView().Memo1()->verticalScrollBar()->maximum());
 
     // While it is up, hot keys and typing do nothing.
     Feed("\x1b[1;1Hkeep");
     QTest::keyClick(&form, Qt::Key_R, Qt::AltModifier);
-    QTest::keyClick(form.Memo1, 'a');
+    QTest::keyClick(form.CopyView().Memo1(), 'a');
     EXPECT_EQ(scr().ScreenTextRow(1).substr(0, 4), "keep");
     EXPECT_EQ(Sent(), "");
 
-    QTest::keyClick(form.Memo1, Qt::Key_Escape);
-    EXPECT_TRUE(form.Memo1->isHidden());
-    EXPECT_EQ(form.Memo1->size(), QSize(94, 90));
+    QTest::keyClick(form.CopyView().Memo1(), Qt::Key_Escape);
+    EXPECT_TRUE(form.CopyView().Memo1()->isHidden());
+    EXPECT_EQ(form.CopyView().Memo1()->size(), QSize(94, 90));
     EXPECT_EQ(form.contextMenuPolicy(), Qt::CustomContextMenu);
     QTest::keyClick(&form, Qt::Key_R, Qt::AltModifier);
     EXPECT_EQ(scr().ScreenTextRow(1).substr(0, 4), "    ");
     EXPECT_EQ(scr().HistoryCount(), 0);
 
     Item("MenuItem3")->trigger();
-    QTest::keyClick(form.Memo1, Qt::Key_Return);
-    EXPECT_TRUE(form.Memo1->isHidden());
+    QTest::keyClick(form.CopyView().Memo1(), Qt::Key_Return);
+    EXPECT_TRUE(form.CopyView().Memo1()->isHidden());
 }
 
 TEST_F(CommandsTest, FindInTheCopyView) {
     for (int i = 1; i <= 30; ++i) Feed("line " + std::to_string(i) + "\r\n");
     Item("MenuItem3")->trigger();
-    auto selected = [&] { return form.Memo1->textCursor().selectedText().toStdString(); };
-    auto selectedAt = [&] { return form.Memo1->textCursor().selectionStart(); };
+    auto selected = [&] {
+        return form.CopyView().Memo1()->textCursor().selectedText().toStdString();
+    };
+    auto selectedAt = [&] { return form.CopyView().Memo1()->textCursor().selectionStart(); };
 
-    QTest::keyClick(form.Memo1, Qt::Key_F, Qt::ControlModifier);
-    ASSERT_FALSE(form.FindBar->isHidden());
-    QTest::keyClicks(form.FindBox, "LINE 2");  // finds as it is typed, in any case
+    QTest::keyClick(form.CopyView().Memo1(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_FALSE(form.CopyView().FindBar()->isHidden());
+    QTest::keyClicks(form.CopyView().FindBox(), "LINE 2");  // finds as it is typed, in any case
     EXPECT_EQ(selected(), "line 2");
     const int first = selectedAt();
-    QTest::keyClick(form.FindBox, Qt::Key_Return);
+    QTest::keyClick(form.CopyView().FindBox(), Qt::Key_Return);
     EXPECT_EQ(selected(), "line 2");
-    EXPECT_EQ(form.Memo1->toPlainText().mid(selectedAt(), 7), "line 20");
-    QTest::keyClick(form.FindBox, Qt::Key_F3);
-    EXPECT_EQ(form.Memo1->toPlainText().mid(selectedAt(), 7), "line 21");
-    QTest::keyClick(form.FindBox, Qt::Key_F3, Qt::ShiftModifier);
-    EXPECT_EQ(form.Memo1->toPlainText().mid(selectedAt(), 7), "line 20");
-    QTest::keyClick(form.FindBox, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(form.CopyView().Memo1()->toPlainText().mid(selectedAt(), 7), "line 20");
+    QTest::keyClick(form.CopyView().FindBox(), Qt::Key_F3);
+    EXPECT_EQ(form.CopyView().Memo1()->toPlainText().mid(selectedAt(), 7), "line 21");
+    QTest::keyClick(form.CopyView().FindBox(), Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(form.CopyView().Memo1()->toPlainText().mid(selectedAt(), 7), "line 20");
+    QTest::keyClick(form.CopyView().FindBox(), Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_EQ(selectedAt(), first);
     // Backwards from the first match goes round to the last one.
-    QTest::keyClick(form.FindBox, Qt::Key_F3, Qt::ShiftModifier);
-    EXPECT_EQ(form.Memo1->toPlainText().mid(selectedAt(), 7), "line 29");
-    EXPECT_EQ(form.FindNote->text(), "from the bottom");
-    QTest::keyClick(form.FindBox, Qt::Key_Return);
+    QTest::keyClick(form.CopyView().FindBox(), Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(form.CopyView().Memo1()->toPlainText().mid(selectedAt(), 7), "line 29");
+    EXPECT_EQ(form.CopyView().FindNote()->text(), "from the bottom");
+    QTest::keyClick(form.CopyView().FindBox(), Qt::Key_Return);
     EXPECT_EQ(selectedAt(), first);
-    EXPECT_EQ(form.FindNote->text(), "from the top");
-    EXPECT_FALSE(form.Memo1->isHidden()) << "Enter in the find bar leaves the view open";
+    EXPECT_EQ(form.CopyView().FindNote()->text(), "from the top");
+    EXPECT_FALSE(form.CopyView().Memo1()->isHidden())
+        << "Enter in the find bar leaves the view open";
 
     // Not found: the selection stays where it was.
-    QTest::keyClicks(form.FindBox, "x");
-    EXPECT_EQ(form.FindNote->text(), "not found");
+    QTest::keyClicks(form.CopyView().FindBox(), "x");
+    EXPECT_EQ(form.CopyView().FindNote()->text(), "not found");
     EXPECT_EQ(selectedAt(), first);
 
     // Escape closes the find bar only, also when the view holds the focus; then F3 still finds.
-    QTest::keyClick(form.Memo1, Qt::Key_Escape);
-    EXPECT_TRUE(form.FindBar->isHidden());
-    ASSERT_FALSE(form.Memo1->isHidden());
-    form.FindBox->setText("line 2");
-    QTest::keyClick(form.Memo1, Qt::Key_F3);
+    QTest::keyClick(form.CopyView().Memo1(), Qt::Key_Escape);
+    EXPECT_TRUE(form.CopyView().FindBar()->isHidden());
+    ASSERT_FALSE(form.CopyView().Memo1()->isHidden());
+    form.CopyView().FindBox()->setText("line 2");
+    QTest::keyClick(form.CopyView().Memo1(), Qt::Key_F3);
     EXPECT_EQ(selectedAt(), first);
-    QTest::keyClick(form.Memo1, Qt::Key_F3);
-    EXPECT_EQ(form.Memo1->toPlainText().mid(selectedAt(), 7), "line 20");
+    QTest::keyClick(form.CopyView().Memo1(), Qt::Key_F3);
+    EXPECT_EQ(form.CopyView().Memo1()->toPlainText().mid(selectedAt(), 7), "line 20");
     EXPECT_EQ(Sent(), "");
     EXPECT_EQ(scr().ScreenTextRow(scr().Rows()).substr(0, 4), "    ")
         << "nothing typed reached the screen";
 
     // With the find bar closed, Escape closes the view; it opens again without the bar.
-    QTest::keyClick(form.Memo1, Qt::Key_Escape);
-    EXPECT_TRUE(form.Memo1->isHidden());
+    QTest::keyClick(form.CopyView().Memo1(), Qt::Key_Escape);
+    EXPECT_TRUE(form.CopyView().Memo1()->isHidden());
     Item("MenuItem3")->trigger();
-    EXPECT_TRUE(form.FindBar->isHidden());
-    QTest::keyClick(form.Memo1, Qt::Key_Return);
-    EXPECT_TRUE(form.Memo1->isHidden());
+    EXPECT_TRUE(form.CopyView().FindBar()->isHidden());
+    QTest::keyClick(form.CopyView().Memo1(), Qt::Key_Return);
+    EXPECT_TRUE(form.CopyView().Memo1()->isHidden());
 }
 
 TEST_F(CommandsTest, HotKeysInTheWindow) {

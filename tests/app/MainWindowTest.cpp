@@ -98,9 +98,9 @@ TEST_F(MainWindowTest, StartUpGeometryFollowsTheCellAndGrid) {
     EXPECT_FALSE(form.Sess->Term.gfxLayer.Visible);
     EXPECT_TRUE(form.Image2->isHidden());
     EXPECT_TRUE(form.Image3->isHidden());
-    EXPECT_TRUE(form.Memo1->isHidden());
-    EXPECT_FALSE(form.Memo1->isEnabled());
-    EXPECT_TRUE(form.Memo1->isReadOnly());
+    EXPECT_TRUE(form.CopyView().Memo1()->isHidden());
+    EXPECT_FALSE(form.CopyView().Memo1()->isEnabled());
+    EXPECT_TRUE(form.CopyView().Memo1()->isReadOnly());
     EXPECT_TRUE(form.Panel2->isHidden());
     // Offline, not logging, no paste: only the first status label shows, before any tick.
     for (QLabel* l :

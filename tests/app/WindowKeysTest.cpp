@@ -95,19 +95,19 @@ TEST_F(WindowKeysTest, OfflineKeysEchoOnTheScreen) {
 
 TEST_F(WindowKeysTest, CopyViewTakesKeysAndEscapeGivesThemBack) {
     link().SetLinkState(LinkOnline);
-    form.Memo1->setPlainText("some text");
-    form.Memo1->setEnabled(true);
-    form.Memo1->resize(300, 200);
-    form.Memo1->show();
-    QTest::keyClick(form.Memo1, 'A');
+    form.CopyView().Memo1()->setPlainText("some text");
+    form.CopyView().Memo1()->setEnabled(true);
+    form.CopyView().Memo1()->resize(300, 200);
+    form.CopyView().Memo1()->show();
+    QTest::keyClick(form.CopyView().Memo1(), 'A');
     QTest::keyClick(&form, Qt::Key_F1);
     EXPECT_EQ(Sent(), "");
 
-    QTest::keyClick(form.Memo1, Qt::Key_Escape);
-    EXPECT_TRUE(form.Memo1->isHidden());
-    EXPECT_FALSE(form.Memo1->isEnabled());
-    EXPECT_TRUE(form.Memo1->toPlainText().isEmpty());
-    EXPECT_EQ(form.Memo1->size(), QSize(94, 90));
+    QTest::keyClick(form.CopyView().Memo1(), Qt::Key_Escape);
+    EXPECT_TRUE(form.CopyView().Memo1()->isHidden());
+    EXPECT_FALSE(form.CopyView().Memo1()->isEnabled());
+    EXPECT_TRUE(form.CopyView().Memo1()->toPlainText().isEmpty());
+    EXPECT_EQ(form.CopyView().Memo1()->size(), QSize(94, 90));
     EXPECT_EQ(Sent(), "");  // the closing Escape goes nowhere
 
     QTest::keyClick(&form, 'A');
