@@ -15,7 +15,6 @@
 #include <algorithm>
 
 #include "app/ConnectDialog.h"
-#include "app/InactivePicture.h"
 #include "app/MainWindow.h"
 #include "app/StatusRow.h"
 #include "app/StatusText.h"
@@ -92,68 +91,10 @@ void TForm1::FormCreate() {
     Shape1 = new QWidget(this);
     Shape1->setObjectName("Shape1");
     Panel1 = new TerminalPanel(term, this);
-    Image1 = Panel1->Image1;
-    Image2 = Panel1->Image2;
-
-    Image3 = new PictureImage(InactivePicture(), Panel1);
-    Image3->setObjectName("Image3");
-    Image3->move(0, 0);
-
-    VTcursor = new QLabel(QStringLiteral("_"), Panel1);
-    VTcursor->setObjectName("VTcursor");
-    VTcursor->setFont(Sess->CurrentFont.Font);
-    VTcursor->setGeometry(0, 0, scr.CellWidth(), scr.CellHeight());
-    {
-        QPalette pal = VTcursor->palette();
-        pal.setColor(QPalette::Window, ClRed);
-        pal.setColor(QPalette::WindowText, ClRed);
-        VTcursor->setPalette(pal);
-        VTcursor->setAutoFillBackground(true);
-    }
-
+    Panel1->SetCursorFont(Sess->CurrentFont.Font, QSize(scr.CellWidth(), scr.CellHeight()));
     copyView_ = std::make_unique<plotwyn::CopyView>(Panel1, *this);
-    QPlainTextEdit* const Memo1 = copyView_->Memo1();
-
-    Panel2 = new BellBox(Panel1);
-    Panel2->setObjectName("Panel2");
-    Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel2->setLineWidth(2);
-    Fill(Panel2, WindowSilver);
-    Label9 = new QLabel(QStringLiteral("BELL volume:\n") + QString(20, QLatin1Char('-')), Panel2);
-    Label9->setObjectName("Label9");
-    QFont bellFont = Label9->font();
-    bellFont.setBold(true);
-    bellFont.setPointSize(16);
-    Label9->setFont(bellFont);
-    Label9->adjustSize();
-    Label9->move(8, 8);
-    Panel2->resize(Label9->width() + 16, Label9->height() + 16);
-    Panel2->move(0, 0);
-    Panel2->hide();
-
-    PictureBox = new QLabel(Panel1);
-    PictureBox->setObjectName("PictureBox");
-    PictureBox->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    PictureBox->setLineWidth(2);
-    PictureBox->setMargin(6);
-    Fill(PictureBox, WindowSilver);
-    PictureBox->hide();
-    PictureBoxTimer = new QTimer(this);
-    PictureBoxTimer->setSingleShot(true);
-    PictureBoxTimer->setInterval(3000);
-    connect(PictureBoxTimer, &QTimer::timeout, PictureBox, &QWidget::hide);
-
-    Image3->setEnabled(false);
-    Image3->hide();
-
-    // Layers bottom to top; the copy view and the bell box always lie over the pictures.
-    Image1->raise();
-    Image2->raise();
-    Image3->raise();
-    VTcursor->raise();
-    Memo1->raise();
-    Panel2->raise();
-    PictureBox->raise();
+    // The copy view and the boxes always lie over the pictures.
+    Panel1->StackOverlays(copyView_->Memo1());
 
     PlaceFrameAndLayers();
     setFixedSize(Shape1->width(), Shape1->y() + Shape1->height());
@@ -250,8 +191,8 @@ void TForm1::ApplicationActivate() {
     if (firstActivation_) {
         firstActivation_ = false;
         Screen& scr = Sess->Term.screen;
-        Panel2->hide();
-        copyView_->Memo1()->stackUnder(Panel2);
+        Panel1->Panel2()->hide();
+        copyView_->Memo1()->stackUnder(Panel1->Panel2());
         scr.Layer().DrawText(0, scr.CellHeight(),
                              QStringLiteral("  press Alt-M to view command menu..."), StyleItalic,
                              PaletteToRgb(scr.Palette()[size_t(scr.TextFg() & 15)]),
@@ -388,14 +329,9 @@ void TForm1::RunHotKeys(const KeyData& key, std::string& s) {
 void TForm1::SaveScreenPicture() {
     const SavedPicture saved = Sess->SaveScreenPicture();
     const QFileInfo file(QString::fromStdString(saved.Path));
-    PictureBox->setText((saved.Ok ? QStringLiteral("picture saved: ")
-                                  : QStringLiteral("could not save picture: ")) +
-                        file.fileName() + QStringLiteral("\nin ") + file.absolutePath());
-    PictureBox->adjustSize();
-    PictureBox->move(std::max(0, Panel1->width() - PictureBox->width()), 0);
-    PictureBox->show();
-    PictureBox->raise();
-    PictureBoxTimer->start();
+    Panel1->ShowPictureNote((saved.Ok ? QStringLiteral("picture saved: ")
+                                      : QStringLiteral("could not save picture: ")) +
+                            file.fileName() + QStringLiteral("\nin ") + file.absolutePath());
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
@@ -412,7 +348,7 @@ void TForm1::keyReleaseEvent(QKeyEvent* event) {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if ((watched == Panel1 || watched == VTcursor) &&
+    if ((watched == Panel1 || watched == Panel1->VTcursor()) &&
         RouteMouse(static_cast<QWidget*>(watched), event))
         return true;
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)

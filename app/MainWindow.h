@@ -35,14 +35,6 @@ namespace plotwyn {
 class PictureImage;
 class TerminalPanel;
 
-/// The small BELL volume box; Tag is its remaining display time in ms.
-class BellBox : public QFrame {
-    Q_OBJECT
-  public:
-    using QFrame::QFrame;
-    int32_t Tag = 0;
-};
-
 /// Window-side state that the main tick reads and the keyboard, hot keys and menu change.
 struct ShellState {
     /// The application has the keyboard focus.
@@ -106,17 +98,11 @@ class TForm1 : public QWidget, public InputHost {
     // Components, under their form names.
     /// The status row with Bevel1 and Label1 to Label8.
     StatusRow* Status = nullptr;
+    /// The frame around the terminal panel, in colour 0.
     QWidget* Shape1 = nullptr;
+    /// The terminal panel: the layers Image1 and Image2, and over them Image3, the cursor block
+    /// VTcursor, the volume box Panel2 with Label9, and the picture box.
     TerminalPanel* Panel1 = nullptr;
-    QWidget* Image1 = nullptr;
-    QWidget* Image2 = nullptr;
-    PictureImage* Image3 = nullptr;
-    QLabel* VTcursor = nullptr;
-    BellBox* Panel2 = nullptr;
-    QLabel* Label9 = nullptr;
-    /// Names a saved picture for about 3 s (a box of its own: the bell box rings).
-    QLabel* PictureBox = nullptr;
-    QTimer* PictureBoxTimer = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* Timer3 = nullptr;
     QTimer* Timer4 = nullptr;
@@ -131,31 +117,8 @@ class TForm1 : public QWidget, public InputHost {
     /// "screen font" (sender named "MenuItem5A") and "screen size" ("MenuItem5B"): the
     /// dialog, then the new layout when it was confirmed.
     void MenuItem5ABClick(const QObject* sender);
-    /// Closes the copy view (Enter or Escape released while it is shown).
-    void CloseCopyView() override;
     /// The copy view (Memo1) with its find bar (FindBar, FindBox, FindNote).
     plotwyn::CopyView& CopyView() const { return *copyView_; }
-
-    /// Double buffering of the terminal panel (Qt draws every widget double-buffered; the
-    /// switch is kept for the information it gives).
-    bool DoubleBuffered = true;
-
-    // What the keyboard, the mouse and the hot keys need of the window.
-    bool CopyViewVisible() const override;
-    /// The hot keys, run on key release; may set `s` to a string to send.
-    void RunHotKeys(const KeyData& key, std::string& s) override;
-    void ShowCommandMenu() override;
-    void PasteFromClipboard() override;
-    void ToggleLogging() override;
-    void ConnectOrDisconnect() override;
-    bool ToggleDoubleBuffering() override;
-    void ShowVolumeBox(const std::string& caption) override;
-    bool AskControlString(std::string& text) override;
-    void ShowText(const std::string& text) override;
-    void SetDtr(bool on) override;
-    void SetRts(bool on) override;
-    void SendBreak() override;
-    void FillInfo(InfoFacts& facts) override;
 
     /// The main tick (Timer1, every 15 ms).
     void Timer1Timer();
@@ -203,20 +166,14 @@ class TForm1 : public QWidget, public InputHost {
     /// Ctrl+Space: disconnect while online, otherwise connect to the last port without asking
     /// (the dialog when none is known).
     void ConnectHotKey();
-    /// Alt+S: saves the terminal's picture and names the file in the picture box.
-    void SaveScreenPicture();
 
     /// Paste "from clipboard" (`fromFile` false) or "from text file"; nothing while a paste
     /// runs. The command menu and the paste hot key call it.
     void StartPaste(bool fromFile);
-    /// "CANCEL paste".
-    void CancelPaste();
     /// "LOG to file": asks for the file, then logs into it (error 13 when it cannot be made).
     void StartLogging();
     /// "STOP logging".
     void StopLogging();
-    /// The logging hot key while logging is off: appends to the last log file (error 12).
-    void ResumeLogging();
     /// XMODEM transfers and the paste pump (Timer3).
     void Timer3Timer();
 
@@ -232,6 +189,36 @@ class TForm1 : public QWidget, public InputHost {
     void wheelEvent(QWheelEvent* event) override;
 
   private:
+    /// Double buffering of the terminal panel (Qt draws every widget double-buffered; the
+    /// switch is kept for the information it gives).
+    bool DoubleBuffered = true;
+
+    // What the keyboard, the mouse and the hot keys need of the window.
+    /// Closes the copy view (Enter or Escape released while it is shown).
+    void CloseCopyView() override;
+    bool CopyViewVisible() const override;
+    /// The hot keys, run on key release; may set `s` to a string to send.
+    void RunHotKeys(const KeyData& key, std::string& s) override;
+    void ShowCommandMenu() override;
+    void PasteFromClipboard() override;
+    void ToggleLogging() override;
+    void ConnectOrDisconnect() override;
+    bool ToggleDoubleBuffering() override;
+    void ShowVolumeBox(const std::string& caption) override;
+    bool AskControlString(std::string& text) override;
+    void ShowText(const std::string& text) override;
+    void SetDtr(bool on) override;
+    void SetRts(bool on) override;
+    void SendBreak() override;
+    void FillInfo(InfoFacts& facts) override;
+
+    /// Alt+S: saves the terminal's picture and names the file in the picture box.
+    void SaveScreenPicture();
+    /// "CANCEL paste".
+    void CancelPaste();
+    /// The logging hot key while logging is off: appends to the last log file (error 12).
+    void ResumeLogging();
+
     void FormCreate();
     void PlaceFrameAndLayers();
     void CentreOnWorkArea();

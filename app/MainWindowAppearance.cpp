@@ -121,8 +121,7 @@ void TForm1::RelayoutScreen() {
     term.SetSlashedZero(Sess->SlashedZero);
 
     const QSize cell = MeasureCell(font);
-    VTcursor->setFont(font.Font);
-    VTcursor->resize(cell);
+    Panel1->SetCursorFont(font.Font, cell);
 
     const int newWidth = width() - scr.Layer().Width() + cell.width() * columns;
     const int newHeight = height() - scr.Layer().Height() + cell.height() * rows;
@@ -143,8 +142,7 @@ void TForm1::RelayoutScreen() {
     const int w = scr.Layer().Width();
     const int h = scr.Layer().Height();
     Shape1->resize(w + 8, h + 8);
-    Panel1->FitToLayers();
-    Image3->move(w - Image3->width(), Image3->y());
+    Panel1->FitToNewLayout();
 
     setFixedSize(newWidth, newHeight);
 

@@ -48,13 +48,6 @@ void TForm1::BuildMenu() {
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { ShowCommandMenuAt(mapToGlobal(pos)); });
-
-    // The panel and the cursor block report the mouse even without a button held; the
-    // pictures over the panel let it through to the panel.
-    Panel1->setMouseTracking(true);
-    VTcursor->setMouseTracking(true);
-    for (QWidget* w : {Image1, Image2, static_cast<QWidget*>(Image3)})
-        w->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void TForm1::PopupMenu1Popup() {
@@ -98,7 +91,7 @@ void TForm1::MenuItem3Click() {
     const Screen& scr = Sess->Term.screen;
     copyView_->Open(scr.CopyText(),
                     QSize(scr.CellWidth() * scr.Columns(), scr.CellHeight() * scr.Rows()),
-                    VTcursor->font());
+                    Panel1->VTcursor()->font());
     setContextMenuPolicy(Qt::NoContextMenu);
 }
 
@@ -210,14 +203,7 @@ bool TForm1::ToggleDoubleBuffering() {
 }
 
 void TForm1::ShowVolumeBox(const std::string& caption) {
-    QString text = QString::fromStdString(caption);
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    Label9->setText(text);
-    Panel2->move((Panel1->width() - Panel2->width()) / 2,
-                 (Panel1->height() - Panel2->height()) / 2);
-    Panel2->show();
-    Panel2->raise();
-    Panel2->Tag = 3000;
+    Panel1->ShowVolumeBox(QString::fromStdString(caption));
 }
 
 bool TForm1::AskControlString(std::string& text) {
@@ -242,8 +228,9 @@ void TForm1::SendBreak() {
 
 void TForm1::FillInfo(InfoFacts& facts) {
     // In the unit the font is set in, the other one negated, as the settings hold it.
-    const FontUnits units = UnitsOf(VTcursor->font());
-    facts.FontName = VTcursor->font().family().toStdString();
+    const QFont font = Panel1->VTcursor()->font();
+    const FontUnits units = UnitsOf(font);
+    facts.FontName = font.family().toStdString();
     facts.FontHeight = units.Height;
     facts.FontSize = units.Size;
     facts.PasteStartTime = Sess->Paste.PasteStartTime;
@@ -258,7 +245,8 @@ bool TForm1::RouteMouse(QWidget* target, QEvent* event) {
         type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
         return false;
     auto* me = static_cast<QMouseEvent*>(event);
-    const MouseSource source = target == VTcursor ? MouseSource::Cursor : MouseSource::Panel;
+    const MouseSource source =
+        target == Panel1->VTcursor() ? MouseSource::Cursor : MouseSource::Panel;
     const std::string name = target->objectName().toStdString();
     const QPoint p = me->position().toPoint();
     MouseReporter& mouse = Sess->Mouse;

@@ -17,6 +17,7 @@
 
 #include "app/FontDialog.h"
 #include "app/MainWindow.h"
+#include "app/TerminalPanel.h"
 #include "app/PaletteDialog.h"
 #include "app/SizeDialog.h"
 #include "tests/app/TestDialogs.h"
@@ -694,7 +695,7 @@ TEST_F(AppearanceCommandsTest, ANewSizeRelaysTheWindowOutAndResetsTheTerminal) {
     EXPECT_EQ(scr.Columns(), 160);
     EXPECT_EQ(scr.Rows(), 60);
     EXPECT_EQ(QSize(scr.CellWidth(), scr.CellHeight()), QSize(cw, ch));
-    EXPECT_EQ(form->Image1->size(), QSize(160 * cw, 60 * ch));
+    EXPECT_EQ(form->Panel1->Image1->size(), QSize(160 * cw, 60 * ch));
     EXPECT_EQ(form->Shape1->size(), QSize(160 * cw + 8, 60 * ch + 8));
     EXPECT_EQ(form->size(), windowBefore + QSize(80 * cw, 36 * ch));
     EXPECT_EQ(form->pos(), topLeft);
@@ -760,8 +761,8 @@ TEST_F(AppearanceCommandsTest, FontOkAlwaysRelaysOutAndTheChoiceSurvivesARestart
     want.CellHeightAdjust = -1;
     const QSize cell = MeasureCell(want);
     EXPECT_EQ(QSize(scr.CellWidth(), scr.CellHeight()), cell);
-    EXPECT_EQ(form->Image1->size(), QSize(80 * cell.width(), 24 * cell.height()));
-    EXPECT_EQ(form->VTcursor->size(), cell);
+    EXPECT_EQ(form->Panel1->Image1->size(), QSize(80 * cell.width(), 24 * cell.height()));
+    EXPECT_EQ(form->Panel1->VTcursor()->size(), cell);
     EXPECT_EQ(scr.Layer().CharMap()[0x30], char16_t(0x00D8));
 
     form->close();  // saves the settings

@@ -223,11 +223,12 @@ TEST_F(CommandsTest, HotKeysInTheWindow) {
     form.Sess->BellVolume = 50;
     QTest::keyClick(&form, Qt::Key_Comma, Qt::AltModifier);
     EXPECT_EQ(form.Sess->BellVolume, 45);
-    EXPECT_FALSE(form.Panel2->isHidden());
-    EXPECT_EQ(form.Label9->text(), QStringLiteral("BELL volume:\n|||||||||-----------"));
-    EXPECT_EQ(form.Panel2->pos(), QPoint((form.Panel1->width() - form.Panel2->width()) / 2,
-                                         (form.Panel1->height() - form.Panel2->height()) / 2));
-    EXPECT_EQ(form.Panel2->Tag, 3000);
+    EXPECT_FALSE(form.Panel1->Panel2()->isHidden());
+    EXPECT_EQ(form.Panel1->Label9()->text(), QStringLiteral("BELL volume:\n|||||||||-----------"));
+    EXPECT_EQ(form.Panel1->Panel2()->pos(),
+              QPoint((form.Panel1->width() - form.Panel1->Panel2()->width()) / 2,
+                     (form.Panel1->height() - form.Panel1->Panel2()->height()) / 2));
+    EXPECT_EQ(form.Panel1->Panel2()->Tag, 3000);
 
     QTest::keyClick(&form, Qt::Key_2, Qt::ControlModifier);
     EXPECT_TRUE(form.Sess->LampTest);
@@ -267,12 +268,12 @@ TEST_F(CommandsTest, MouseReportsFromThePanelAndTheCursorBlock) {
     EXPECT_EQ(Sent(), "\x1b[<20;5;3M\x1b[<20;5;3m");
 
     // Over the text layer the panel still gets the click.
-    QTest::mouseClick(form.Image1, Qt::LeftButton, Qt::NoModifier, CellCentre(2, 2));
+    QTest::mouseClick(form.Panel1->Image1, Qt::LeftButton, Qt::NoModifier, CellCentre(2, 2));
     EXPECT_EQ(Sent(), "\x1b[<0;2;2M\x1b[<0;2;2m");
 
     Feed("\x1b[7;9H");
     form.MainTick();
-    QTest::mouseClick(form.VTcursor, Qt::LeftButton, Qt::AltModifier, QPoint(1, 1));
+    QTest::mouseClick(form.Panel1->VTcursor(), Qt::LeftButton, Qt::AltModifier, QPoint(1, 1));
     EXPECT_EQ(Sent(), "\x1b[<8;9;7M\x1b[<8;9;7m");
 
     QTest::mouseClick(form.Panel1, Qt::MiddleButton, Qt::NoModifier, CellCentre(2, 2));
@@ -321,12 +322,12 @@ TEST_F(CommandsTest, InfoNamesTheFontSizeInTheUnitsOfTheSetting) {
         {16, false, "\r      16 pixels   ("},
     };
     for (const Case& c : cases) {
-        QFont font = form.VTcursor->font();
+        QFont font = form.Panel1->VTcursor()->font();
         if (c.inPoints)
             font.setPointSize(c.value);
         else
             font.setPixelSize(c.value);
-        form.VTcursor->setFont(font);
+        form.Panel1->VTcursor()->setFont(font);
         QTest::keyClick(&form, Qt::Key_8, Qt::ControlModifier);
         ASSERT_FALSE(messages.empty());
         EXPECT_NE(messages.back().find(c.shown), std::string::npos) << messages.back();

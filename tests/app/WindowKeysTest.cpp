@@ -137,17 +137,17 @@ TEST_F(WindowKeysTest, AltSSavesThePictureAndNamesItBriefly) {
     EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
               composed.convertToFormat(QImage::Format_RGB32));
 
-    EXPECT_FALSE(form.PictureBox->isHidden());
-    EXPECT_TRUE(
-        form.PictureBox->text().contains(QString::fromStdString(files[0].filename().string())));
-    EXPECT_TRUE(form.Panel2->isHidden());  // not the bell box
-    EXPECT_TRUE(form.PictureBoxTimer->isActive());
-    EXPECT_EQ(form.PictureBoxTimer->interval(), 3000);
+    EXPECT_FALSE(form.Panel1->PictureBox()->isHidden());
+    EXPECT_TRUE(form.Panel1->PictureBox()->text().contains(
+        QString::fromStdString(files[0].filename().string())));
+    EXPECT_TRUE(form.Panel1->Panel2()->isHidden());  // not the bell box
+    EXPECT_TRUE(form.Panel1->PictureBoxTimer()->isActive());
+    EXPECT_EQ(form.Panel1->PictureBoxTimer()->interval(), 3000);
     // The faked connection has no device: over a slow wait the missing-device check would
     // raise its box.
     link().SetLinkState(LinkOffline);
-    form.PictureBoxTimer->start(1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.PictureBox->isHidden(); }, 2000));
+    form.Panel1->PictureBoxTimer()->start(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.Panel1->PictureBox()->isHidden(); }, 2000));
     std::filesystem::remove_all(dir);
 }
 

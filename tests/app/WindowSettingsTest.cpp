@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/MainWindow.h"
+#include "app/TerminalPanel.h"
 #include "tests/app/TestDialogs.h"
 #include "link/Link.h"
 #include "settings/Config.h"
@@ -68,7 +69,7 @@ TEST_F(WindowSettingsTest, SavedConfigurationShapesAFreshWindow) {
     EXPECT_EQ(scr.Rows(), 30);
     EXPECT_EQ(QSize(scr.CellWidth(), scr.CellHeight()), cell);
     EXPECT_EQ(form.size(), WindowFor(form, 100, 30));
-    EXPECT_EQ(form.Image1->size(), QSize(cell.width() * 100, cell.height() * 30));
+    EXPECT_EQ(form.Panel1->Image1->size(), QSize(cell.width() * 100, cell.height() * 30));
     EXPECT_EQ(form.Sess->CurrentFont.Font.family(), QString("DejaVu Sans Mono"));
     EXPECT_EQ(form.Sess->CurrentFont.Font.pixelSize(), 14);
     EXPECT_EQ(scr.Layer().Placement().CellOffsetX, 1);
