@@ -92,6 +92,7 @@ void TForm1::FormCreate() {
     Shape1->setObjectName("Shape1");
     Panel1 = new TerminalPanel(term, this);
     Panel1->SetCursorFont(Sess->CurrentFont.Font, QSize(scr.CellWidth(), scr.CellHeight()));
+    Panel1->ShowCursorBlock(true);
     copyView_ = std::make_unique<plotwyn::CopyView>(Panel1, *this);
     // The copy view and the boxes always lie over the pictures.
     Panel1->StackOverlays(copyView_->Memo1());

@@ -81,6 +81,8 @@ TerminalPanel::TerminalPanel(Terminal& term, QWidget* parent) : QWidget(parent),
         vtCursor_->setPalette(pal);
         vtCursor_->setAutoFillBackground(true);
     }
+    // Until the window shows it, the panel shows only the layers.
+    vtCursor_->hide();
 
     panel2_ = new BellBox(this);
     panel2_->setObjectName("Panel2");

@@ -62,7 +62,7 @@ class TerminalPanel : public QWidget {
     // The overlays, under their names.
     /// The inactive-window picture: at the top right while keys cannot reach the terminal.
     PictureImage* Image3() const { return image3_; }
-    /// The cursor block over the cursor's cell.
+    /// The cursor block over the cursor's cell; hidden until shown (ShowCursorBlock).
     QLabel* VTcursor() const { return vtCursor_; }
     /// The BELL volume box and its text.
     BellBox* Panel2() const { return panel2_; }

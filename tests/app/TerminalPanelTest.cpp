@@ -24,9 +24,10 @@ TEST_F(TerminalPanelTest, OverlaysStackOverTheLayersWithTheCopyViewUnderTheBoxes
     EXPECT_EQ(panel.size(), QSize(w, scr().Layer().Height()));
     EXPECT_EQ(panel.VTcursor()->geometry(), QRect(0, 0, scr().CellWidth(), scr().CellHeight()));
     EXPECT_EQ(panel.Image3()->size(), QSize(150, 150));
+    // A bare panel shows only its layers.
     for (QWidget* hidden :
-         {static_cast<QWidget*>(panel.Image3()), static_cast<QWidget*>(panel.Panel2()),
-          static_cast<QWidget*>(panel.PictureBox())})
+         {static_cast<QWidget*>(panel.Image3()), static_cast<QWidget*>(panel.VTcursor()),
+          static_cast<QWidget*>(panel.Panel2()), static_cast<QWidget*>(panel.PictureBox())})
         EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
     EXPECT_FALSE(panel.Image3()->isEnabled());
     EXPECT_EQ(panel.Label9()->parentWidget(), panel.Panel2());
@@ -47,10 +48,10 @@ TEST_F(TerminalPanelTest, ChangesAreReportedOnlyWhenAWidgetChanges) {
     EXPECT_TRUE(panel.SetCursorColour(ClLime));
     EXPECT_EQ(panel.VTcursor()->palette().color(QPalette::WindowText), ClLime);
     EXPECT_FALSE(panel.SetCursorColour(ClLime));
-    EXPECT_TRUE(panel.ShowCursorBlock(false));
-    EXPECT_FALSE(panel.ShowCursorBlock(false));
     EXPECT_TRUE(panel.ShowCursorBlock(true));
     EXPECT_FALSE(panel.ShowCursorBlock(true));
+    EXPECT_TRUE(panel.ShowCursorBlock(false));
+    EXPECT_FALSE(panel.ShowCursorBlock(false));
     EXPECT_TRUE(panel.PlaceCursorBlock(QPoint(30, 40)));
     EXPECT_FALSE(panel.PlaceCursorBlock(QPoint(30, 40)));
     EXPECT_EQ(panel.VTcursor()->pos(), QPoint(30, 40));
