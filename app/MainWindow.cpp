@@ -9,17 +9,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
 
 #include "app/ConnectDialog.h"
-#include "app/ErrorBox.h"
-#include "app/InactivePicture.h"
 #include "app/MainWindow.h"
-#include "app/MessageText.h"
 #include "app/StatusRow.h"
 #include "app/StatusText.h"
 #include "app/TerminalPanel.h"
@@ -46,13 +42,11 @@ void Fill(QWidget* w, const QColor& colour) {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : TForm1(MessageFn{}, parent) {}
-
-TForm1::TForm1(MessageFn showMessage, QWidget* parent)
+TForm1::TForm1(DialogShow* show, QWidget* parent)
     : QWidget(parent),
+      dialogs_(*this, show),
       Station(std::make_unique<plotwyn::Station>()),
-      Sess(&Station->Sess()),
-      ShowMessage(std::move(showMessage)) {
+      Sess(&Station->Sess()) {
     FormCreate();
 }
 
@@ -70,7 +64,7 @@ void TForm1::FormCreate() {
 
     setObjectName("Form1");
     setWindowTitle("Plotwyn64");
-    ApplicationTitle = "Plotwyn64";
+    dialogs_.SetTitle("Plotwyn64");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFocusPolicy(Qt::StrongFocus);
@@ -87,7 +81,7 @@ void TForm1::FormCreate() {
         ConfigFile(), PaletteFile(), [this](const std::string& text) { Message(text); },
         GridMaxFor(work, 0, 0, QSize(8, StatusRowHeight + 12), QSize(0, 0)));
     Sess->LoadOptions(OptionsFileFor(ConfigFile()));
-    Station->SetReconnectHost(&engineDialogs_);
+    Station->SetReconnectHost(&dialogs_);
 
     // Cell, layers and glyph placement from the screen font.
     term.ApplyLayout(Sess->CurrentFont, scr.Columns(), scr.Rows());
@@ -97,79 +91,11 @@ void TForm1::FormCreate() {
     Shape1 = new QWidget(this);
     Shape1->setObjectName("Shape1");
     Panel1 = new TerminalPanel(term, this);
-    Image1 = Panel1->Image1;
-    Image2 = Panel1->Image2;
-
-    Image3 = new PictureImage(InactivePicture(), Panel1);
-    Image3->setObjectName("Image3");
-    Image3->move(0, 0);
-
-    VTcursor = new QLabel(QStringLiteral("_"), Panel1);
-    VTcursor->setObjectName("VTcursor");
-    VTcursor->setFont(Sess->CurrentFont.Font);
-    VTcursor->setGeometry(0, 0, scr.CellWidth(), scr.CellHeight());
-    {
-        QPalette pal = VTcursor->palette();
-        pal.setColor(QPalette::Window, ClRed);
-        pal.setColor(QPalette::WindowText, ClRed);
-        VTcursor->setPalette(pal);
-        VTcursor->setAutoFillBackground(true);
-    }
-
-    Memo1 = new QPlainTextEdit(Panel1);
-    Memo1->setObjectName("Memo1");
-    Memo1->setReadOnly(true);
-    Memo1->setFrameStyle(QFrame::NoFrame);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setToolTip(
-        QStringLiteral(" Select the text you want to copy using the mouse, \n"
-                       " then press control-C to copy it to the clipboard. \n"
-                       " When finished, press ENTER to exit this view. "));
-    Memo1->setGeometry(0, 0, 94, 90);
-    BuildFindBar();
-
-    Panel2 = new BellBox(Panel1);
-    Panel2->setObjectName("Panel2");
-    Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel2->setLineWidth(2);
-    Fill(Panel2, WindowSilver);
-    Label9 = new QLabel(QStringLiteral("BELL volume:\n") + QString(20, QLatin1Char('-')), Panel2);
-    Label9->setObjectName("Label9");
-    QFont bellFont = Label9->font();
-    bellFont.setBold(true);
-    bellFont.setPointSize(16);
-    Label9->setFont(bellFont);
-    Label9->adjustSize();
-    Label9->move(8, 8);
-    Panel2->resize(Label9->width() + 16, Label9->height() + 16);
-    Panel2->move(0, 0);
-    Panel2->hide();
-
-    PictureBox = new QLabel(Panel1);
-    PictureBox->setObjectName("PictureBox");
-    PictureBox->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    PictureBox->setLineWidth(2);
-    PictureBox->setMargin(6);
-    Fill(PictureBox, WindowSilver);
-    PictureBox->hide();
-    PictureBoxTimer = new QTimer(this);
-    PictureBoxTimer->setSingleShot(true);
-    PictureBoxTimer->setInterval(3000);
-    connect(PictureBoxTimer, &QTimer::timeout, PictureBox, &QWidget::hide);
-
-    Memo1->hide();
-    Memo1->setEnabled(false);
-    Image3->setEnabled(false);
-    Image3->hide();
-
-    // Layers bottom to top; the copy view and the bell box always lie over the pictures.
-    Image1->raise();
-    Image2->raise();
-    Image3->raise();
-    VTcursor->raise();
-    Memo1->raise();
-    Panel2->raise();
-    PictureBox->raise();
+    Panel1->SetCursorFont(Sess->CurrentFont.Font, QSize(scr.CellWidth(), scr.CellHeight()));
+    Panel1->ShowCursorBlock(true);
+    copyView_ = std::make_unique<plotwyn::CopyView>(Panel1, *this);
+    // The copy view and the boxes always lie over the pictures.
+    Panel1->StackOverlays(copyView_->Memo1());
 
     PlaceFrameAndLayers();
     setFixedSize(Shape1->width(), Shape1->y() + Shape1->height());
@@ -262,8 +188,8 @@ int64_t TForm1::WidgetUpdates() const {
 void TForm1::ApplicationActivate() {
     if (firstActivation_) {
         firstActivation_ = false;
-        Panel2->hide();
-        Memo1->stackUnder(Panel2);
+        Panel1->Panel2()->hide();
+        copyView_->Memo1()->stackUnder(Panel1->Panel2());
         Sess->Term.ShowStartHint(QStringLiteral("  press Alt-M to view command menu..."));
 
         const int64_t now = TickCount();
@@ -323,15 +249,8 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::WireStation() {
-    Station->SetReportsHost(&engineDialogs_);
+    Station->SetReportsHost(&dialogs_);
     Station->StartBell();
-}
-
-void TForm1::EngineDialogs::Show(const std::string& text, const std::string& advice) {
-    if (form_.ShowReport)
-        form_.ShowReport(text);
-    else
-        ShowErrorBox(&form_, text, advice);
 }
 
 void TForm1::Timer4Timer() {
@@ -344,7 +263,7 @@ void TForm1::ReconnectStep() {
 
 void TForm1::UseCommandLine(const CommandLine& line) {
     if (Station->UseCommandLine(line)) connectAtStart_ = true;
-    MenuReconnect->setChecked(Sess->Reconnect.Enabled);
+    menu_->CheckReconnect(Sess->Reconnect.Enabled);
 }
 
 void TForm1::ConnectPort(bool fromMenu) {
@@ -353,10 +272,7 @@ void TForm1::ConnectPort(bool fromMenu) {
     WaitEnterUp();
     const bool opened = Station->Connect(fromMenu, [this](DialogSelection& sel) {
         TForm3 form(sel, Station->Ports);
-        Shell.ModalOpen = true;
-        const int result = ExecDialog ? ExecDialog(form) : form.exec();
-        Shell.ModalOpen = false;
-        return result == 1;
+        return dialogs_.Run(form) == 1;
     });
     if (!opened) return;
     // The reconnect watch learns the new connection at once, not at the next tick.
@@ -387,20 +303,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TForm1::Message(const std::string& text) {
-    if (ShowMessage) {
-        ShowMessage(text);
-        return;
-    }
-    const QString shown = BoxText(QString::fromStdString(text));
-    const bool wasModal = Shell.ModalOpen;
-    Shell.ModalOpen = true;
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, shown, QMessageBox::Ok, this);
-    MakeTextSelectable(box);
-    box.exec();
-    Shell.ModalOpen = wasModal;
-}
-
 void TForm1::WireKeyboard() {
     Sess->SetInputHost(this);
     // Key preview: every key meant for this window, whichever child has the focus, is seen
@@ -409,7 +311,7 @@ void TForm1::WireKeyboard() {
 }
 
 bool TForm1::CopyViewVisible() const {
-    return !Memo1->isHidden();
+    return copyView_->Visible();
 }
 
 void TForm1::RunHotKeys(const KeyData& key, std::string& s) {
@@ -421,14 +323,9 @@ void TForm1::RunHotKeys(const KeyData& key, std::string& s) {
 void TForm1::SaveScreenPicture() {
     const SavedPicture saved = Sess->SaveScreenPicture();
     const QFileInfo file(QString::fromStdString(saved.Path));
-    PictureBox->setText((saved.Ok ? QStringLiteral("picture saved: ")
-                                  : QStringLiteral("could not save picture: ")) +
-                        file.fileName() + QStringLiteral("\nin ") + file.absolutePath());
-    PictureBox->adjustSize();
-    PictureBox->move(std::max(0, Panel1->width() - PictureBox->width()), 0);
-    PictureBox->show();
-    PictureBox->raise();
-    PictureBoxTimer->start();
+    Panel1->ShowPictureNote((saved.Ok ? QStringLiteral("picture saved: ")
+                                      : QStringLiteral("could not save picture: ")) +
+                            file.fileName() + QStringLiteral("\nin ") + file.absolutePath());
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
@@ -445,7 +342,7 @@ void TForm1::keyReleaseEvent(QKeyEvent* event) {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if ((watched == Panel1 || watched == VTcursor) &&
+    if ((watched == Panel1 || watched == Panel1->VTcursor()) &&
         RouteMouse(static_cast<QWidget*>(watched), event))
         return true;
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
@@ -456,9 +353,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (!target || target == this || target->window() != this)
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
-    if (!Memo1->isHidden() && CopyViewFindKey(target, key)) return true;
+    if (copyView_->Visible() && copyView_->FindKey(target, key)) return true;
     // The find bar takes its own typing.
-    if (target == FindBox) return QWidget::eventFilter(watched, event);
+    if (target == copyView_->FindBox()) return QWidget::eventFilter(watched, event);
     const KeyData data =
         KeyData::FromQt(key->key(), key->modifiers(), key->text(), key->isAutoRepeat());
     if (type == QEvent::KeyPress)
@@ -467,7 +364,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         Sess->Keys.KeyReleaseEvent(data);
     // The copy view still gets the key (selection keys, Ctrl+C to copy), but a key it ignores
     // must not travel on up to the window and be handled twice. Other children get nothing.
-    if (target == Memo1) static_cast<QObject*>(Memo1)->event(event);
+    if (target == copyView_->Memo1()) static_cast<QObject*>(target)->event(event);
     return true;
 }
 
@@ -476,7 +373,7 @@ void TForm1::changeEvent(QEvent* event) {
     // copy view is open.
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         QWidget* f = focusWidget();
-        if (f && f != this && !(f == Memo1 && !Memo1->isHidden()))
+        if (f && f != this && !(f == copyView_->Memo1() && copyView_->Visible()))
             setFocus(Qt::ActiveWindowFocusReason);
     }
     QWidget::changeEvent(event);

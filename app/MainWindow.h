@@ -9,10 +9,12 @@
 #include <optional>
 #include <string>
 
-#include "app/FileDialogs.h"
+#include "app/CommandMenuWidget.h"
+#include "app/CopyView.h"
 #include "app/FontChoice.h"
 #include "app/SizeChoice.h"
 #include "app/StatusRow.h"
+#include "app/WindowDialogs.h"
 #include "session/CommandLine.h"
 #include "settings/GridLimits.h"
 #include "station/Station.h"
@@ -33,20 +35,10 @@ namespace plotwyn {
 class PictureImage;
 class TerminalPanel;
 
-/// The small BELL volume box; Tag is its remaining display time in ms.
-class BellBox : public QFrame {
-    Q_OBJECT
-  public:
-    using QFrame::QFrame;
-    int32_t Tag = 0;
-};
-
 /// Window-side state that the main tick reads and the keyboard, hot keys and menu change.
 struct ShellState {
     /// The application has the keyboard focus.
     bool AppActive = false;
-    /// A modal dialog is open.
-    bool ModalOpen = false;
     /// Tick count of the last time the event loop went idle.
     int64_t LastIdleTime = 0;
 };
@@ -69,27 +61,14 @@ struct TickState {
 /// It builds the widgets, routes events to the session and paints what the session holds.
 class TForm1 : public QWidget, public InputHost {
     Q_OBJECT
-    /// The window's part of the transfers, of the reconnect watch and of the error reports: the
-    /// file dialogs, the message box and the report box. Made before the station and gone
-    /// after it.
-    class EngineDialogs final : public XmodemHost, public ReconnectHost, public ErrorReportsHost {
-      public:
-        explicit EngineDialogs(TForm1& form) : form_(form) {}
-        std::optional<std::string> AskLoadFile() override;
-        std::optional<std::string> AskSaveFile() override;
-        void ShowMessage(const std::string& text) override;
-        void Say(const std::string& text) override;
-        void Show(const std::string& text, const std::string& advice) override;
-
-      private:
-        TForm1& form_;
-    };
-    EngineDialogs engineDialogs_{*this};
+    /// Every modal dialog and box of the window, and the engines' questions. Made before the
+    /// station and gone after it.
+    WindowDialogs dialogs_;
 
   public:
-    explicit TForm1(QWidget* parent = nullptr);
-    /// As above, with the message box replaced from the start (the settings load at creation).
-    explicit TForm1(MessageFn showMessage, QWidget* parent = nullptr);
+    /// `show` shows the dialogs and boxes (null: the real ones; tests answer them); it is used
+    /// from the start (the settings load at creation) and must outlive the window.
+    explicit TForm1(DialogShow* show = nullptr, QWidget* parent = nullptr);
     ~TForm1() override;
 
     /// What the window talks to: the terminal session, the line and its threads, the reports.
@@ -101,8 +80,8 @@ class TForm1 : public QWidget, public InputHost {
     ShellState Shell;
     TickState Tick;
 
-    /// Shows a settings message (a modal box unless replaced, so tests never block on one).
-    MessageFn ShowMessage;
+    /// The dialogs: the bracket around each (ModalOpen), the boxes, the file dialogs.
+    WindowDialogs& Dialogs() { return dialogs_; }
 
     int32_t StatusRowHeight = 0;
 
@@ -114,29 +93,16 @@ class TForm1 : public QWidget, public InputHost {
     bool AlphaBlend = false;
     int AlphaBlendValue = 255;
     /// The application title: what the task bar shows for the window.
-    QString ApplicationTitle = "Plotwyn64";
-    /// The four file dialogs and where each starts.
-    FileDialogs FileDialog;
+    const QString& ApplicationTitle() const { return dialogs_.Title(); }
 
     // Components, under their form names.
     /// The status row with Bevel1 and Label1 to Label8.
     StatusRow* Status = nullptr;
+    /// The frame around the terminal panel, in colour 0.
     QWidget* Shape1 = nullptr;
+    /// The terminal panel: the layers Image1 and Image2, and over them Image3, the cursor block
+    /// VTcursor, the volume box Panel2 with Label9, and the picture box.
     TerminalPanel* Panel1 = nullptr;
-    QWidget* Image1 = nullptr;
-    QWidget* Image2 = nullptr;
-    PictureImage* Image3 = nullptr;
-    QLabel* VTcursor = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    /// The copy view's find bar: "find:", the text to find, and a note (not found, wrapped).
-    QWidget* FindBar = nullptr;
-    QLineEdit* FindBox = nullptr;
-    QLabel* FindNote = nullptr;
-    BellBox* Panel2 = nullptr;
-    QLabel* Label9 = nullptr;
-    /// Names a saved picture for about 3 s (a box of its own: the bell box rings).
-    QLabel* PictureBox = nullptr;
-    QTimer* PictureBoxTimer = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* Timer3 = nullptr;
     QTimer* Timer4 = nullptr;
@@ -144,93 +110,15 @@ class TForm1 : public QWidget, public InputHost {
     /// not hold up the reconnect.
     QTimer* ReconnectTimer = nullptr;
 
-    // The command menu, under its item names; the radio groups are arrays in item order.
-    QMenu* PopupMenu1 = nullptr;
-    QAction* MenuItem1A = nullptr;
-    QAction* MenuItem1B = nullptr;
-    /// "reconnect automatically": checked while a board that goes away is waited for.
-    QAction* MenuReconnect = nullptr;
-    QAction* MenuItem2A = nullptr;
-    QAction* MenuItem2B = nullptr;
-    /// "time stamps in log": checked while each logged line starts with the time.
-    QAction* MenuLogTimeStamps = nullptr;
-    QAction* MenuItem3 = nullptr;
-    QMenu* MenuItem4A = nullptr;
-    QAction* MenuItem4A1 = nullptr;
-    QAction* MenuItem4A2 = nullptr;
-    QAction* MenuItem4B = nullptr;
-    QAction* MenuItem5A = nullptr;
-    QAction* MenuItem5B = nullptr;
-    QMenu* MenuItem6 = nullptr;
-    QAction* MenuItem6Items[8] = {};
-    QMenu* MenuItem7 = nullptr;
-    QAction* MenuItem7Items[3] = {};
-    QAction* MenuItem8 = nullptr;
-    QMenu* MenuItem9 = nullptr;
-    QAction* MenuItem9Items[4] = {};
-    QMenu* MenuItem10 = nullptr;
-    QAction* MenuItem10Items[3] = {};
-    QAction* MenuItem11 = nullptr;
-
+    /// The command menu (PopupMenu1) with its items, "MenuItem1A" to "MenuItem11".
+    CommandMenuWidget& PopupMenu1() const { return *menu_; }
     /// Shows and enables the items that fit the current state; runs before the menu opens.
     void PopupMenu1Popup();
-    /// Opens the command menu at a screen position.
-    void ShowCommandMenuAt(const QPoint& globalPos);
-    /// "LOG to file" and "STOP logging".
-    void MenuItem2AClick();
-    void MenuItem2BClick();
-    /// "time stamps in log": switches them and keeps the choice in the options file.
-    void MenuLogTimeStampsClick();
-    /// "reconnect automatically": switches waiting for a lost board and keeps the choice.
-    void MenuReconnectClick();
-    /// "select/copy text": the copy view over the terminal, with the lines scrolled away above.
-    void MenuItem3Click();
-    /// Closes the copy view (Enter or Escape released while it is shown).
-    void CloseCopyView() override;
-    /// Ctrl+F in the copy view: opens the find bar with its text selected.
-    void OpenFind();
-    /// Escape in the find bar: closes it; the copy view keeps the match selected.
-    void CloseFind();
-    /// Selects the next (`forward`) or previous match of the find bar's text in the copy view,
-    /// ignoring case and going round the ends; F3, Shift+F3 and Enter in the find bar.
-    void FindInCopyView(bool forward);
-    /// "from clipboard" and "from text file".
-    void MenuItem4A1and2Click(const QObject* sender);
-    /// "CANCEL paste".
-    void MenuItem4BClick();
-    /// Font colour: "Red" ... "WHITE", "swap B/W".
-    void MenuItem6MultiClick(const QObject* sender);
-    /// Dimmable text: "enabled", "bright #1", "bright #2".
-    void MenuItem7MultiClick(const QObject* sender);
-    /// Clear/reset: "graphics layer", "text layer", "ring buffer", "RESET terminal".
-    void MenuItem9MultiClick(const QObject* sender);
-    /// Diagnostics: "off", "Rx Data -> console", "VT and GFX codes".
-    void MenuItem10MultiClick(const QObject* sender);
-    /// "exit".
-    void MenuItem11Click();
-
-    /// Double buffering of the terminal panel (Qt draws every widget double-buffered; the
-    /// switch is kept for the information it gives).
-    bool DoubleBuffered = true;
-    /// Asks for the control string; replaceable so tests never block on the input box.
-    std::function<bool(std::string& text)> AskText;
-
-    // What the keyboard, the mouse and the hot keys need of the window.
-    bool CopyViewVisible() const override;
-    /// The hot keys, run on key release; may set `s` to a string to send.
-    void RunHotKeys(const KeyData& key, std::string& s) override;
-    void ShowCommandMenu() override;
-    void PasteFromClipboard() override;
-    void ToggleLogging() override;
-    void ConnectOrDisconnect() override;
-    bool ToggleDoubleBuffering() override;
-    void ShowVolumeBox(const std::string& caption) override;
-    bool AskControlString(std::string& text) override;
-    void ShowText(const std::string& text) override;
-    void SetDtr(bool on) override;
-    void SetRts(bool on) override;
-    void SendBreak() override;
-    void FillInfo(InfoFacts& facts) override;
+    /// "screen font" (sender named "MenuItem5A") and "screen size" ("MenuItem5B"): the
+    /// dialog, then the new layout when it was confirmed.
+    void MenuItem5ABClick(const QObject* sender);
+    /// The copy view (Memo1) with its find bar (FindBar, FindBox, FindNote).
+    plotwyn::CopyView& CopyView() const { return *copyView_; }
 
     /// The main tick (Timer1, every 15 ms).
     void Timer1Timer();
@@ -252,13 +140,6 @@ class TForm1 : public QWidget, public InputHost {
     /// Applies FontChoice and SizeChoice: new cell, layers and window size, then a reset.
     void RelayoutScreen();
 
-    /// "screen font" (sender named "MenuItem5A") and "screen size" ("MenuItem5B"): the
-    /// dialog, then the new layout when it was confirmed.
-    void MenuItem5ABClick(const QObject* sender);
-    /// "palette editor": the editor, then the edited colours when they were saved.
-    void MenuItem8Click();
-    /// Runs a dialog modally and returns its result; tests replace it to drive the dialog.
-    std::function<int(QDialog&)> ExecDialog;
     /// The largest grid in pixels that lets this window fit its monitor's work area.
     GridMax GridMaxForWindow() const;
     /// The work area's size when set (tests stand in for a monitor with it).
@@ -282,37 +163,17 @@ class TForm1 : public QWidget, public InputHost {
     /// remembered ones; --reconnect switches reconnecting on for this run.
     void UseCommandLine(const CommandLine& line);
 
-    /// CONNECT from the menu: the connect dialog, then the port.
-    void MenuItem1AClick();
-    /// DISCONNECT: closes the port while online.
-    void MenuItem1BClick();
     /// Ctrl+Space: disconnect while online, otherwise connect to the last port without asking
     /// (the dialog when none is known).
     void ConnectHotKey();
-    /// Alt+S: saves the terminal's picture and names the file in the picture box.
-    void SaveScreenPicture();
-
-    /// Shows a report box; replaceable so tests never block on one.
-    std::function<void(const std::string& text)> ShowReport;
-
-    using FileDialogKind = plotwyn::FileDialogKind;
-    /// Asks for a file name; nothing when cancelled. Replaceable so tests never block.
-    std::function<std::optional<std::string>(FileDialogKind)> AskFile;
-    /// Shows the dialog of `kind` ("XModem LOAD", "XModem SAVE", "Open Existing File",
-    /// "Save File As") and returns the chosen name.
-    std::optional<std::string> ShowFileDialog(FileDialogKind kind);
 
     /// Paste "from clipboard" (`fromFile` false) or "from text file"; nothing while a paste
     /// runs. The command menu and the paste hot key call it.
     void StartPaste(bool fromFile);
-    /// "CANCEL paste".
-    void CancelPaste();
     /// "LOG to file": asks for the file, then logs into it (error 13 when it cannot be made).
     void StartLogging();
     /// "STOP logging".
     void StopLogging();
-    /// The logging hot key while logging is off: appends to the last log file (error 12).
-    void ResumeLogging();
     /// XMODEM transfers and the paste pump (Timer3).
     void Timer3Timer();
 
@@ -328,6 +189,36 @@ class TForm1 : public QWidget, public InputHost {
     void wheelEvent(QWheelEvent* event) override;
 
   private:
+    /// Double buffering of the terminal panel (Qt draws every widget double-buffered; the
+    /// switch is kept for the information it gives).
+    bool DoubleBuffered = true;
+
+    // What the keyboard, the mouse and the hot keys need of the window.
+    /// Closes the copy view (Enter or Escape released while it is shown).
+    void CloseCopyView() override;
+    bool CopyViewVisible() const override;
+    /// The hot keys, run on key release; may set `s` to a string to send.
+    void RunHotKeys(const KeyData& key, std::string& s) override;
+    void ShowCommandMenu() override;
+    void PasteFromClipboard() override;
+    void ToggleLogging() override;
+    void ConnectOrDisconnect() override;
+    bool ToggleDoubleBuffering() override;
+    void ShowVolumeBox(const std::string& caption) override;
+    bool AskControlString(std::string& text) override;
+    void ShowText(const std::string& text) override;
+    void SetDtr(bool on) override;
+    void SetRts(bool on) override;
+    void SendBreak() override;
+    void FillInfo(InfoFacts& facts) override;
+
+    /// Alt+S: saves the terminal's picture and names the file in the picture box.
+    void SaveScreenPicture();
+    /// "CANCEL paste".
+    void CancelPaste();
+    /// The logging hot key while logging is off: appends to the last log file (error 12).
+    void ResumeLogging();
+
     void FormCreate();
     void PlaceFrameAndLayers();
     void CentreOnWorkArea();
@@ -337,16 +228,45 @@ class TForm1 : public QWidget, public InputHost {
     void WireKeyboard();
     /// Gives the transfer engines their dialogs, message box and event handling.
     void WireTransfers();
-    /// Builds the command menu with its checks from the loaded settings.
+    /// Builds the command menu with its checks from the loaded settings and connects its items.
     void BuildMenu();
-    /// Builds the copy view's find bar, hidden.
-    void BuildFindBar();
-    /// Find keys while the copy view is up (`target` has the focus); true when used up.
-    bool CopyViewFindKey(QWidget* target, QKeyEvent* key);
+    /// Opens the command menu at a screen position (not while the copy view is up).
+    void ShowCommandMenuAt(const QPoint& globalPos);
+    // The command menu's items, under their names.
+    /// CONNECT: the connect dialog, then the port.
+    void MenuItem1AClick();
+    /// DISCONNECT: closes the port while online.
+    void MenuItem1BClick();
+    /// "reconnect automatically": switches waiting for a lost board and keeps the choice.
+    void MenuReconnectClick();
+    /// "LOG to file" and "STOP logging".
+    void MenuItem2AClick();
+    void MenuItem2BClick();
+    /// "time stamps in log": switches them and keeps the choice in the options file.
+    void MenuLogTimeStampsClick();
+    /// "select/copy text": the copy view over the terminal, with the lines scrolled away above.
+    void MenuItem3Click();
+    /// "from clipboard" and "from text file".
+    void MenuItem4A1and2Click(const QObject* sender);
+    /// "CANCEL paste".
+    void MenuItem4BClick();
+    /// "palette editor": the editor, then the edited colours when they were saved.
+    void MenuItem8Click();
+    /// An item of a group: the font colour "Red" ... "WHITE", "swap B/W"; the dimmable text
+    /// "enabled", "bright #1", "bright #2"; clear/reset "graphics layer", "text layer", "ring
+    /// buffer", "RESET terminal"; the diagnostics "off", "Rx Data -> console", "VT and GFX
+    /// codes". `index` in item order.
+    void MenuGroupClick(MenuGroup group, int index);
+    void MenuItem6MultiClick(int index);
+    void MenuItem7MultiClick(int index);
+    void MenuItem9MultiClick(int index);
+    void MenuItem10MultiClick(int index);
+    /// "exit".
+    void MenuItem11Click();
     /// Routes a mouse event of the terminal panel or the cursor block; true when it was used.
     bool RouteMouse(QWidget* target, QEvent* event);
-    /// Shows a settings message through ShowMessage, else in a message box.
-    void Message(const std::string& text);
+    /// Shows a message in a box.
+    void Message(const std::string& text) { dialogs_.Message(text); }
 
     /// The main tick's pace while anything moves.
     static constexpr int Timer1Interval = 15;
@@ -389,6 +309,8 @@ class TForm1 : public QWidget, public InputHost {
     bool destroyed_ = false;
     int64_t widgetUpdates_ = 0;
     QSocketNotifier* rxNotice_ = nullptr;
+    CommandMenuWidget* menu_ = nullptr;
+    std::unique_ptr<plotwyn::CopyView> copyView_;
     bool tickIdle_ = false;
     /// When a run of the tick last took received bytes.
     int64_t lastOutputAt_ = 0;

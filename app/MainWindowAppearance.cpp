@@ -17,17 +17,6 @@
 
 namespace plotwyn {
 
-namespace {
-
-int RunModal(TForm1& window, QDialog& dialog) {
-    window.Shell.ModalOpen = true;
-    const int result = window.ExecDialog ? window.ExecDialog(dialog) : dialog.exec();
-    window.Shell.ModalOpen = false;
-    return result;
-}
-
-}  // namespace
-
 GridMax TForm1::GridMaxForWindow() const {
     QScreen* s = screen();
     if (!s) s = QGuiApplication::primaryScreen();
@@ -63,7 +52,7 @@ void TForm1::MenuItem5ABClick(const QObject* sender) {
     // No error box may pop up over the dialog; received bytes are still taken in meanwhile.
     const bool timer4 = Timer4->isActive();
     Timer4->stop();
-    const int result = RunModal(*this, *dialog);
+    const int result = dialogs_.Run(*dialog);
     if (timer4) Timer4->start();
     dialog.reset();
 
@@ -83,7 +72,7 @@ void TForm1::MenuItem8Click() {
     int result;
     {
         TForm2 form(EditColours, ResetColours, this);
-        result = RunModal(*this, form);
+        result = dialogs_.Run(form);
     }
     if (result != QDialog::Accepted) return;
     if (Sess->Config.SwapBlackWhite) InvertBlackWhite(EditColours);
@@ -133,8 +122,7 @@ void TForm1::RelayoutScreen() {
     term.SetSlashedZero(Sess->SlashedZero);
 
     const QSize cell = MeasureCell(font);
-    VTcursor->setFont(font.Font);
-    VTcursor->resize(cell);
+    Panel1->SetCursorFont(font.Font, cell);
 
     const int newWidth = width() - scr.Layer().Width() + cell.width() * columns;
     const int newHeight = height() - scr.Layer().Height() + cell.height() * rows;
@@ -155,8 +143,7 @@ void TForm1::RelayoutScreen() {
     const int w = scr.Layer().Width();
     const int h = scr.Layer().Height();
     Shape1->resize(w + 8, h + 8);
-    Panel1->FitToLayers();
-    Image3->move(w - Image3->width(), Image3->y());
+    Panel1->FitToNewLayout();
 
     setFixedSize(newWidth, newHeight);
 

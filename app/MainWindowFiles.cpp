@@ -1,4 +1,4 @@
-// The main window's transfers, paste and logging: Timer3, the file dialogs and the clipboard.
+// The main window's transfers, paste and logging: Timer3 and the clipboard.
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -24,39 +24,14 @@ void TForm1::Timer3Timer() {
 void TForm1::WireTransfers() {
     // Waits for the board keep the window alive.
     Station->SetWaitPump([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
-    Sess->SetXmodemHost(&engineDialogs_);
-    AskFile = [this](FileDialogKind kind) { return ShowFileDialog(kind); };
-}
-
-std::optional<std::string> TForm1::EngineDialogs::AskLoadFile() {
-    return form_.AskFile(FileDialogKind::XmodemLoad);
-}
-
-std::optional<std::string> TForm1::EngineDialogs::AskSaveFile() {
-    return form_.AskFile(FileDialogKind::XmodemSave);
-}
-
-void TForm1::EngineDialogs::ShowMessage(const std::string& text) {
-    form_.Message(text);
-}
-
-void TForm1::EngineDialogs::Say(const std::string& text) {
-    form_.Message(text);
-}
-
-std::optional<std::string> TForm1::ShowFileDialog(FileDialogKind kind) {
-    const bool wasModal = Shell.ModalOpen;
-    Shell.ModalOpen = true;
-    std::optional<std::string> file = FileDialog.Ask(this, kind);
-    Shell.ModalOpen = wasModal;
-    return file;
+    Sess->SetXmodemHost(&dialogs_);
 }
 
 void TForm1::StartPaste(bool fromFile) {
     if (Sess->Paste.Running()) return;
     std::string text;
     if (fromFile) {
-        if (const auto file = AskFile(FileDialogKind::PasteOpen))
+        if (const auto file = dialogs_.AskFile(FileDialogKind::PasteOpen))
             (void)ReadTextLines(*file, text);  // a failed read pastes nothing
     } else if (const QClipboard* clip = QGuiApplication::clipboard()) {
         // The board takes bytes: Latin-1, anything beyond it as "?".
@@ -70,7 +45,7 @@ void TForm1::CancelPaste() {
 }
 
 void TForm1::StartLogging() {
-    if (const auto file = AskFile(FileDialogKind::LogSave)) Sess->Log.StartLogging(*file);
+    if (const auto file = dialogs_.AskFile(FileDialogKind::LogSave)) Sess->Log.StartLogging(*file);
 }
 
 void TForm1::StopLogging() {

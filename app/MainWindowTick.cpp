@@ -40,7 +40,7 @@ void TForm1::LeaveIdlePace() {
 }
 
 bool TForm1::TickBusy() const {
-    return Tick.FadeIn || Panel2->Tag != 0 || Sess->Paste.Running() || Sess->ScrollOff ||
+    return Tick.FadeIn || Panel1->VolumeBoxShown() || Sess->Paste.Running() || Sess->ScrollOff ||
            Sess->Watch.XmodemWindow() != 0 || Sess->TransferRequested() || Sess->ReplyHeld();
 }
 
@@ -116,18 +116,12 @@ void TForm1::CursorStep(bool stalled) {
     const Screen& scr = Sess->Term.TextScreen();
     // The cursor shows the letter case that typing gives.
     const QColor cursorColour = (CapsLockOn() != ShiftDown()) ? ClLime : ClRed;
-    if (VTcursor->palette().color(QPalette::Window) != cursorColour) {
-        QPalette pal = VTcursor->palette();
-        pal.setColor(QPalette::Window, cursorColour);
-        pal.setColor(QPalette::WindowText, cursorColour);
-        VTcursor->setPalette(pal);
-        ++widgetUpdates_;
-    }
+    if (Panel1->SetCursorColour(cursorColour)) ++widgetUpdates_;
 
     const int phase = int((TickCount() / 250) % 4);
     if (phase == Tick.LastBlinkPhase && !scr.CursorMoved()) return;
-    if (StatusRow::SetShown(VTcursor, (phase < 2 || scr.CursorMoved()) && scr.CursorEnabled() &&
-                                          Sess->Paste.PastePos() == 0))
+    if (Panel1->ShowCursorBlock((phase < 2 || scr.CursorMoved()) && scr.CursorEnabled() &&
+                                Sess->Paste.PastePos() == 0))
         ++widgetUpdates_;
     Sess->Term.ClearCursorMoved();
     if (phase != Tick.LastBlinkPhase) FlushStdin();
@@ -153,10 +147,10 @@ void TForm1::CaptionStep() {
         const QString name = QString::fromStdString(Sess->Reconnect.WaitingFor());
         setWindowTitle(QStringLiteral("waiting for %1   ").arg(name) +
                        WindowCaption(state, port.Name, port.Baud));
-        ApplicationTitle = QStringLiteral("waiting");
+        dialogs_.SetTitle(QStringLiteral("waiting"));
     } else {
         setWindowTitle(WindowCaption(state, port.Name, port.Baud));
-        ApplicationTitle = ApplicationTitleFor(state, port.Name, port.Baud);
+        dialogs_.SetTitle(ApplicationTitleFor(state, port.Name, port.Baud));
     }
     Tick.LastShownLinkState = state;
     Tick.LastShownWaiting = waiting;
@@ -164,28 +158,12 @@ void TForm1::CaptionStep() {
 }
 
 void TForm1::BellBoxStep(int interval) {
-    if (Panel2->Tag == 0) return;
-    Panel2->Tag = std::max(0, Panel2->Tag - interval);
-    if (Panel2->Tag == 0) {
-        Panel2->hide();
-        Panel2->move(0, 0);
-        ++widgetUpdates_;
-    }
+    if (Panel1->VolumeBoxStep(interval)) ++widgetUpdates_;
 }
 
 void TForm1::InactivePictureStep() {
     // Keys reach the terminal only while the window is active and no dialog is open.
-    if (Shell.AppActive && !Shell.ModalOpen) {
-        if (!Image3->isHidden()) {
-            Image3->hide();
-            Image3->move(0, Image3->y());
-            ++widgetUpdates_;
-        }
-    } else if (Image3->isHidden()) {
-        Image3->move(Image1->width() - Image3->width(), Image3->y());
-        Image3->show();
-        ++widgetUpdates_;
-    }
+    if (Panel1->ShowInactivePicture(!Shell.AppActive || dialogs_.ModalOpen())) ++widgetUpdates_;
 }
 
 void TForm1::PlaceCursorBlock() {
@@ -193,10 +171,7 @@ void TForm1::PlaceCursorBlock() {
     // A cursor waiting to wrap past the last column shows on the last column.
     const QPoint cursorPos((std::clamp(scr.CursorCol(), 1, scr.Columns()) - 1) * scr.CellWidth(),
                            (std::clamp(scr.CursorRow(), 1, scr.Rows()) - 1) * scr.CellHeight());
-    if (VTcursor->pos() != cursorPos) {
-        VTcursor->move(cursorPos);
-        ++widgetUpdates_;
-    }
+    if (Panel1->PlaceCursorBlock(cursorPos)) ++widgetUpdates_;
 }
 
 }  // namespace plotwyn

@@ -1,6 +1,10 @@
 target_sources(plotwyn-app PRIVATE
+  app/CommandMenuWidget.cpp
+  app/CommandMenuWidget.h
   app/ConnectDialog.cpp
   app/ConnectDialog.h
+  app/CopyView.cpp
+  app/CopyView.h
   app/DialogKeys.cpp
   app/DialogKeys.h
   app/ErrorBox.cpp
@@ -34,6 +38,8 @@ target_sources(plotwyn-app PRIVATE
   app/StatusText.h
   app/TerminalPanel.cpp
   app/TerminalPanel.h
+  app/WindowDialogs.cpp
+  app/WindowDialogs.h
   app/X11Keyboard.cpp
   app/X11Keyboard.h
 )

@@ -15,6 +15,7 @@
 #include "app/FontDialog.h"
 #include "app/MainWindow.h"
 #include "settings/FontPreview.h"
+#include "tests/app/TestDialogs.h"
 
 using namespace plotwyn;
 
@@ -64,7 +65,8 @@ void BM_RenderFontPreview(benchmark::State& state) {
 
 // RelayoutScreen from 80 x 24 to 160 x 60, with the full reset it ends in.
 void BM_Relayout(benchmark::State& state) {
-    TForm1 form([](const std::string&) {});
+    test::TestDialogs quiet{[](const std::string&) {}};
+    TForm1 form(&quiet);
     form.FillLayoutChoices();
     for (auto _ : state) {
         state.PauseTiming();

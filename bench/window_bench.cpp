@@ -22,6 +22,7 @@
 #include "link/Clock.h"
 #include "link/Link.h"
 #include "tests/LinkHosts.h"
+#include "tests/app/TestDialogs.h"
 
 using namespace plotwyn;
 
@@ -46,7 +47,7 @@ std::string Listing(size_t bytes) {
 
 // The window at a grid size, connected in name only: the bench plays the serial thread.
 struct Window {
-    Window(int cols, int rows) : form([](const std::string&) {}) {
+    Window(int cols, int rows) {
         linkHost.Serve(form.Sess->SerialLink);
         form.FillLayoutChoices();
         form.SizeChoice.Columns = cols;
@@ -69,7 +70,8 @@ struct Window {
         QApplication::sendPostedEvents();
     }
     test::TestLinkHost linkHost;
-    TForm1 form;
+    test::TestDialogs quiet{[](const std::string&) {}};
+    TForm1 form{&quiet};
 };
 
 // Ticks with 6,000 bytes (15 ms at the line rate) waiting each time. The window repaints on
@@ -144,7 +146,8 @@ BENCHMARK(BM_StatusLabelRepaint<StatusLabel>)->Unit(benchmark::kMicrosecond);
 // From creating the window to its first frame painted, timers running.
 void BM_StartUp(benchmark::State& state) {
     for (auto _ : state) {
-        auto form = std::make_unique<TForm1>([](const std::string&) {});
+        test::TestDialogs quiet{[](const std::string&) {}};
+        auto form = std::make_unique<TForm1>(&quiet);
         form->show();
         form->ApplicationActivate();
         QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);

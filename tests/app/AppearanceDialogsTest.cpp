@@ -17,8 +17,10 @@
 
 #include "app/FontDialog.h"
 #include "app/MainWindow.h"
+#include "app/TerminalPanel.h"
 #include "app/PaletteDialog.h"
 #include "app/SizeDialog.h"
+#include "tests/app/TestDialogs.h"
 #include "settings/FontPreview.h"
 #include "settings/PaletteRules.h"
 #include "terminal/TerminalAccess.h"
@@ -614,13 +616,14 @@ class AppearanceCommandsTest : public ::testing::Test {
         fs::remove(ConfigFile());
     }
     void Open() {
-        form = std::make_unique<TForm1>(show);
+        form = std::make_unique<TForm1>(&dialogs);
         form->WorkAreaSize = [] { return QSize(1920, 1200); };
     }
     void SaveTo(const Settings& s) { EXPECT_TRUE(SaveConfig(s, ConfigFile(), show)); }
 
     std::vector<std::string> messages;
     MessageFn show = [this](const std::string& m) { messages.push_back(m); };
+    test::TestDialogs dialogs{show};
     std::unique_ptr<TForm1> form;
     QObject fontItem, sizeItem;
 };
@@ -629,7 +632,7 @@ TEST_F(AppearanceCommandsTest, AnUnknownCallerOpensNothing) {
     QObject other;
     other.setObjectName("MenuItem9");
     int opened = 0;
-    form->ExecDialog = [&](QDialog&) { return ++opened, 0; };
+    dialogs.ExecDialog = [&](QDialog&) { return ++opened, 0; };
     form->MenuItem5ABClick(&other);
     form->MenuItem5ABClick(nullptr);
     EXPECT_EQ(opened, 0);
@@ -640,14 +643,16 @@ TEST_F(AppearanceCommandsTest, AnUnknownCallerOpensNothing) {
 TEST_F(AppearanceCommandsTest, TheMenuItemsOpenTheirDialogs) {
     // The command menu's own actions, as a click on them sends them.
     std::vector<std::string> opened;
-    form->ExecDialog = [&](QDialog& d) {
+    dialogs.ExecDialog = [&](QDialog& d) {
         opened.push_back(d.metaObject()->className());
         return 0;
     };
-    ASSERT_NE(form->MenuItem5A, nullptr);
-    ASSERT_NE(form->MenuItem5B, nullptr);
-    form->MenuItem5A->trigger();
-    form->MenuItem5B->trigger();
+    QAction* fontAction = form->PopupMenu1().Item("MenuItem5A");
+    QAction* sizeAction = form->PopupMenu1().Item("MenuItem5B");
+    ASSERT_NE(fontAction, nullptr);
+    ASSERT_NE(sizeAction, nullptr);
+    fontAction->trigger();
+    sizeAction->trigger();
     EXPECT_EQ(opened, (std::vector<std::string>{"plotwyn::TForm4", "plotwyn::TForm5"}));
     EXPECT_TRUE(messages.empty());
 }
@@ -662,8 +667,8 @@ TEST_F(AppearanceCommandsTest, ANewSizeRelaysTheWindowOutAndResetsTheTerminal) {
 
     bool modalInside = false, timer4Inside = true, timer1Inside = false;
     form->Timer1->start();
-    form->ExecDialog = [&](QDialog& d) {
-        modalInside = form->Shell.ModalOpen;
+    dialogs.ExecDialog = [&](QDialog& d) {
+        modalInside = form->Dialogs().ModalOpen();
         timer4Inside = form->Timer4->isActive();
         timer1Inside = form->Timer1->isActive();  // received bytes are still taken in
         // Both records hold the room the monitor leaves, whichever dialog opens.
@@ -684,14 +689,14 @@ TEST_F(AppearanceCommandsTest, ANewSizeRelaysTheWindowOutAndResetsTheTerminal) {
     EXPECT_TRUE(modalInside);
     EXPECT_FALSE(timer4Inside);
     EXPECT_TRUE(timer1Inside);
-    EXPECT_FALSE(form->Shell.ModalOpen);
+    EXPECT_FALSE(form->Dialogs().ModalOpen());
     EXPECT_TRUE(form->Timer4->isActive());
     EXPECT_TRUE(form->Timer1->isActive());
 
     EXPECT_EQ(scr.Columns(), 160);
     EXPECT_EQ(scr.Rows(), 60);
     EXPECT_EQ(QSize(scr.CellWidth(), scr.CellHeight()), QSize(cw, ch));
-    EXPECT_EQ(form->Image1->size(), QSize(160 * cw, 60 * ch));
+    EXPECT_EQ(form->Panel1->Image1->size(), QSize(160 * cw, 60 * ch));
     EXPECT_EQ(form->Shape1->size(), QSize(160 * cw + 8, 60 * ch + 8));
     EXPECT_EQ(form->size(), windowBefore + QSize(80 * cw, 36 * ch));
     EXPECT_EQ(form->pos(), topLeft);
@@ -706,7 +711,7 @@ TEST_F(AppearanceCommandsTest, OkWithoutAChangeAndCancelLeaveTheScreenAlone) {
     Screen& scr = TerminalAccess::ScreenOf(form->Sess->Term);
     for (void (TForm5::*press)() : {&TForm5::Button2Click, &TForm5::Button1Click}) {
         form->Sess->Term.FeedByte('X');
-        form->ExecDialog = [&](QDialog& d) {
+        dialogs.ExecDialog = [&](QDialog& d) {
             auto& size = dynamic_cast<TForm5&>(d);
             size.FormActivate();
             (size.*press)();
@@ -722,7 +727,7 @@ TEST_F(AppearanceCommandsTest, OkWithoutAChangeAndCancelLeaveTheScreenAlone) {
 TEST_F(AppearanceCommandsTest, FontOkAlwaysRelaysOutAndTheChoiceSurvivesARestart) {
     Screen& scr = TerminalAccess::ScreenOf(form->Sess->Term);
     form->Sess->Term.FeedByte('X');
-    form->ExecDialog = [&](QDialog& d) {
+    dialogs.ExecDialog = [&](QDialog& d) {
         auto& font = dynamic_cast<TForm4&>(d);
         font.InstalledFonts = [] { return QStringList{"DejaVu Sans Mono", "Noto Sans Mono"}; };
         font.FormActivate();
@@ -734,7 +739,7 @@ TEST_F(AppearanceCommandsTest, FontOkAlwaysRelaysOutAndTheChoiceSurvivesARestart
     form->MenuItem5ABClick(&fontItem);
     EXPECT_EQ(scr.ScreenTextAt(1, 1), ' ');  // re-laid out and reset all the same
 
-    form->ExecDialog = [&](QDialog& d) {
+    dialogs.ExecDialog = [&](QDialog& d) {
         auto& font = dynamic_cast<TForm4&>(d);
         font.InstalledFonts = [] { return QStringList{"DejaVu Sans Mono", "Noto Sans Mono"}; };
         font.FormActivate();
@@ -757,8 +762,8 @@ TEST_F(AppearanceCommandsTest, FontOkAlwaysRelaysOutAndTheChoiceSurvivesARestart
     want.CellHeightAdjust = -1;
     const QSize cell = MeasureCell(want);
     EXPECT_EQ(QSize(scr.CellWidth(), scr.CellHeight()), cell);
-    EXPECT_EQ(form->Image1->size(), QSize(80 * cell.width(), 24 * cell.height()));
-    EXPECT_EQ(form->VTcursor->size(), cell);
+    EXPECT_EQ(form->Panel1->Image1->size(), QSize(80 * cell.width(), 24 * cell.height()));
+    EXPECT_EQ(form->Panel1->VTcursor()->size(), cell);
     EXPECT_EQ(scr.Layer().CharMap()[0x30], char16_t(0x00D8));
 
     form->close();  // saves the settings
@@ -777,7 +782,7 @@ TEST_F(AppearanceCommandsTest, FontOkAlwaysRelaysOutAndTheChoiceSurvivesARestart
     EXPECT_TRUE(saved.SlashedZero);
     EXPECT_EQ(saved.Columns, 80);
 
-    TForm1 again(show);
+    TForm1 again(&dialogs);
     EXPECT_EQ(QSize(again.Sess->Term.TextScreen().CellWidth(),
                     again.Sess->Term.TextScreen().CellHeight()),
               cell);
@@ -788,7 +793,7 @@ TEST_F(AppearanceCommandsTest, CancelPutsBackTheZeroThePreviewShowed) {
     Screen& scr = TerminalAccess::ScreenOf(form->Sess->Term);
     const int cw = scr.CellWidth();
     form->Sess->Term.FeedByte('X');
-    form->ExecDialog = [&](QDialog& d) {
+    dialogs.ExecDialog = [&](QDialog& d) {
         auto& font = dynamic_cast<TForm4&>(d);
         font.InstalledFonts = [] { return QStringList{"DejaVu Sans Mono"}; };
         font.FormActivate();
@@ -825,8 +830,8 @@ TEST_F(AppearanceCommandsTest, PaletteSaveKeepsTheBlackWhiteSwapAndReachesTheSet
     ASSERT_EQ(scr.Palette()[0], 0xFFFFFFu - DefaultPalette[0]);
 
     bool modalInside = false;
-    form->ExecDialog = [&](QDialog& d) {
-        modalInside = form->Shell.ModalOpen;
+    dialogs.ExecDialog = [&](QDialog& d) {
+        modalInside = form->Dialogs().ModalOpen();
         auto& pal = dynamic_cast<TForm2&>(d);
         // The editor shows the colours as the files hold them.
         EXPECT_EQ(pal.SwatchColour(0), DefaultPalette[0]);
@@ -838,9 +843,9 @@ TEST_F(AppearanceCommandsTest, PaletteSaveKeepsTheBlackWhiteSwapAndReachesTheSet
         pal.Button3Click();
         return d.result();
     };
-    form->MenuItem8Click();
+    form->PopupMenu1().Item("MenuItem8")->trigger();
     EXPECT_TRUE(modalInside);
-    EXPECT_FALSE(form->Shell.ModalOpen);
+    EXPECT_FALSE(form->Dialogs().ModalOpen());
     const uint32_t edited0 =
         PaletteColour(RedOf(DefaultPalette[0]), GreenOf(DefaultPalette[0]), 0x40);
     EXPECT_EQ(scr.Palette()[0], 0xFFFFFFu - edited0);  // the swap is still in force
@@ -851,14 +856,14 @@ TEST_F(AppearanceCommandsTest, PaletteSaveKeepsTheBlackWhiteSwapAndReachesTheSet
 
     // Cancel changes nothing.
     const PaletteTable before = scr.Palette();
-    form->ExecDialog = [&](QDialog& d) {
+    dialogs.ExecDialog = [&](QDialog& d) {
         auto& pal = dynamic_cast<TForm2&>(d);
         pal.PALnClick(5);
         pal.SpinEdit1->setValue(1);
         pal.Button4Click();
         return d.result();
     };
-    form->MenuItem8Click();
+    form->PopupMenu1().Item("MenuItem8")->trigger();
     EXPECT_EQ(scr.Palette(), before);
 
     form->close();

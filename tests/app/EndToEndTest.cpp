@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -27,6 +28,7 @@
 
 #include "app/ConnectDialog.h"
 #include "app/MainWindow.h"
+#include "tests/app/TestDialogs.h"
 #include "link/Link.h"
 #include "session/CommandLine.h"
 #include "settings/Config.h"
@@ -82,9 +84,10 @@ class EndToEndTest : public ::testing::Test {
     /// A window as the program makes it with `args` on its command line, serial thread
     /// included, shown and activated (timers on); reports counted.
     void StartWindow(const std::vector<std::string>& args = {}) {
-        form = std::make_unique<TForm1>([this](const std::string& m) { messages.push_back(m); });
+        dialogs.ShowMessage = [this](const std::string& m) { messages.push_back(m); };
+        dialogs.ShowReport = [this](const std::string& text) { reports.push_back(text); };
+        form = std::make_unique<TForm1>(&dialogs);
         ASSERT_TRUE(form->Station->StartSerialThread());
-        form->ShowReport = [this](const std::string& text) { reports.push_back(text); };
         const CommandLine line = ParseCommandLine(args);
         EXPECT_EQ(line.Error, "");
         form->UseCommandLine(line);
@@ -118,6 +121,7 @@ class EndToEndTest : public ::testing::Test {
     QTimer guard;
     bool expectDialog = false;
     int unexpectedDialogs = 0;
+    test::TestDialogs dialogs;
     std::unique_ptr<TForm1> form;
     std::vector<std::string> reports;
     std::vector<std::string> messages;
@@ -472,7 +476,7 @@ TEST_F(EndToEndTest, ReconnectWaitsForTheBoardAndDoesNotLoopOnOneThatDropsWhenOp
     StopWindow();
     StartWindow({name, "--baud", "230400", "--reconnect"});
     ASSERT_TRUE(Online());
-    EXPECT_TRUE(form->MenuReconnect->isChecked());
+    EXPECT_TRUE(form->PopupMenu1().Item("MenuReconnect")->isChecked());
 
     auto unplug = [&] {
         board->CloseMaster();

@@ -10,6 +10,7 @@
 #include "tests/LinkBytes.h"
 #include "tests/LinkHosts.h"
 #include "terminal/TerminalAccess.h"
+#include "tests/app/TestDialogs.h"
 
 namespace plotwyn::test {
 
@@ -44,6 +45,8 @@ class FakeConnectionWindow : public ::testing::Test {
     };
 
     Screen& scr() { return TerminalAccess::ScreenOf(form.Sess->Term); }
+    /// The command menu's item named `name`.
+    QAction* Item(const char* name) { return form.PopupMenu1().Item(name); }
     Link& link() { return form.Sess->SerialLink; }
     std::string Sent() { return TakeSent(link()); }
     void Feed(std::string_view bytes) {
@@ -58,7 +61,9 @@ class FakeConnectionWindow : public ::testing::Test {
     /// The messages the window showed, in order.
     std::vector<std::string> messages;
     TestLinkHost linkHost;
-    TForm1 form{[this](const std::string& m) { messages.push_back(m); }};
+    /// The dialogs: messages are recorded, the rest show unless a test answers them.
+    TestDialogs dialogs{[this](const std::string& m) { messages.push_back(m); }};
+    TForm1 form{&dialogs};
     DeviceThere reports{*form.Station->ReportsHost()};
 };
 

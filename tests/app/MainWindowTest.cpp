@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include "tests/LinkHosts.h"
 #include "tests/LinkBytes.h"
 #include "terminal/TerminalAccess.h"
+#include "tests/app/TestDialogs.h"
 
 using namespace plotwyn;
 using namespace plotwyn::test;
@@ -67,7 +69,9 @@ class MainWindowTest : public ::testing::Test {
     }
 
     test::TestLinkHost linkHost;
-    TForm1 form;
+    /// Dialogs the tests may answer; unanswered ones show.
+    test::TestDialogs dialogs;
+    TForm1 form{&dialogs};
 };
 
 TEST_F(MainWindowTest, StartUpGeometryFollowsTheCellAndGrid) {
@@ -81,10 +85,11 @@ TEST_F(MainWindowTest, StartUpGeometryFollowsTheCellAndGrid) {
     EXPECT_EQ(form.maximumSize(), form.size());
     EXPECT_EQ(form.Shape1->geometry(), QRect(0, statusRow + 4, w + 8, h + 8));
     EXPECT_EQ(form.Panel1->pos(), QPoint(4, statusRow + 8));
-    EXPECT_EQ(form.Image1->geometry(), QRect(0, 0, w, h));
-    EXPECT_EQ(form.Image2->geometry(), QRect(0, 0, w, h));
-    EXPECT_EQ(form.Image3->size(), QSize(150, 150));
-    EXPECT_EQ(form.VTcursor->geometry(), QRect(0, 0, scr().CellWidth(), scr().CellHeight()));
+    EXPECT_EQ(form.Panel1->Image1->geometry(), QRect(0, 0, w, h));
+    EXPECT_EQ(form.Panel1->Image2->geometry(), QRect(0, 0, w, h));
+    EXPECT_EQ(form.Panel1->Image3()->size(), QSize(150, 150));
+    EXPECT_EQ(form.Panel1->VTcursor()->geometry(),
+              QRect(0, 0, scr().CellWidth(), scr().CellHeight()));
     EXPECT_EQ(form.Status->Bevel1->geometry(), QRect(0, 0, 648, statusRow + 4));
     EXPECT_EQ(form.Status->Label1->geometry(), QRect(4, 2, 161, statusRow));
     EXPECT_EQ(form.Status->Label8->geometry(), QRect(536, 2, 105, statusRow));
@@ -93,12 +98,12 @@ TEST_F(MainWindowTest, StartUpGeometryFollowsTheCellAndGrid) {
     // Blank, cursor home, graphics layer hidden, nothing running before activation.
     EXPECT_EQ(InkedPixels(1, 24), 0);
     EXPECT_FALSE(form.Sess->Term.Graphics().Visible);
-    EXPECT_TRUE(form.Image2->isHidden());
-    EXPECT_TRUE(form.Image3->isHidden());
-    EXPECT_TRUE(form.Memo1->isHidden());
-    EXPECT_FALSE(form.Memo1->isEnabled());
-    EXPECT_TRUE(form.Memo1->isReadOnly());
-    EXPECT_TRUE(form.Panel2->isHidden());
+    EXPECT_TRUE(form.Panel1->Image2->isHidden());
+    EXPECT_TRUE(form.Panel1->Image3()->isHidden());
+    EXPECT_TRUE(form.CopyView().Memo1()->isHidden());
+    EXPECT_FALSE(form.CopyView().Memo1()->isEnabled());
+    EXPECT_TRUE(form.CopyView().Memo1()->isReadOnly());
+    EXPECT_TRUE(form.Panel1->Panel2()->isHidden());
     // Offline, not logging, no paste: only the first status label shows, before any tick.
     for (QLabel* l :
          {form.Status->Label2, form.Status->Label3, form.Status->Label4, form.Status->Label5,
@@ -130,7 +135,7 @@ TEST_F(MainWindowTest, RelayoutKeepsTopLeftAndResizesByTheLayerChange) {
     TerminalAccess::GfxLayerOf(form.Sess->Term).Image().setPixel(5, 5, qRgb(255, 0, 0));
     TerminalAccess::GfxLayerOf(form.Sess->Term).ShowLayer();
     form.Panel1->UpdateChanged();
-    ASSERT_FALSE(form.Image2->isHidden());
+    ASSERT_FALSE(form.Panel1->Image2->isHidden());
     form.FontChoice.FontName = "DejaVu Sans Mono";
     form.FontChoice.FontHeight = 16;
     form.FontChoice.FontSize = 0;
@@ -148,12 +153,12 @@ TEST_F(MainWindowTest, RelayoutKeepsTopLeftAndResizesByTheLayerChange) {
     EXPECT_EQ(form.pos(), topLeft);
     EXPECT_EQ(form.maximumSize(), form.size());
     EXPECT_EQ(form.Shape1->size(), QSize(328, scr().CellHeight() * 30 + 8));
-    EXPECT_EQ(form.Image1->size(), QSize(320, scr().CellHeight() * 30));
-    EXPECT_EQ(form.Image3->x(), 320 - 150);
-    EXPECT_EQ(form.VTcursor->size(), QSize(8, scr().CellHeight()));
+    EXPECT_EQ(form.Panel1->Image1->size(), QSize(320, scr().CellHeight() * 30));
+    EXPECT_EQ(form.Panel1->Image3()->x(), 320 - 150);
+    EXPECT_EQ(form.Panel1->VTcursor()->size(), QSize(8, scr().CellHeight()));
     EXPECT_EQ(InkedPixels(1, 30), 0);
     EXPECT_FALSE(form.Sess->Term.Graphics().Visible);
-    EXPECT_TRUE(form.Image2->isHidden());
+    EXPECT_TRUE(form.Panel1->Image2->isHidden());
     EXPECT_EQ(TerminalAccess::GfxLayerOf(form.Sess->Term).Image().pixel(5, 5), 0u);
     EXPECT_EQ(scr().CursorCol(), 1);
     EXPECT_EQ(scr().CursorRow(), 1);
@@ -173,7 +178,7 @@ TEST_F(MainWindowTest, FirstActivationDrawsTheHintOnceAndStartsTheTimers) {
     EXPECT_EQ(scr().ScreenTextRow(2), std::string(80, ' '));
     EXPECT_EQ(scr().CursorCol(), 1);
     EXPECT_EQ(scr().CursorRow(), 4);
-    EXPECT_TRUE(form.Panel2->isHidden());
+    EXPECT_TRUE(form.Panel1->Panel2()->isHidden());
     EXPECT_TRUE(form.Timer1->isActive());
     EXPECT_EQ(form.Timer1->interval(), 15);
     EXPECT_EQ(form.Timer3->interval(), 300);
@@ -270,8 +275,9 @@ TEST_F(MainWindowTest, CursorBlockStaysOnTheGridWhileWaitingToWrap) {
     // The first glyphs are rendered on the way; on a busy machine that can outlast one slice.
     for (int i = 0; i < 100 && !link().RxRing().Empty(); ++i) RunTick();
     EXPECT_EQ(scr().CursorCol(), 81);
-    EXPECT_EQ(form.VTcursor->pos(), QPoint(79 * scr().CellWidth(), 2 * scr().CellHeight()));
-    EXPECT_FALSE(form.VTcursor->isHidden());
+    EXPECT_EQ(form.Panel1->VTcursor()->pos(),
+              QPoint(79 * scr().CellWidth(), 2 * scr().CellHeight()));
+    EXPECT_FALSE(form.Panel1->VTcursor()->isHidden());
     // The status row is refreshed before the pump and keeps pace with the picture's frames,
     // which come at most every other run while output keeps coming: it shows this within two.
     RunTick();
@@ -305,7 +311,7 @@ TEST_F(MainWindowTest, StatusLabelsFollowLinkLampTestLogAndPaste) {
     form.ApplicationActivate();
     RunTick();
     EXPECT_EQ(form.windowTitle(), QString("Graphical VT Terminal (LINUX)   build: 29-apr-2023"));
-    EXPECT_EQ(form.ApplicationTitle, QString("offline"));
+    EXPECT_EQ(form.ApplicationTitle(), QString("offline"));
     EXPECT_EQ(form.Status->Label8->text(), QString("## lamp test ##"));
     for (QLabel* l :
          {form.Status->Label2, form.Status->Label3, form.Status->Label4, form.Status->Label5,
@@ -389,27 +395,34 @@ TEST_F(MainWindowTest, InactivePictureAndBellBoxCountdown) {
     form.ApplicationActivate();
     form.ApplicationDeactivate();
     RunTick();
-    EXPECT_FALSE(form.Image3->isHidden());
-    EXPECT_EQ(form.Image3->x(), scr().Layer().Width() - 150);
+    EXPECT_FALSE(form.Panel1->Image3()->isHidden());
+    EXPECT_EQ(form.Panel1->Image3()->x(), scr().Layer().Width() - 150);
     form.ApplicationActivate();
     RunTick();
-    EXPECT_TRUE(form.Image3->isHidden());
-    EXPECT_EQ(form.Image3->x(), 0);
-    form.Shell.ModalOpen = true;
-    RunTick();
-    EXPECT_FALSE(form.Image3->isHidden());
-    form.Shell.ModalOpen = false;
+    EXPECT_TRUE(form.Panel1->Image3()->isHidden());
+    EXPECT_EQ(form.Panel1->Image3()->x(), 0);
+    // A tick while a dialog is open.
+    bool shownInside = false;
+    dialogs.ExecDialog = [&](QDialog&) {
+        RunTick();
+        shownInside = !form.Panel1->Image3()->isHidden();
+        return 0;
+    };
+    QDialog dialog;
+    form.Dialogs().Run(dialog);
+    EXPECT_TRUE(shownInside);
+    EXPECT_FALSE(form.Dialogs().ModalOpen());
 
-    form.Panel2->move(100, 50);
-    form.Panel2->show();
-    form.Panel2->Tag = 20;
+    form.Panel1->Panel2()->move(100, 50);
+    form.Panel1->Panel2()->show();
+    form.Panel1->Panel2()->Tag = 20;
     RunTick();
-    EXPECT_EQ(form.Panel2->Tag, 5);
-    EXPECT_FALSE(form.Panel2->isHidden());
+    EXPECT_EQ(form.Panel1->Panel2()->Tag, 5);
+    EXPECT_FALSE(form.Panel1->Panel2()->isHidden());
     RunTick();
-    EXPECT_EQ(form.Panel2->Tag, 0);
-    EXPECT_TRUE(form.Panel2->isHidden());
-    EXPECT_EQ(form.Panel2->pos(), QPoint(0, 0));
+    EXPECT_EQ(form.Panel1->Panel2()->Tag, 0);
+    EXPECT_TRUE(form.Panel1->Panel2()->isHidden());
+    EXPECT_EQ(form.Panel1->Panel2()->pos(), QPoint(0, 0));
 }
 
 TEST_F(MainWindowTest, BusyEventLoopRunsEverySecondTick) {

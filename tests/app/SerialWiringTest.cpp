@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/MainWindow.h"
+#include "tests/app/TestDialogs.h"
 #include "link/Link.h"
 #include "tests/serial/PtyBoard.h"
 
@@ -18,9 +19,10 @@ using plotwyn::test::WaitFor;
 namespace {
 
 TEST(SerialWiringTest, CtrlSpaceTogglesTheLastPortAndTimer4Reports) {
-    TForm1 form;
     std::vector<std::string> shown;
-    form.ShowReport = [&](const std::string& text) { shown.push_back(text); };
+    test::TestDialogs dialogs;
+    dialogs.ShowReport = [&](const std::string& text) { shown.push_back(text); };
+    TForm1 form(&dialogs);
     Link& link = form.Sess->SerialLink;
     EXPECT_FALSE(link.SerialThreadRunning());
     ASSERT_TRUE(form.Station->StartSerialThread());

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/MainWindow.h"
+#include "tests/app/TestDialogs.h"
 #include "app/SignalEnd.h"
 #include "link/Clock.h"
 #include "settings/Config.h"
@@ -23,7 +24,8 @@ TEST(SignalEnd, StopSignalsCloseTheWindowAndSaveTheSettings) {
         SCOPED_TRACE(number);
         fs::remove(ConfigFile());
         {
-            TForm1 form([](const std::string&) {});
+            test::TestDialogs quiet{[](const std::string&) {}};
+            TForm1 form(&quiet);
             SignalEnd end(&form);
             form.Sess->BellVolume = 35;
             form.show();

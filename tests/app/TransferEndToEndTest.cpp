@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/MainWindow.h"
+#include "tests/app/TestDialogs.h"
 #include "link/Link.h"
 #include "settings/Config.h"
 #include "transfer/TextPrep.h"
@@ -83,15 +84,16 @@ class TransferEndToEndTest : public ::testing::Test {
             }
         });
         guard.start();
-        form = std::make_unique<TForm1>([this](const std::string& m) { messages.push_back(m); });
-        EXPECT_TRUE(form->Station->StartSerialThread());
-        form->ShowReport = [this](const std::string& text) { reports.push_back(text); };
-        form->AskFile = [this](TForm1::FileDialogKind kind) -> std::optional<std::string> {
+        dialogs.ShowMessage = [this](const std::string& m) { messages.push_back(m); };
+        dialogs.ShowReport = [this](const std::string& text) { reports.push_back(text); };
+        dialogs.FileAnswer = [this](FileDialogKind kind) -> std::optional<std::string> {
             asked.push_back(kind);
             auto it = files.find(kind);
             if (it == files.end()) return std::nullopt;
             return it->second;
         };
+        form = std::make_unique<TForm1>(&dialogs);
+        EXPECT_TRUE(form->Station->StartSerialThread());
         form->show();
         form->ApplicationActivate();
     }
@@ -153,13 +155,14 @@ class TransferEndToEndTest : public ::testing::Test {
     fs::path dir;
     QTimer guard;
     int unexpectedDialogs = 0;
+    test::TestDialogs dialogs;
     std::unique_ptr<TForm1> form;
     std::vector<std::string> messages, reports;
-    std::map<TForm1::FileDialogKind, std::string> files;
-    std::vector<TForm1::FileDialogKind> asked;
+    std::map<FileDialogKind, std::string> files;
+    std::vector<FileDialogKind> asked;
 };
 
-using Kind = TForm1::FileDialogKind;
+using Kind = FileDialogKind;
 
 TEST_F(TransferEndToEndTest, UploadWithF11ThenBackUpWithF12) {
     FakeBoard board(dir, {});

@@ -114,19 +114,19 @@ TEST_F(WindowKeysTest, OfflineKeysEchoOnTheScreen) {
 
 TEST_F(WindowKeysTest, CopyViewTakesKeysAndEscapeGivesThemBack) {
     link().SetLinkState(LinkOnline);
-    form.Memo1->setPlainText("some text");
-    form.Memo1->setEnabled(true);
-    form.Memo1->resize(300, 200);
-    form.Memo1->show();
-    QTest::keyClick(form.Memo1, 'A');
+    form.CopyView().Memo1()->setPlainText("some text");
+    form.CopyView().Memo1()->setEnabled(true);
+    form.CopyView().Memo1()->resize(300, 200);
+    form.CopyView().Memo1()->show();
+    QTest::keyClick(form.CopyView().Memo1(), 'A');
     QTest::keyClick(&form, Qt::Key_F1);
     EXPECT_EQ(Sent(), "");
 
-    QTest::keyClick(form.Memo1, Qt::Key_Escape);
-    EXPECT_TRUE(form.Memo1->isHidden());
-    EXPECT_FALSE(form.Memo1->isEnabled());
-    EXPECT_TRUE(form.Memo1->toPlainText().isEmpty());
-    EXPECT_EQ(form.Memo1->size(), QSize(94, 90));
+    QTest::keyClick(form.CopyView().Memo1(), Qt::Key_Escape);
+    EXPECT_TRUE(form.CopyView().Memo1()->isHidden());
+    EXPECT_FALSE(form.CopyView().Memo1()->isEnabled());
+    EXPECT_TRUE(form.CopyView().Memo1()->toPlainText().isEmpty());
+    EXPECT_EQ(form.CopyView().Memo1()->size(), QSize(94, 90));
     EXPECT_EQ(Sent(), "");  // the closing Escape goes nowhere
 
     QTest::keyClick(&form, 'A');
@@ -156,17 +156,17 @@ TEST_F(WindowKeysTest, AltSSavesThePictureAndNamesItBriefly) {
     EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
               composed.convertToFormat(QImage::Format_RGB32));
 
-    EXPECT_FALSE(form.PictureBox->isHidden());
-    EXPECT_TRUE(
-        form.PictureBox->text().contains(QString::fromStdString(files[0].filename().string())));
-    EXPECT_TRUE(form.Panel2->isHidden());  // not the bell box
-    EXPECT_TRUE(form.PictureBoxTimer->isActive());
-    EXPECT_EQ(form.PictureBoxTimer->interval(), 3000);
+    EXPECT_FALSE(form.Panel1->PictureBox()->isHidden());
+    EXPECT_TRUE(form.Panel1->PictureBox()->text().contains(
+        QString::fromStdString(files[0].filename().string())));
+    EXPECT_TRUE(form.Panel1->Panel2()->isHidden());  // not the bell box
+    EXPECT_TRUE(form.Panel1->PictureBoxTimer()->isActive());
+    EXPECT_EQ(form.Panel1->PictureBoxTimer()->interval(), 3000);
     // The faked connection has no device: over a slow wait the missing-device check would
     // raise its box.
     link().SetLinkState(LinkOffline);
-    form.PictureBoxTimer->start(1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.PictureBox->isHidden(); }, 2000));
+    form.Panel1->PictureBoxTimer()->start(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.Panel1->PictureBox()->isHidden(); }, 2000));
     std::filesystem::remove_all(dir);
 }
 

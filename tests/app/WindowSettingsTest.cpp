@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QByteArray>
 #include <QFontMetrics>
 #include <QLabel>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "app/MainWindow.h"
+#include "app/TerminalPanel.h"
+#include "tests/app/TestDialogs.h"
 #include "link/Link.h"
 #include "settings/Config.h"
 #include "settings/Options.h"
@@ -40,6 +43,7 @@ class WindowSettingsTest : public ::testing::Test {
 
     std::vector<std::string> messages;
     MessageFn show = [this](const std::string& m) { messages.push_back(m); };
+    test::TestDialogs dialogs{show};
 };
 
 TEST_F(WindowSettingsTest, SavedConfigurationShapesAFreshWindow) {
@@ -58,14 +62,14 @@ TEST_F(WindowSettingsTest, SavedConfigurationShapesAFreshWindow) {
     saved.Palette[0] = 0x402010;
     ASSERT_TRUE(SaveConfig(saved, ConfigFile(), show));
 
-    TForm1 form(show);
+    TForm1 form(&dialogs);
     const Screen& scr = form.Sess->Term.TextScreen();
     const QSize cell = MeasureCell(MakeScreenFont(saved));
     EXPECT_EQ(scr.Columns(), 100);
     EXPECT_EQ(scr.Rows(), 30);
     EXPECT_EQ(QSize(scr.CellWidth(), scr.CellHeight()), cell);
     EXPECT_EQ(form.size(), WindowFor(form, 100, 30));
-    EXPECT_EQ(form.Image1->size(), QSize(cell.width() * 100, cell.height() * 30));
+    EXPECT_EQ(form.Panel1->Image1->size(), QSize(cell.width() * 100, cell.height() * 30));
     EXPECT_EQ(form.Sess->CurrentFont.Font.family(), QString("DejaVu Sans Mono"));
     EXPECT_EQ(form.Sess->CurrentFont.Font.pixelSize(), 14);
     EXPECT_EQ(scr.Layer().Placement().CellOffsetX, 1);
@@ -107,7 +111,7 @@ TEST_F(WindowSettingsTest, SavedValuesThatWouldNotFitTheMonitorAreBroughtDown) {
         saved.CellWidthAdjust = c.adjust;
         saved.CellHeightAdjust = c.adjust;
         ASSERT_TRUE(SaveConfig(saved, ConfigFile(), show));
-        TForm1 form(show);
+        TForm1 form(&dialogs);
         const QSize work = form.screen()->availableGeometry().size();
         EXPECT_LE(form.width(), work.width());
         EXPECT_LE(form.height(), work.height());
@@ -123,7 +127,7 @@ TEST_F(WindowSettingsTest, SavedValuesThatWouldNotFitTheMonitorAreBroughtDown) {
 TEST_F(WindowSettingsTest, ClosingSavesWhatTheNextStartShows) {
     QSize firstSize;
     {
-        TForm1 first(show);
+        TForm1 first(&dialogs);
         EXPECT_EQ(first.Sess->Term.TextScreen().Columns(), 80);  // nothing saved yet: the defaults
         first.FillLayoutChoices();
         first.SizeChoice = {100, 30};
@@ -152,7 +156,7 @@ TEST_F(WindowSettingsTest, ClosingSavesWhatTheNextStartShows) {
     EXPECT_EQ(back.LastBaudRate, 921600);
     EXPECT_EQ(back.LastPortLine, "7-E-2");
 
-    TForm1 second(show);
+    TForm1 second(&dialogs);
     const Screen& scr = second.Sess->Term.TextScreen();
     EXPECT_EQ(scr.Columns(), 100);
     EXPECT_EQ(scr.Rows(), 30);
@@ -169,16 +173,16 @@ TEST_F(WindowSettingsTest, ClosingSavesWhatTheNextStartShows) {
 TEST_F(WindowSettingsTest, OptionsAreKeptBesideTheConfiguration) {
     const std::string optionsFile = OptionsFileFor(ConfigFile());
     {
-        TForm1 untouched(show);
-        EXPECT_FALSE(untouched.MenuLogTimeStamps->isChecked());
+        TForm1 untouched(&dialogs);
+        EXPECT_FALSE(untouched.PopupMenu1().Item("MenuLogTimeStamps")->isChecked());
         EXPECT_FALSE(untouched.Sess->Log.TimeStamps);
         untouched.close();
     }
     EXPECT_TRUE(fs::exists(ConfigFile()));
     EXPECT_FALSE(fs::exists(optionsFile));
     {
-        TForm1 first(show);
-        first.MenuLogTimeStamps->trigger();
+        TForm1 first(&dialogs);
+        first.PopupMenu1().Item("MenuLogTimeStamps")->trigger();
         EXPECT_TRUE(first.Sess->Log.TimeStamps);
         EXPECT_TRUE(fs::exists(optionsFile)) << "kept at once";
         first.close();
@@ -186,10 +190,10 @@ TEST_F(WindowSettingsTest, OptionsAreKeptBesideTheConfiguration) {
     Settings back;
     EXPECT_TRUE(LoadConfig(back, ConfigFile())) << "the configuration file is as before";
     {
-        TForm1 second(show);
-        EXPECT_TRUE(second.MenuLogTimeStamps->isChecked());
+        TForm1 second(&dialogs);
+        EXPECT_TRUE(second.PopupMenu1().Item("MenuLogTimeStamps")->isChecked());
         EXPECT_TRUE(second.Sess->Log.TimeStamps);
-        second.MenuLogTimeStamps->trigger();
+        second.PopupMenu1().Item("MenuLogTimeStamps")->trigger();
         EXPECT_FALSE(second.Sess->Log.TimeStamps);
     }
     Options o;
@@ -206,7 +210,7 @@ TEST_F(WindowSettingsTest, UnwritableConfigurationIsReportedWithoutBlocking) {
     const QByteArray home = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((blocker / "sub").string()));
     {
-        TForm1 form(show);
+        TForm1 form(&dialogs);
         form.close();
     }
     qputenv("XDG_CONFIG_HOME", home);

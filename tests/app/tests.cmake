@@ -1,4 +1,6 @@
-plotwyn_app_test(test_app app/MainWindowTest.cpp app/StatusTextTest.cpp app/StatusLabelTest.cpp)
+plotwyn_app_test(test_app app/MainWindowTest.cpp app/StatusTextTest.cpp app/StatusLabelTest.cpp
+                 app/CommandMenuWidgetTest.cpp app/WindowDialogsTest.cpp
+                 app/CopyViewTest.cpp app/TerminalPanelTest.cpp)
 plotwyn_app_test(test_app_wiring app/WindowKeysTest.cpp app/WindowSettingsTest.cpp
                  app/SignalEndTest.cpp app/CommandsTest.cpp)
 plotwyn_app_test(test_e2e app/EndToEndTest.cpp)
