@@ -43,6 +43,7 @@ enum class Trouble {
     BadBlocks,
     LineNeverQuiet,
     TooLarge,
+    NoData,
     NothingToSend,
     ReadFailed,
     WriteFailed,
@@ -71,6 +72,8 @@ std::string TroubleText(Trouble t, const std::string& port, const std::string& f
         case Trouble::TooLarge:
             return "the board's file is over " + std::to_string(MaxTextFileSize >> 20) +
                    " MiB; cancelled, nothing saved";
+        case Trouble::NoData:
+            return "the board sent no data; nothing saved";
         case Trouble::NothingToSend:
             return file + " holds nothing to send";
         case Trouble::ReadFailed:
@@ -94,6 +97,8 @@ Trouble TroubleOf(XmodemFailure failure) {
             return Trouble::LineNeverQuiet;
         case XmodemFailure::TooLarge:
             return Trouble::TooLarge;
+        case XmodemFailure::NoData:
+            return Trouble::NoData;
         case XmodemFailure::None:
         case XmodemFailure::NoAnswer:
             break;
@@ -352,6 +357,9 @@ int main(int argc, char** argv) {
             break;
         case XmodemResult::TooLarge:
             trouble = Trouble::TooLarge;
+            break;
+        case XmodemResult::NoData:
+            trouble = Trouble::NoData;
             break;
         case XmodemResult::NothingToSend:
             trouble = Trouble::NothingToSend;

@@ -271,6 +271,14 @@ XmodemResult XmodemEngine::ReceiveFile() {
         host_->PutString("** timeout error **\r\n");
         return XmodemResult::TimedOut;
     }
+    if (!anyStored) {
+        // Every board file is at least one block (an empty program comes as one of padding):
+        // an EOT before any is a failed start, and saving it would replace a backup with
+        // nothing.
+        Failure = XmodemFailure::NoData;
+        host_->PutString("** the board sent no data, nothing saved **\r\n");
+        return XmodemResult::NoData;
+    }
     std::string file = data;
     return SaveReceived(file);
 }

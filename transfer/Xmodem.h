@@ -35,6 +35,8 @@ enum class XmodemResult {
     WriteFailed,
     /// The board sent more than the receiver takes: CAN was sent, nothing saved.
     TooLarge,
+    /// The board ended the file (EOT) before a single block came: nothing saved.
+    NoData,
 };
 
 /// Why a transfer failed, for callers that say more than the screen line.
@@ -50,6 +52,8 @@ enum class XmodemFailure {
     LineNeverQuiet,
     /// Receiving: the board sent more than MaxReceiveBytes.
     TooLarge,
+    /// Receiving: the board ended the file before sending a block.
+    NoData,
 };
 
 /// Progress of a running transfer, for callers that show more than the screen line.
@@ -137,7 +141,8 @@ class XmodemEngine {
     /// The board receives: purge, CAN and its ACK, the file, "XMODEM RECEIVE\r", the NAK,
     /// the blocks, then EOT (or CAN when cancelled).
     XmodemResult SendFile();
-    /// The board sends: purge, NAK, the blocks, EOT, then the save.
+    /// The board sends: purge, NAK, the blocks, EOT, then the save. An EOT before any block
+    /// stored is a failure (NoData), not an empty file: nothing is asked and nothing saved.
     XmodemResult ReceiveFile();
     /// The blocks the last receive stored, padding and all.
     const std::string& ReceivedData() const { return received_; }

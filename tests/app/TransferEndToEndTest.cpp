@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/MainWindow.h"
@@ -25,6 +27,7 @@
 #include "settings/Config.h"
 #include "transfer/TextPrep.h"
 #include "tests/FileText.h"
+#include "tests/serial/PtyBoard.h"
 
 using namespace plotwyn;
 using plotwyn::test::ReadFile;
@@ -65,6 +68,18 @@ class FakeBoard {
   private:
     pid_t pid_ = -1;
     static inline int count_ = 0;
+};
+
+/// A board played by the test on a raw pseudo-terminal, every byte passing unchanged.
+class RawPty : public plotwyn::test::PtyBoard {
+  public:
+    RawPty() {
+        termios t{};
+        if (tcgetattr(master, &t) == 0) {
+            cfmakeraw(&t);
+            tcsetattr(master, TCSANOW, &t);
+        }
+    }
 };
 
 class TransferEndToEndTest : public ::testing::Test {
@@ -181,6 +196,72 @@ TEST_F(TransferEndToEndTest, UploadWithF11ThenBackUpWithF12) {
     EXPECT_EQ(ReadFile(dir / "down.bas"), "10 PRINT \"HELLO\"\r20 GOTO 10\r\r\n");
     EXPECT_EQ(asked, (std::vector<Kind>{Kind::XmodemLoad, Kind::XmodemSave}));
     EXPECT_TRUE(messages.empty());
+}
+
+// F12 against a board that ends the file before any block: the screen says no data came, no
+// save is asked for, and the backup named for the save stays as it was. A program the board
+// holds empty still comes as one block of padding, and saves as an empty line.
+TEST_F(TransferEndToEndTest, F12SavesNothingWhenTheBoardSendsNoData) {
+    std::string backup;
+    for (int i = 1; backup.size() < 1350; ++i)
+        backup += std::to_string(10 * i) + " PRINT \"BACKUP\"\r\n";
+    std::ofstream(dir / "backup.bas", std::ios::binary) << backup;
+    files[Kind::XmodemSave] = (dir / "backup.bas").string();
+    std::string bad = {'\x01', '\x01', '\xfe'};
+    bad += std::string(128, 'A');
+    bad.push_back(char(uint8_t(128 * 'A' + 1)));  // a wrong checksum
+    const struct {
+        const char* name;
+        std::vector<std::string> answers;  // one per NAK from the window
+    } cases[] = {
+        {"EOT at once", {"\x04"}},
+        {"a stray byte, then EOT", {"x\x04"}},
+        {"EOT after a bad block", {bad, "\x04"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->Sess->Term.ResetTerminal();
+        RawPty board;
+        Link& link = form->Sess->SerialLink;
+        link.SetLastPortName(board.path);
+        link.SetLastBaudRate(115200);
+        link.SetLastPortLine("8-N-1");
+        Key(Qt::Key_Space, Qt::ControlModifier);
+        ASSERT_EQ(link.LinkState(), LinkOnline);
+        // The board's side, while the window runs: F12's sequence starts its SEND command.
+        bool played = false;
+        std::thread play([&] {
+            if (board.Receive(5, 5000) != "\x1b[24~") return;
+            board.Send("XMODEM SEND\r\n");
+            for (const std::string& answer : c.answers) {
+                if (board.Receive(1, 5000) != "\x15") return;
+                board.Send(answer);
+            }
+            played = board.Receive(1, 5000) == "\x06";  // the EOT answered
+        });
+        Key(Qt::Key_F12);
+        const bool shown = ScreenShows("** the board sent no data, nothing saved **");
+        play.join();
+        EXPECT_TRUE(shown) << ScreenText();
+        EXPECT_TRUE(played);
+        ASSERT_TRUE(TransferDone());
+        EXPECT_TRUE(asked.empty());
+        EXPECT_TRUE(messages.empty());
+        EXPECT_TRUE(ReadFile(dir / "backup.bas") == backup);
+        Key(Qt::Key_Space, Qt::ControlModifier);  // disconnect
+        ASSERT_NE(link.LinkState(), LinkOnline);
+    }
+
+    form->Sess->Term.ResetTerminal();
+    FakeBoard empty(dir, {});
+    Connect(empty);
+    Type("NEW\r");
+    files[Kind::XmodemSave] = (dir / "empty.bas").string();
+    Key(Qt::Key_F12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(dir / "empty.bas"); }, Deadline));
+    ASSERT_TRUE(TransferDone());
+    EXPECT_EQ(ReadFile(dir / "empty.bas"), "\r\n");
+    EXPECT_EQ(ScreenText().find("no data"), std::string::npos);
 }
 
 TEST_F(TransferEndToEndTest, ACorruptedAndARepeatedBlockAreMended) {

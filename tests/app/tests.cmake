@@ -8,6 +8,7 @@ plotwyn_app_test(test_appearance app/AppearanceDialogsTest.cpp)
 # Transfers, paste and logging through the window against the simulated board.
 plotwyn_app_test(test_transfer_e2e app/TransferEndToEndTest.cpp)
 add_dependencies(test_transfer_e2e plotwyn64-fakeboard)
+target_link_libraries(test_transfer_e2e PRIVATE util)
 target_compile_definitions(test_transfer_e2e PRIVATE
                            PLOTWYN_FAKEBOARD="$<TARGET_FILE:plotwyn64-fakeboard>")
 plotwyn_app_test(test_file_dialogs app/FileDialogsTest.cpp)

@@ -422,6 +422,50 @@ TEST(ToolFailures, ASaveBeyondAFileSizeLimitKeepsTheOldFile) {
     fs::remove_all(dir);
 }
 
+// A board that ends the file before sending a block: no data is a failure, not an empty
+// program, and the backup the save would have replaced stays as it was.
+TEST(ToolFailures, AnEndBeforeAnyBlockKeepsTheFileAsItWas) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("xmodem-tool-empty-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::string backup;
+    for (int i = 1; backup.size() < 1350; ++i)
+        backup += std::to_string(10 * i) + " PRINT \"BACKUP\"\r\n";
+    backup.resize(1348);
+    backup += "\r\n";
+    std::string bad = {'\x01', '\x01', '\xfe'};
+    bad += std::string(128, 'A');
+    bad.push_back(char(uint8_t(128 * 'A' + 1)));  // a wrong checksum
+    const struct {
+        const char* name;
+        std::vector<std::string> answers;  // one per NAK from the tool
+    } cases[] = {
+        {"EOT at once", {"\x04"}},
+        {"a stray byte, then EOT", {"x\x04"}},
+        {"EOT after a bad block", {bad, "\x04"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir / "backup.bas", backup);
+        RawPty board;
+        ToolRun tool;
+        tool.Start({"receive", board.path, (dir / "backup.bas").string()}, dir / "err");
+        EXPECT_EQ(board.Receive(12, 5000), "XMODEM SEND\r");
+        board.Send("XMODEM SEND\r\n");
+        for (const std::string& answer : c.answers) {
+            EXPECT_EQ(board.Receive(1, 5000), "\x15");
+            board.Send(answer);
+        }
+        EXPECT_EQ(board.Receive(1, 5000), "\x06") << "the EOT is answered";
+        EXPECT_EQ(tool.Finish(), 1);
+        EXPECT_NE(tool.err.find("plotwyn64-xmodem: the board sent no data"), std::string::npos)
+            << tool.err;
+        EXPECT_TRUE(ReadFile(dir / "backup.bas") == backup);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 2);  // the backup, err
+    }
+    fs::remove_all(dir);
+}
+
 TEST(ToolFailures, CtrlCCancelsAReceiveAfterTheCurrentBlock) {
     RawPty board;
     const fs::path dir =

@@ -130,6 +130,14 @@ struct BoardSender {
     }
 };
 
+/// A saved program of 1,350 bytes, as a backup kept from an earlier save.
+std::string ProgramBackup() {
+    std::string s;
+    for (int i = 1; s.size() < 1350; ++i) s += std::to_string(10 * i) + " PRINT \"BACKUP\"\r\n";
+    s.resize(1348);
+    return s + "\r\n";
+}
+
 std::string Text128(char fill, size_t n = 128) {
     std::string s(n, fill);
     return s;
@@ -536,6 +544,47 @@ TEST_F(XmodemTest, ReceiveTimeoutsAndCancelSaveNothing) {
     }
     EXPECT_EQ(dialogs, 0);
     EXPECT_FALSE(fs::exists(*saveFile));
+}
+
+// A board that ends the file before any block came (EOT at once, a stray byte then EOT, EOT
+// after a bad block) sent no data: the receive fails, nothing is asked or saved, and the file
+// that was there (a backup) stays as it was. The EOT is still answered.
+TEST_F(XmodemTest, AnEndBeforeAnyBlockSavesNothing) {
+    const std::string backup = ProgramBackup();
+    WriteFile(dir / "backup.bas", backup);
+    saveFile = (dir / "backup.bas").string();
+    const struct {
+        const char* name;
+        std::vector<std::string> answers;  // one per NAK from the terminal
+    } cases[] = {
+        {"EOT at once", {"\x04"}},
+        {"a stray byte, then EOT", {"x\x04"}},
+        {"EOT after a bad block", {Block(1, Text128('1'), 1), "\x04"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen.clear();
+        line.sent.clear();
+        line.fresh.clear();
+        dialogs = 0;
+        size_t naks = 0;
+        line.Board = [&](FakeLine& l) {
+            for (char b : l.fresh)
+                if (b == '\x15' && naks < c.answers.size()) l.Reply(c.answers[naks++]);
+            l.fresh.clear();
+        };
+        EXPECT_EQ(Receive(), XmodemResult::NoData);
+        EXPECT_EQ(engine.Failure, XmodemFailure::NoData);
+        EXPECT_EQ(naks, c.answers.size());
+        EXPECT_TRUE(line.sent.ends_with("\x06")) << "the EOT is answered";
+        EXPECT_EQ(dialogs, 0);
+        EXPECT_TRUE(messages.empty());
+        EXPECT_TRUE(ReadFile(dir / "backup.bas") == backup);
+        EXPECT_TRUE(screen.ends_with(std::string(16, ' ') +
+                                     "\r** the board sent no data, nothing saved **\r\n"))
+            << screen;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1);
 }
 
 TEST_F(XmodemTest, SaveDialogCancelledOrUnwritablePlace) {
