@@ -39,6 +39,7 @@ enum class Trouble {
     NoAnswer,
     PortLost,
     BlockRefused,
+    BadAnswer,
     EndRefused,
     BadBlocks,
     LineNeverQuiet,
@@ -62,6 +63,8 @@ std::string TroubleText(Trouble t, const std::string& port, const std::string& f
             return "lost the serial port " + port;
         case Trouble::BlockRefused:
             return "the board refused a block (NAK)";
+        case Trouble::BadAnswer:
+            return "the board answered a block with neither ACK nor NAK (a noisy line?)";
         case Trouble::EndRefused:
             return "the board did not accept the end of the file";
         case Trouble::BadBlocks:
@@ -91,6 +94,8 @@ Trouble TroubleOf(XmodemFailure failure) {
     switch (failure) {
         case XmodemFailure::BlockRefused:
             return Trouble::BlockRefused;
+        case XmodemFailure::BadAnswer:
+            return Trouble::BadAnswer;
         case XmodemFailure::BadBlocks:
             return Trouble::BadBlocks;
         case XmodemFailure::LineNeverQuiet:

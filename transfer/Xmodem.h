@@ -44,8 +44,10 @@ enum class XmodemFailure {
     None,
     /// The board did not answer in time (or stopped in the middle of the file).
     NoAnswer,
-    /// Sending: the board answered a block with NAK and never with ACK.
+    /// Sending: the board answered a block with NAK.
     BlockRefused,
+    /// Sending: the first byte after a block was neither ACK nor NAK (a noisy line).
+    BadAnswer,
     /// Receiving: the same block failed its checks too many times in a row.
     BadBlocks,
     /// Receiving: after a bad block the line never went quiet within the transfer timeout.
@@ -139,7 +141,8 @@ class XmodemEngine {
     /// Starts a transfer: clears the cancel flag and works out TransferTimeout.
     void BeginTransfer();
     /// The board receives: purge, CAN and its ACK, the file, "XMODEM RECEIVE\r", the NAK,
-    /// the blocks, then EOT (or CAN when cancelled).
+    /// the blocks, then EOT (or CAN when cancelled). Each block goes after a purge, and only
+    /// the first byte after it counts as its answer.
     XmodemResult SendFile();
     /// The board sends: purge, NAK, the blocks, EOT, then the save. An EOT before any block
     /// stored is a failure (NoData), not an empty file: nothing is asked and nothing saved.
@@ -149,7 +152,7 @@ class XmodemEngine {
 
   private:
     bool ReadBlockBody(uint8_t* block, int64_t& dataStart);
-    bool AwaitBlockAck(bool& refused);
+    XmodemFailure AwaitBlockAck();
     bool DrainUntilQuiet();
     XmodemResult SaveReceived(std::string& data);
 

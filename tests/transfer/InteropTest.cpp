@@ -466,6 +466,54 @@ TEST(ToolFailures, AnEndBeforeAnyBlockKeepsTheFileAsItWas) {
     fs::remove_all(dir);
 }
 
+// A board that answers the start and then sends bytes without stop, ACK and NAK among them:
+// only the first byte after a block counts as its answer, so the upload fails at the
+// transfer timeout instead of "going out" on whichever ACK the noise holds.
+TEST(ToolFailures, ABoardSendingNoiseFailsAnUpload) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("xmodem-tool-noise-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::string program;
+    for (int i = 1; i <= 40; ++i)
+        program += std::to_string(10 * i) + " PRINT " + std::to_string(i) + "\n";
+    WriteFile(dir / "p.bas", program);
+    RawPty board;
+    ToolRun tool;
+    tool.Start({"send", board.path, (dir / "p.bas").string()}, dir / "err");
+    EXPECT_EQ(board.Receive(1, 5000), "\x18");
+    board.Send("\x06");
+    EXPECT_EQ(board.Receive(15, 5000), "XMODEM RECEIVE\r");
+    board.Send("\x15");
+    // Every byte value in turn, one every 2 ms, until the tool ends.
+    std::string heard;
+    uint8_t next = 11;
+    for (int64_t t0 = TickCount(); ElapsedMs(t0) < 15000;) {
+        board.Send(std::string(1, char(next)));
+        next = uint8_t(next + 37);
+        heard += board.Receive(size_t(-1), 2);
+        int st = 0;
+        if (::waitpid(tool.pid, &st, WNOHANG) == tool.pid) {
+            tool.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+            tool.pid = -1;
+            break;
+        }
+    }
+    if (tool.pid > 0) {
+        ADD_FAILURE() << "still running after 15 s";
+        tool.Finish(1000);
+    }
+    tool.err = ReadFile(dir / "err");
+    EXPECT_EQ(tool.status, 1) << tool.err;
+    EXPECT_NE(
+        tool.err.find("plotwyn64-xmodem: the board answered a block with neither ACK nor NAK"),
+        std::string::npos)
+        << tool.err;
+    // The first block, once; nothing after it (no second block, no EOT).
+    EXPECT_EQ(heard.size(), 132u);
+    EXPECT_EQ(heard.substr(0, 3), "\x01\x01\xfe");
+    fs::remove_all(dir);
+}
+
 TEST(ToolFailures, CtrlCCancelsAReceiveAfterTheCurrentBlock) {
     RawPty board;
     const fs::path dir =

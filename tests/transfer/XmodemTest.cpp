@@ -258,6 +258,83 @@ TEST_F(XmodemTest, SendFailuresEndWithTheTimeoutLine) {
     }
 }
 
+// Only the first byte after a block answers it: the ring is purged before the block goes, and
+// what follows a wrong first byte is passed over. A board sending noise, whose bytes now and
+// then happen to be ACK, fails the send at the transfer timeout; so does one whose only ACK
+// came before the block, or after a NAK. No EOT follows, and no block is sent twice.
+TEST_F(XmodemTest, OnlyTheFirstByteAfterABlockAnswersIt) {
+    WriteFile(dir / "p.bas", Text128('A', 127) + "\n" + Text128('B', 127) + "\n");
+    loadFile = (dir / "p.bas").string();
+    // Every value in turn (ACK and NAK among them), one byte every 5 ms, never ACK first.
+    const auto noise = [](int k) { return std::string(1, char(uint8_t(11 + 37 * k))); };
+    const struct {
+        const char* name;
+        std::string beforeBlock;  // sent with the NAK that starts the board's receiver
+        bool noisy;               // after each block: noise until the end
+        std::string answer;       // otherwise: the answer to each block
+        XmodemResult result;
+        XmodemFailure failure;
+    } cases[] = {
+        {"noise", "", true, "", XmodemResult::TimedOut, XmodemFailure::BadAnswer},
+        {"an ACK before the block, then silence", "\x06\x06", false, "", XmodemResult::TimedOut,
+         XmodemFailure::NoAnswer},
+        {"NAK, then ACK", "", false, "\x15\x06", XmodemResult::TimedOut,
+         XmodemFailure::BlockRefused},
+        {"a stray byte, then ACK", "", false, "x\x06", XmodemResult::TimedOut,
+         XmodemFailure::BadAnswer},
+        {"stray bytes before the block, ACK after it", "x\x15\x06", false, "\x06",
+         XmodemResult::Done, XmodemFailure::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen.clear();
+        line.sent.clear();
+        line.fresh.clear();
+        std::string buf;
+        int blocks = 0;
+        int k = 0;
+        int64_t lastNoise = line.clock;
+        line.Board = [&](FakeLine& l) {
+            buf += l.fresh;
+            l.fresh.clear();
+            for (;;) {
+                if (buf.rfind("\x18", 0) == 0) {
+                    buf.erase(0, 1);
+                    if (blocks == 0) l.Reply("\x06");
+                } else if (buf.rfind("XMODEM RECEIVE\r", 0) == 0) {
+                    buf.erase(0, 15);
+                    l.Reply("\x15" + c.beforeBlock);
+                } else if (buf.rfind("\x01", 0) == 0 && buf.size() >= 132) {
+                    buf.erase(0, 132);
+                    ++blocks;
+                    if (!c.noisy) l.Reply(c.answer);
+                } else if (!buf.empty() && buf[0] != '\x01') {
+                    buf.erase(0, 1);
+                } else {
+                    break;
+                }
+            }
+            if (c.noisy && blocks > 0 && l.clock - lastNoise >= 5) {
+                l.Reply(noise(k++));
+                lastNoise = l.clock;
+            }
+        };
+        const int64_t t0 = line.clock;
+        engine.TransferTimeout = TransferTimeoutFor(115200);
+        EXPECT_EQ(Send(), c.result);
+        EXPECT_EQ(engine.Failure, c.failure);
+        if (c.result == XmodemResult::Done) {
+            EXPECT_EQ(blocks, 2);
+            EXPECT_TRUE(line.sent.ends_with("\x04"));
+            continue;
+        }
+        EXPECT_EQ(blocks, 1) << "a block is never sent twice, and none after a failed one";
+        EXPECT_GE(line.clock - t0, engine.TransferTimeout);
+        EXPECT_TRUE(screen.ends_with(TimeoutSendLine)) << screen;
+        EXPECT_FALSE(line.sent.ends_with("\x04"));
+    }
+}
+
 TEST_F(XmodemTest, SendEndsQuietlyWithoutAFileOrText) {
     WriteFile(dir / "blank.bas", "   \r\n\x01\x02\n\n  \n");  // PrepareText empties it
     fs::create_directories(dir / "folder");
