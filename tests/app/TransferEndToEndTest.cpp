@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -392,11 +393,21 @@ TEST_F(TransferEndToEndTest, LoggingRecordsWhatIsPrintedAndStopsOnAFullDisk) {
     EXPECT_NE(log.find("COLOURS\r\nBLACK RED GREEN"), std::string::npos) << log;
     EXPECT_EQ(log.find('\x1b'), std::string::npos);
 
-    files[Kind::LogSave] = "/dev/full";
+    // A full disk, stood for by a file-size limit (a device such as /dev/full is no log).
+    files[Kind::LogSave] = (dir / "full.txt").string();
     form->StartLogging();
     ASSERT_TRUE(form->Sess->Log.LogActive);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const rlimit small{16, old.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     Type("HELP\r");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Status->Label6->isHidden(); }, Deadline));
+    const bool stopped =
+        QTest::qWaitFor([&] { return form->Status->Label6->isHidden(); }, Deadline);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(stopped);
     EXPECT_FALSE(form->Sess->Log.LogActive);
     EXPECT_TRUE(reports.empty());
 }
