@@ -1,6 +1,9 @@
 plotwyn_app_test(test_app app/MainWindowTest.cpp app/StatusTextTest.cpp app/StatusLabelTest.cpp)
 plotwyn_app_test(test_app_wiring app/WindowKeysTest.cpp app/WindowSettingsTest.cpp
                  app/SignalEndTest.cpp app/CommandsTest.cpp)
+# The signal tests run the terminal itself too.
+add_dependencies(test_app_wiring plotwyn64)
+target_compile_definitions(test_app_wiring PRIVATE PLOTWYN_TERMINAL="$<TARGET_FILE:plotwyn64>")
 plotwyn_app_test(test_e2e app/EndToEndTest.cpp)
 target_link_libraries(test_e2e PRIVATE util)
 plotwyn_app_test(test_appearance app/AppearanceDialogsTest.cpp)
