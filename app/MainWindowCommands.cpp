@@ -243,6 +243,7 @@ void TForm1::BuildFindBar() {
     FindBox = new QLineEdit(FindBar);
     FindBox->setObjectName("FindBox");
     FindBox->setMinimumWidth(160);
+    FindBox->setMaxLength(MaxFindLength);
     FindBox->setToolTip(QStringLiteral(" Enter or F3: next,  Shift+F3: previous,  Escape: close "));
     row->addWidget(FindBox);
     FindNote = new QLabel(FindBar);
