@@ -1,7 +1,6 @@
 // The real window on a pseudo-terminal: the test plays the board on the master side, the
 // window opens the slave path as its serial device and runs its own timers and serial thread.
 #include <gtest/gtest.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -35,18 +34,7 @@ namespace {
 // Generous: two cores shared with other builds can stall any step for a while.
 constexpr int Deadline = 5000;
 
-/// A board on a raw pseudo-terminal, so every byte passes both ways unchanged even before
-/// the window sets its own line attributes.
-class RawBoard : public PtyBoard {
-  public:
-    RawBoard() {
-        termios t{};
-        if (tcgetattr(master, &t) == 0) {
-            cfmakeraw(&t);
-            tcsetattr(master, TCSANOW, &t);
-        }
-    }
-};
+using RawBoard = plotwyn::test::RawPtyBoard;
 
 class EndToEndTest : public ::testing::Test {
   protected:

@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -29,6 +28,7 @@
 #include "transfer/TextPrep.h"
 #include "tests/FileText.h"
 #include "tests/serial/PtyBoard.h"
+#include "tests/transfer/XmodemBytes.h"
 
 using namespace plotwyn;
 using plotwyn::test::ReadFile;
@@ -71,17 +71,7 @@ class FakeBoard {
     static inline int count_ = 0;
 };
 
-/// A board played by the test on a raw pseudo-terminal, every byte passing unchanged.
-class RawPty : public plotwyn::test::PtyBoard {
-  public:
-    RawPty() {
-        termios t{};
-        if (tcgetattr(master, &t) == 0) {
-            cfmakeraw(&t);
-            tcsetattr(master, TCSANOW, &t);
-        }
-    }
-};
+using RawPty = plotwyn::test::RawPtyBoard;
 
 class TransferEndToEndTest : public ::testing::Test {
   protected:
@@ -203,14 +193,10 @@ TEST_F(TransferEndToEndTest, UploadWithF11ThenBackUpWithF12) {
 // save is asked for, and the backup named for the save stays as it was. A program the board
 // holds empty still comes as one block of padding, and saves as an empty line.
 TEST_F(TransferEndToEndTest, F12SavesNothingWhenTheBoardSendsNoData) {
-    std::string backup;
-    for (int i = 1; backup.size() < 1350; ++i)
-        backup += std::to_string(10 * i) + " PRINT \"BACKUP\"\r\n";
+    const std::string backup = plotwyn::test::BackupProgram();
     std::ofstream(dir / "backup.bas", std::ios::binary) << backup;
     files[Kind::XmodemSave] = (dir / "backup.bas").string();
-    std::string bad = {'\x01', '\x01', '\xfe'};
-    bad += std::string(128, 'A');
-    bad.push_back(char(uint8_t(128 * 'A' + 1)));  // a wrong checksum
+    const std::string bad = plotwyn::test::XmodemBlock(1, std::string(128, 'A'), 1);
     const struct {
         const char* name;
         std::vector<std::string> answers;  // one per NAK from the window

@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,6 +19,7 @@
 #include "tests/serial/PtyBoard.h"
 #include "tests/transfer/FakeXmodemHost.h"
 #include "tests/transfer/LrzszPeer.h"
+#include "tests/transfer/XmodemBytes.h"
 #include "transfer/TextPrep.h"
 #include "transfer/Xmodem.h"
 #include "tests/FileText.h"
@@ -57,16 +57,7 @@ std::string BoardText(size_t n) {
 /// Sizes of the files moved: around one block, and 300 blocks so the numbers wrap.
 const size_t Sizes[] = {1, 127, 128, 129, 200, 300 * 128};
 
-class RawPty : public PtyBoard {
-  public:
-    RawPty() {
-        termios t{};
-        if (tcgetattr(master, &t) == 0) {
-            cfmakeraw(&t);
-            tcsetattr(master, TCSANOW, &t);
-        }
-    }
-};
+using RawPty = plotwyn::test::RawPtyBoard;
 
 std::string SafeName(std::string s) {
     for (char& c : s)
@@ -428,14 +419,8 @@ TEST(ToolFailures, AnEndBeforeAnyBlockKeepsTheFileAsItWas) {
     const fs::path dir =
         fs::temp_directory_path() / ("xmodem-tool-empty-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    std::string backup;
-    for (int i = 1; backup.size() < 1350; ++i)
-        backup += std::to_string(10 * i) + " PRINT \"BACKUP\"\r\n";
-    backup.resize(1348);
-    backup += "\r\n";
-    std::string bad = {'\x01', '\x01', '\xfe'};
-    bad += std::string(128, 'A');
-    bad.push_back(char(uint8_t(128 * 'A' + 1)));  // a wrong checksum
+    const std::string backup = plotwyn::test::BackupProgram();
+    const std::string bad = plotwyn::test::XmodemBlock(1, std::string(128, 'A'), 1);
     const struct {
         const char* name;
         std::vector<std::string> answers;  // one per NAK from the tool

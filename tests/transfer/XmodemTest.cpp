@@ -16,6 +16,7 @@
 #include "transfer/XmodemWatch.h"
 #include "tests/transfer/FakeLine.h"
 #include "tests/transfer/FakeXmodemHost.h"
+#include "tests/transfer/XmodemBytes.h"
 #include "transfer/TextPrep.h"
 #include "transfer/Xmodem.h"
 #include "tests/FileText.h"
@@ -29,15 +30,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Block(uint8_t number, std::string_view data128, int checksumDelta = 0) {
-    std::string b;
-    b.push_back(char(XSoh));
-    b.push_back(char(number));
-    b.push_back(char(255 - number));
-    uint8_t sum = 0;
-    for (char c : data128) sum = uint8_t(sum + uint8_t(c));
-    b.append(data128);
-    b.push_back(char(uint8_t(sum + checksumDelta)));
-    return b;
+    return plotwyn::test::XmodemBlock(number, data128, checksumDelta);
 }
 
 /// The board's receiver: answers CAN with ACK, the start command with NAK, each block with
@@ -129,14 +122,6 @@ struct BoardSender {
         }
     }
 };
-
-/// A saved program of 1,350 bytes, as a backup kept from an earlier save.
-std::string ProgramBackup() {
-    std::string s;
-    for (int i = 1; s.size() < 1350; ++i) s += std::to_string(10 * i) + " PRINT \"BACKUP\"\r\n";
-    s.resize(1348);
-    return s + "\r\n";
-}
 
 std::string Text128(char fill, size_t n = 128) {
     std::string s(n, fill);
@@ -627,7 +612,7 @@ TEST_F(XmodemTest, ReceiveTimeoutsAndCancelSaveNothing) {
 // after a bad block) sent no data: the receive fails, nothing is asked or saved, and the file
 // that was there (a backup) stays as it was. The EOT is still answered.
 TEST_F(XmodemTest, AnEndBeforeAnyBlockSavesNothing) {
-    const std::string backup = ProgramBackup();
+    const std::string backup = plotwyn::test::BackupProgram();
     WriteFile(dir / "backup.bas", backup);
     saveFile = (dir / "backup.bas").string();
     const struct {
