@@ -196,17 +196,8 @@ TEST_F(TransferEndToEndTest, F12SavesNothingWhenTheBoardSendsNoData) {
     const std::string backup = plotwyn::test::BackupProgram();
     std::ofstream(dir / "backup.bas", std::ios::binary) << backup;
     files[Kind::XmodemSave] = (dir / "backup.bas").string();
-    const std::string bad = plotwyn::test::XmodemBlock(1, std::string(128, 'A'), 1);
-    const struct {
-        const char* name;
-        std::vector<std::string> answers;  // one per NAK from the window
-    } cases[] = {
-        {"EOT at once", {"\x04"}},
-        {"a stray byte, then EOT", {"x\x04"}},
-        {"EOT after a bad block", {bad, "\x04"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& c : plotwyn::test::NoDataEndings()) {
+        SCOPED_TRACE(c.Name);
         form->Sess->Term.ResetTerminal();
         RawPty board;
         Link& link = form->Sess->SerialLink;
@@ -220,7 +211,7 @@ TEST_F(TransferEndToEndTest, F12SavesNothingWhenTheBoardSendsNoData) {
         std::thread play([&] {
             if (board.Receive(5, 5000) != "\x1b[24~") return;
             board.Send("XMODEM SEND\r\n");
-            for (const std::string& answer : c.answers) {
+            for (const std::string& answer : c.Answers) {
                 if (board.Receive(1, 5000) != "\x15") return;
                 board.Send(answer);
             }

@@ -420,24 +420,15 @@ TEST(ToolFailures, AnEndBeforeAnyBlockKeepsTheFileAsItWas) {
         fs::temp_directory_path() / ("xmodem-tool-empty-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string backup = plotwyn::test::BackupProgram();
-    const std::string bad = plotwyn::test::XmodemBlock(1, std::string(128, 'A'), 1);
-    const struct {
-        const char* name;
-        std::vector<std::string> answers;  // one per NAK from the tool
-    } cases[] = {
-        {"EOT at once", {"\x04"}},
-        {"a stray byte, then EOT", {"x\x04"}},
-        {"EOT after a bad block", {bad, "\x04"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& c : plotwyn::test::NoDataEndings()) {
+        SCOPED_TRACE(c.Name);
         WriteFile(dir / "backup.bas", backup);
         RawPty board;
         ToolRun tool;
         tool.Start({"receive", board.path, (dir / "backup.bas").string()}, dir / "err");
         EXPECT_EQ(board.Receive(12, 5000), "XMODEM SEND\r");
         board.Send("XMODEM SEND\r\n");
-        for (const std::string& answer : c.answers) {
+        for (const std::string& answer : c.Answers) {
             EXPECT_EQ(board.Receive(1, 5000), "\x15");
             board.Send(answer);
         }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "transfer/Xmodem.h"
 
@@ -27,6 +28,18 @@ inline std::string BackupProgram() {
     for (int i = 1; s.size() < 1350; ++i) s += std::to_string(10 * i) + " PRINT \"BACKUP\"\r\n";
     s.resize(1348);
     return s + "\r\n";
+}
+
+/// A board that ends the file before sending a block: what it answers to each NAK of the
+/// receiver (EOT at once, a stray byte then EOT, EOT after a bad block).
+struct NoDataEnding {
+    const char* Name;
+    std::vector<std::string> Answers;
+};
+inline std::vector<NoDataEnding> NoDataEndings() {
+    return {{"EOT at once", {"\x04"}},
+            {"a stray byte, then EOT", {"x\x04"}},
+            {"EOT after a bad block", {XmodemBlock(1, std::string(128, 'A'), 1), "\x04"}}};
 }
 
 }  // namespace plotwyn::test

@@ -615,16 +615,8 @@ TEST_F(XmodemTest, AnEndBeforeAnyBlockSavesNothing) {
     const std::string backup = plotwyn::test::BackupProgram();
     WriteFile(dir / "backup.bas", backup);
     saveFile = (dir / "backup.bas").string();
-    const struct {
-        const char* name;
-        std::vector<std::string> answers;  // one per NAK from the terminal
-    } cases[] = {
-        {"EOT at once", {"\x04"}},
-        {"a stray byte, then EOT", {"x\x04"}},
-        {"EOT after a bad block", {Block(1, Text128('1'), 1), "\x04"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& c : plotwyn::test::NoDataEndings()) {
+        SCOPED_TRACE(c.Name);
         screen.clear();
         line.sent.clear();
         line.fresh.clear();
@@ -632,12 +624,12 @@ TEST_F(XmodemTest, AnEndBeforeAnyBlockSavesNothing) {
         size_t naks = 0;
         line.Board = [&](FakeLine& l) {
             for (char b : l.fresh)
-                if (b == '\x15' && naks < c.answers.size()) l.Reply(c.answers[naks++]);
+                if (b == '\x15' && naks < c.Answers.size()) l.Reply(c.Answers[naks++]);
             l.fresh.clear();
         };
         EXPECT_EQ(Receive(), XmodemResult::NoData);
         EXPECT_EQ(engine.Failure, XmodemFailure::NoData);
-        EXPECT_EQ(naks, c.answers.size());
+        EXPECT_EQ(naks, c.Answers.size());
         EXPECT_TRUE(line.sent.ends_with("\x06")) << "the EOT is answered";
         EXPECT_EQ(dialogs, 0);
         EXPECT_TRUE(messages.empty());
