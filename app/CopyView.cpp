@@ -37,6 +37,8 @@ CopyView::CopyView(QWidget* panel, QWidget& window) : window_(window) {
     findBox_ = new QLineEdit(bar);
     findBox_->setObjectName("FindBox");
     findBox_->setMinimumWidth(160);
+    // No match is longer than the largest screen: a long paste stops there.
+    findBox_->setMaxLength(MaxFindLength);
     findBox_->setToolTip(
         QStringLiteral(" Enter or F3: next,  Shift+F3: previous,  Escape: close "));
     row->addWidget(findBox_);

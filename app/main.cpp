@@ -58,10 +58,12 @@ int main(int argc, char** argv) {
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         icon.addFile(QString(":/icons/plotwyn64-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
+    // Before the window: a signal while its start-up waits on a box ends it the clean way too.
+    plotwyn::SignalEnd signalEnd;
     plotwyn::TForm1 form;
     form.Station->StartSerialThread();
     form.UseCommandLine(line);
-    plotwyn::SignalEnd signalEnd(&form);
+    signalEnd.SetWindow(&form);
     form.show();
     return QApplication::exec();
 }

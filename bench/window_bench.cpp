@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -15,6 +17,7 @@
 #include <string>
 #include <type_traits>
 
+#include "app/CopyView.h"
 #include "app/MainWindow.h"
 #include "app/StatusLabel.h"
 #include "app/StatusText.h"
@@ -142,6 +145,50 @@ struct PlainLabel : QLabel {
 };
 BENCHMARK(BM_StatusLabelRepaint<PlainLabel>)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StatusLabelRepaint<StatusLabel>)->Unit(benchmark::kMicrosecond);
+
+// A 2 MB text pasted into the copy view's find box: the box takes what it holds and finds it
+// at once. The view holds a full 160 x 60 screen and the most kept lines of a listing, or of
+// rules drawn with "=" and a paste of "=" (every place in the view begins a near match). The
+// parts are timed apart too: the box taking the text with no find behind it, and the find
+// alone on what the box took.
+void BM_FindBoxPaste(benchmark::State& state) {
+    const bool rules = state.range(0) != 0;
+    const int part = int(state.range(1));  // 0 all, 1 the box alone, 2 the find alone
+    Window w(160, 60);
+    std::string lines;
+    for (int n = 0; n < Screen::HistoryLimit + 60; ++n) {
+        std::string line = rules ? std::string() : std::to_string(n) + " REM ";
+        while (line.size() < 159) line += rules ? '=' : char('A' + (n + int(line.size())) % 26);
+        lines += line + "\r\n";
+    }
+    for (char c : lines) w.form.Sess->Term.FeedByte(uint8_t(c));
+    w.form.PopupMenu1().Item("MenuItem3")->trigger();
+    plotwyn::CopyView& view = w.form.CopyView();
+    view.OpenFind();
+    const QString pasted =
+        rules ? QString(2 << 20, QLatin1Char('=')) : QString::fromLatin1(Listing(2 << 20));
+    QApplication::clipboard()->setText(pasted);
+    if (part == 1) QObject::disconnect(view.FindBox(), &QLineEdit::textEdited, nullptr, nullptr);
+    if (part == 2) view.FindBox()->setText(pasted);
+    QApplication::processEvents();
+    for (auto _ : state) {
+        if (part == 2) {
+            view.Find(true);
+        } else {
+            view.FindBox()->clear();
+            view.FindBox()->paste();
+        }
+        QApplication::sendPostedEvents();
+        w.form.repaint();
+    }
+    state.counters["boxChars"] = double(view.FindBox()->text().size());
+}
+BENCHMARK(BM_FindBoxPaste)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->ArgNames({"rules", "part"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // From creating the window to its first frame painted, timers running.
 void BM_StartUp(benchmark::State& state) {

@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 
+#include "settings/ConfigFiles.h"
 #include "settings/SafeSave.h"
 
 namespace plotwyn {
@@ -42,11 +42,15 @@ std::string OptionsFileFor(const std::string& configPath) {
 bool LoadOptions(Options& options, const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return true;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::string_view l = line;
+    // Read as the settings file is: a regular file only, opened without blocking, so a FIFO
+    // or a device put in its place cannot hold up the start.
+    std::string text;
+    if (!ReadFileBytes(path, text)) return false;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        const std::string_view l = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         const size_t eq = l.find('=');
         if (eq == std::string_view::npos) continue;
         const std::string_view name = Trim(l.substr(0, eq));
@@ -57,7 +61,7 @@ bool LoadOptions(Options& options, const std::string& path) {
             if (value == "0") options.*e.Flag = false;
         }
     }
-    return !in.bad();
+    return true;
 }
 
 bool SaveOptions(const Options& options, const std::string& path) {

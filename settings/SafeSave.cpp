@@ -33,6 +33,15 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
+std::string NotAFileKind(const struct stat& st) {
+    if (S_ISREG(st.st_mode)) return {};
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISFIFO(st.st_mode)) return "a named pipe (FIFO)";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    return "something else";
+}
+
 std::string FinalTarget(const std::string& path) {
     namespace fs = std::filesystem;
     fs::path p = path;
@@ -102,7 +111,7 @@ SafeSaveResult SaveFileSafely(const std::string& path, const std::string& text) 
     const std::string target = FinalTarget(path);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) {
+    if (exists && !NotAFileKind(old).empty()) {
         errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
         return SafeSaveResult::Failed;
     }

@@ -1,10 +1,17 @@
 #pragma once
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
 #include <string_view>
 
 namespace plotwyn {
+
+/// What stands at a path, or behind a descriptor, when it is not a regular file: "a folder",
+/// "a named pipe (FIFO)", "a device", "a socket" (or "something else"); empty for a regular
+/// file. A save or a log writes into regular files only: writing a FIFO blocks until
+/// something reads it, and a device is not a file the user keeps.
+std::string NotAFileKind(const struct stat& st);
 
 /// Where writing `path` really lands: symbolic links followed to the end, even when the last
 /// one dangles (a file kept elsewhere that is not made yet).

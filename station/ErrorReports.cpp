@@ -97,6 +97,8 @@ std::string PortAdvice(const PendingErrorRecord& error) {
 void ErrorReportsHost::Show(const std::string&, const std::string&) {}
 
 std::string ErrorReportsHost::Advise(const PendingErrorRecord& error) {
+    // A log that would not open carries its reason (a FIFO, a folder, no right to write).
+    if (error.Number == ErrorLogAppend || error.Number == ErrorLogCreate) return error.Text;
     return PortAdvice(error);
 }
 

@@ -16,13 +16,14 @@ std::string MissingDeviceText(const std::string& name);
 std::string PortAdvice(const PendingErrorRecord& error);
 
 /// What the error reports need from around them. The defaults show nothing, advise with
-/// PortAdvice, know no log file and look for the device in the file system.
+/// PortAdvice (and a log's reason), know no log file and look for the device in the file system.
 class ErrorReportsHost {
   public:
     virtual ~ErrorReportsHost() = default;
     /// Shows one report with its advice (often empty); the window gives it its modal box.
     virtual void Show(const std::string& text, const std::string& advice);
-    /// The advice for a report.
+    /// The advice for a report: PortAdvice, or for a log file that would not open the
+    /// reason it came with.
     virtual std::string Advise(const PendingErrorRecord& error);
     /// Name in the log file dialog; empty when none was chosen.
     virtual std::string LogFileName();

@@ -39,11 +39,13 @@ enum class Trouble {
     NoAnswer,
     PortLost,
     BlockRefused,
+    BadAnswer,
     EndRefused,
     BadBlocks,
     LineNeverQuiet,
     TooLarge,
     NotQueued,
+    NoData,
     NothingToSend,
     ReadFailed,
     WriteFailed,
@@ -62,6 +64,8 @@ std::string TroubleText(Trouble t, const std::string& port, const std::string& f
             return "lost the serial port " + port;
         case Trouble::BlockRefused:
             return "the board refused a block (NAK)";
+        case Trouble::BadAnswer:
+            return "the board answered a block with neither ACK nor NAK (a noisy line?)";
         case Trouble::EndRefused:
             return "the board did not accept the end of the file";
         case Trouble::BadBlocks:
@@ -74,6 +78,8 @@ std::string TroubleText(Trouble t, const std::string& port, const std::string& f
                    " MiB; cancelled, nothing saved";
         case Trouble::NotQueued:
             return "the board stopped reading: a block could not be sent";
+        case Trouble::NoData:
+            return "the board sent no data; nothing saved";
         case Trouble::NothingToSend:
             return file + " holds nothing to send";
         case Trouble::ReadFailed:
@@ -91,6 +97,8 @@ Trouble TroubleOf(XmodemFailure failure) {
     switch (failure) {
         case XmodemFailure::BlockRefused:
             return Trouble::BlockRefused;
+        case XmodemFailure::BadAnswer:
+            return Trouble::BadAnswer;
         case XmodemFailure::BadBlocks:
             return Trouble::BadBlocks;
         case XmodemFailure::LineNeverQuiet:
@@ -99,6 +107,8 @@ Trouble TroubleOf(XmodemFailure failure) {
             return Trouble::TooLarge;
         case XmodemFailure::NotQueued:
             return Trouble::NotQueued;
+        case XmodemFailure::NoData:
+            return Trouble::NoData;
         case XmodemFailure::None:
         case XmodemFailure::NoAnswer:
             break;
@@ -355,6 +365,9 @@ int main(int argc, char** argv) {
             break;
         case XmodemResult::TooLarge:
             trouble = Trouble::TooLarge;
+            break;
+        case XmodemResult::NoData:
+            trouble = Trouble::NoData;
             break;
         case XmodemResult::NothingToSend:
             trouble = Trouble::NothingToSend;

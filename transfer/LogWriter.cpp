@@ -1,14 +1,17 @@
 #include "transfer/LogWriter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "link/Link.h"
+#include "settings/SafeSave.h"
 
 namespace plotwyn {
 
@@ -40,20 +43,40 @@ LogWriter::~LogWriter() {
     StopLogging();
 }
 
-bool LogWriter::Open(int flags) {
+bool LogWriter::Open(int flags, std::string& why) {
     Close();
     buffer_.clear();
-    fd_ = ::open(LogFileName.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | flags, 0666);
-    LogActive = fd_ >= 0;
     lineStart_ = true;
-    return LogActive;
+    LogActive = false;
+    // Only a regular file: opening a FIFO can block until something reads it, and opening a
+    // device can act on it. What stands there is looked at first; then it is opened without
+    // blocking and what was opened is looked at again, in case it changed in between.
+    struct stat st {};
+    if (::stat(LogFileName.c_str(), &st) == 0 && !(why = NotAFileKind(st)).empty()) {
+        why = "It is " + why + ", not a regular file.";
+        return false;
+    }
+    fd_ = ::open(LogFileName.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags, 0666);
+    if (fd_ < 0) {
+        why = std::string(std::strerror(errno)) + ".";
+        return false;
+    }
+    if (::fstat(fd_, &st) != 0 || !(why = NotAFileKind(st)).empty()) {
+        why = why.empty() ? std::string(std::strerror(errno)) + "."
+                          : "It is " + why + ", not a regular file.";
+        Close();
+        return false;
+    }
+    LogActive = true;
+    return true;
 }
 
 bool LogWriter::StartLogging(const std::string& name) {
     StopLogging();
     LogFileName = name;
-    if (Open(O_CREAT | O_TRUNC)) return true;
-    link_.SetPendingError(ErrorLogCreate);
+    std::string why;
+    if (Open(O_CREAT | O_TRUNC, why)) return true;
+    link_.SetPendingError(ErrorLogCreate, why);
     return false;
 }
 
@@ -61,8 +84,9 @@ bool LogWriter::ResumeLogging() {
     if (LogFileName.empty()) return false;
     StopLogging();
     // The file must still be there: a vanished log is reported, not quietly made anew.
-    if (Open(O_APPEND)) return true;
-    link_.SetPendingError(ErrorLogAppend);
+    std::string why;
+    if (Open(O_APPEND, why)) return true;
+    link_.SetPendingError(ErrorLogAppend, why);
     return false;
 }
 

@@ -20,7 +20,7 @@ class LogHost {
 /// User-interface thread only.
 class LogWriter {
   public:
-    /// Errors 12 and 13 are reported through the link's pending error.
+    /// Errors 12 and 13 are reported through the link's pending error, the reason as its text.
     explicit LogWriter(Link& link);
     /// The clock of the time stamps; null: the wall clock. The host must outlive the writer.
     void SetHost(LogHost* host) { host_ = host ? host : &noHost_; }
@@ -37,10 +37,13 @@ class LogWriter {
     bool TimeStamps = false;
 
     /// Starts a new log in `name`, replacing an existing file. On failure logging stays off
-    /// and error 13 is reported. Returns whether logging is on.
+    /// and error 13 is reported with the reason as its text. Only a regular file is taken: a
+    /// FIFO, a device or a folder is refused without being opened in a way that could block.
+    /// Returns whether logging is on.
     bool StartLogging(const std::string& name);
     /// Appends to the last log file again; nothing when none was chosen. On failure logging
-    /// stays off and error 12 is reported. Returns whether logging is on.
+    /// stays off and error 12 is reported with the reason, as for StartLogging. Returns
+    /// whether logging is on.
     bool ResumeLogging();
     /// Ends logging: flushes and closes the file, ignoring failures.
     void StopLogging();
@@ -58,7 +61,7 @@ class LogWriter {
 
   private:
     static constexpr size_t BufferSize = 1 << 16;
-    bool Open(int flags);
+    bool Open(int flags, std::string& why);
     void Flush();
     void Close();
     void PutTimeStamp();

@@ -128,13 +128,12 @@ XmodemResult XmodemEngine::SendFile() {
         }
         block.push_back(char(sum));
         pos += XmodemBlockSize;
-        // A board that stops reading leaves no room: the transfer fails rather than go on
-        // without the block.
+        // Whatever came before the block cannot be its answer. A board that stops reading
+        // leaves no room: the transfer fails rather than go on without the block.
+        link_.RxFlush();
         if (!link_.QueueWaiting(block)) return fail(XmodemFailure::NotQueued);
 
-        bool refused = false;
-        if (!AwaitBlockAck(refused))
-            return fail(refused ? XmodemFailure::BlockRefused : XmodemFailure::NoAnswer);
+        if (const XmodemFailure why = AwaitBlockAck(); why != XmodemFailure::None) return fail(why);
         progress.Bytes = pos;
         ++progress.Blocks;
         host_->Progress(progress);
@@ -147,17 +146,20 @@ XmodemResult XmodemEngine::SendFile() {
     return cancelled ? XmodemResult::Cancelled : XmodemResult::Done;
 }
 
-bool XmodemEngine::AwaitBlockAck(bool& refused) {
-    // Anything but ACK, NAK included, is passed over: a block is never sent twice. A NAK is
-    // remembered so a failure can say the board refused the block.
+XmodemFailure XmodemEngine::AwaitBlockAck() {
+    // The ring was purged before the block went, so the board's answer is the first byte after
+    // it; a board sending noise would sooner or later show an ACK among it. Whatever else comes
+    // is passed over until the timeout, so a block is never sent twice and a refused or garbled
+    // answer ends the transfer as silence does, saying which it was.
     const int64_t t0 = link_.Now();
+    XmodemFailure answer = XmodemFailure::NoAnswer;
     for (;;) {
         const int64_t left = TransferTimeout - (link_.Now() - t0);
-        if (left < 0) return false;
         uint8_t b = 0;
-        if (!link_.ReadRxByte(b, left)) return false;
-        if (b == XAck) return true;
-        if (b == XNak) refused = true;
+        if (left < 0 || !link_.ReadRxByte(b, left)) return answer;
+        if (answer != XmodemFailure::NoAnswer) continue;
+        if (b == XAck) return XmodemFailure::None;
+        answer = b == XNak ? XmodemFailure::BlockRefused : XmodemFailure::BadAnswer;
     }
 }
 
@@ -268,6 +270,14 @@ XmodemResult XmodemEngine::ReceiveFile() {
         host_->PutString(Blank16);
         host_->PutString("** timeout error **\r\n");
         return XmodemResult::TimedOut;
+    }
+    if (!anyStored) {
+        // Every board file is at least one block (an empty program comes as one of padding):
+        // an EOT before any is a failed start, and saving it would replace a backup with
+        // nothing.
+        Failure = XmodemFailure::NoData;
+        host_->PutString("** the board sent no data, nothing saved **\r\n");
+        return XmodemResult::NoData;
     }
     std::string file = data;
     return SaveReceived(file);

@@ -35,6 +35,8 @@ enum class XmodemResult {
     WriteFailed,
     /// The board sent more than the receiver takes: CAN was sent, nothing saved.
     TooLarge,
+    /// The board ended the file (EOT) before a single block came: nothing saved.
+    NoData,
 };
 
 /// Why a transfer failed, for callers that say more than the screen line.
@@ -42,8 +44,10 @@ enum class XmodemFailure {
     None,
     /// The board did not answer in time (or stopped in the middle of the file).
     NoAnswer,
-    /// Sending: the board answered a block with NAK and never with ACK.
+    /// Sending: the board answered a block with NAK.
     BlockRefused,
+    /// Sending: the first byte after a block was neither ACK nor NAK (a noisy line).
+    BadAnswer,
     /// Receiving: the same block failed its checks too many times in a row.
     BadBlocks,
     /// Receiving: after a bad block the line never went quiet within the transfer timeout.
@@ -52,6 +56,8 @@ enum class XmodemFailure {
     TooLarge,
     /// Sending: a block found no room to be queued (the board stopped reading).
     NotQueued,
+    /// Receiving: the board ended the file before sending a block.
+    NoData,
 };
 
 /// Progress of a running transfer, for callers that show more than the screen line.
@@ -142,16 +148,18 @@ class XmodemEngine {
     /// Starts a transfer: clears the cancel flag and works out TransferTimeout.
     void BeginTransfer();
     /// The board receives: purge, CAN and its ACK, the file, "XMODEM RECEIVE\r", the NAK,
-    /// the blocks, then EOT (or CAN when cancelled).
+    /// the blocks, then EOT (or CAN when cancelled). Each block goes after a purge, and only
+    /// the first byte after it counts as its answer.
     XmodemResult SendFile();
-    /// The board sends: purge, NAK, the blocks, EOT, then the save.
+    /// The board sends: purge, NAK, the blocks, EOT, then the save. An EOT before any block
+    /// stored is a failure (NoData), not an empty file: nothing is asked and nothing saved.
     XmodemResult ReceiveFile();
     /// The blocks the last receive stored, padding and all.
     const std::string& ReceivedData() const { return received_; }
 
   private:
     bool ReadBlockBody(uint8_t* block, int64_t& dataStart);
-    bool AwaitBlockAck(bool& refused);
+    XmodemFailure AwaitBlockAck();
     bool DrainUntilQuiet();
     XmodemResult SaveReceived(std::string& data);
 

@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include "app/TerminalPanel.h"
 #include "link/Clock.h"
 #include "link/Link.h"
+#include "terminal/TextFind.h"
 
 using namespace plotwyn;
 using namespace plotwyn::test;
@@ -158,6 +160,23 @@ TEST_F(CommandsTest, CopyViewShowsScrollbackAndTheScreenAndClosesOnEnterOrEscape
 
     Item("MenuItem3")->trigger();
     QTest::keyClick(form.CopyView().Memo1(), Qt::Key_Return);
+    EXPECT_TRUE(form.CopyView().Memo1()->isHidden());
+}
+
+// A 2 MB paste into the find box: the box keeps a whole screen's worth (no match can be
+// longer), and the find runs on that at once.
+TEST_F(CommandsTest, AHugePasteIntoTheFindBoxIsCutToAScreen) {
+    for (int i = 1; i <= 30; ++i) Feed(std::string(100, '=') + "\r\n");
+    Item("MenuItem3")->trigger();
+    QTest::keyClick(form.CopyView().Memo1(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_FALSE(form.CopyView().FindBar()->isHidden());
+    QApplication::clipboard()->setText(QString(2 << 20, QLatin1Char('=')));
+    QTest::keyClick(form.CopyView().FindBox(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form.CopyView().FindBox()->text().size(), MaxFindLength);
+    EXPECT_EQ(MaxFindLength, 160 * 60);
+    EXPECT_EQ(form.CopyView().FindNote()->text(), "not found");
+    QTest::keyClick(form.CopyView().Memo1(), Qt::Key_Escape);
+    QTest::keyClick(form.CopyView().Memo1(), Qt::Key_Escape);
     EXPECT_TRUE(form.CopyView().Memo1()->isHidden());
 }
 

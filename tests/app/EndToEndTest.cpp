@@ -45,18 +45,7 @@ namespace {
 // Generous: two cores shared with other builds can stall any step for a while.
 constexpr int Deadline = 5000;
 
-/// A board on a raw pseudo-terminal, so every byte passes both ways unchanged even before
-/// the window sets its own line attributes.
-class RawBoard : public PtyBoard {
-  public:
-    RawBoard() {
-        termios t{};
-        if (tcgetattr(master, &t) == 0) {
-            cfmakeraw(&t);
-            tcsetattr(master, TCSANOW, &t);
-        }
-    }
-};
+using RawBoard = plotwyn::test::RawPtyBoard;
 
 class EndToEndTest : public ::testing::Test {
   protected:

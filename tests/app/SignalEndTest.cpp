@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -8,15 +10,85 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "app/MainWindow.h"
 #include "tests/app/TestDialogs.h"
 #include "app/SignalEnd.h"
 #include "link/Clock.h"
 #include "settings/Config.h"
+#include "tests/FileText.h"
 
 using namespace plotwyn;
+using plotwyn::test::ReadFile;
+using plotwyn::test::WriteFile;
 namespace fs = std::filesystem;
+
+namespace {
+
+/// Whether the process's main thread waits in its event loop (the main loop or a box's).
+bool WaitsForEvents(pid_t pid) {
+    const std::string wchan = ReadFile("/proc/" + std::to_string(pid) + "/wchan");
+    return wchan.find("poll") != std::string::npos || wchan.find("select") != std::string::npos;
+}
+
+/// The terminal as a program of its own on the offscreen platform, its settings in `config`.
+struct TerminalProcess {
+    TerminalProcess(const fs::path& config, const fs::path& errPath) {
+        pid = ::fork();
+        if (pid == 0) {
+            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(err, 2);
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            ::setenv("HOME", config.c_str(), 1);
+            ::execl(PLOTWYN_TERMINAL, PLOTWYN_TERMINAL, nullptr);
+            ::_exit(127);
+        }
+    }
+    ~TerminalProcess() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    /// Waits until it has been waiting for events a while: up and idle, or at a box.
+    bool Settled() {
+        int calm = 0;
+        for (const int64_t t0 = TickCount(); ElapsedMs(t0) < 20000; SleepMs(50)) {
+            calm = WaitsForEvents(pid) ? calm + 1 : 0;
+            if (calm >= 6) return true;
+        }
+        return false;
+    }
+    /// Its exit status after a signal, and how long it took to end; -1 when it had to be
+    /// killed after 10 s.
+    int EndAfter(int number, int64_t& ms) {
+        ::kill(pid, number);
+        const int64_t t0 = TickCount();
+        for (;;) {
+            int st = 0;
+            if (::waitpid(pid, &st, WNOHANG) == pid) {
+                ms = ElapsedMs(t0);
+                pid = -1;
+                return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+            }
+            if (ElapsedMs(t0) > 10000) {
+                ms = ElapsedMs(t0);
+                return -1;
+            }
+            SleepMs(5);
+        }
+    }
+    pid_t pid = -1;
+};
+
+}  // namespace
 
 // Each stop signal ends the program the way closing the window does: the settings are written.
 TEST(SignalEnd, StopSignalsCloseTheWindowAndSaveTheSettings) {
@@ -43,6 +115,91 @@ TEST(SignalEnd, StopSignalsCloseTheWindowAndSaveTheSettings) {
         EXPECT_EQ(saved.BellVolume, 35);
     }
     fs::remove(ConfigFile());
+}
+
+// A signal while a message box waits for an answer nobody will give: the box at start-up about
+// a damaged settings file, or the ones its shutdown brings up (a read-only settings file, a
+// folder in its place). Each signal ends the program within a second, with status 0, its
+// message on standard error, and the settings saved where they could be: a file the user was
+// told is left as it was stays untouched.
+TEST(SignalEnd, EndsTheProgramWhileABoxWaitsAndSavesWhatItCan) {
+    const fs::path dir = fs::temp_directory_path() / ("signal-box-" + std::to_string(::getpid()));
+    // A grid that fits the offscreen screen, so no start-up box about its size comes first.
+    Settings plain;
+    plain.Columns = 40;
+    plain.Rows = 16;
+    plain.BellVolume = 35;
+    std::string good;
+    {
+        fs::create_directories(dir);
+        ASSERT_TRUE(SaveConfig(plain, (dir / "good.cfg").string(), {}));
+        good = ReadFile(dir / "good.cfg");
+        fs::remove_all(dir);
+    }
+    std::string damaged = good;
+    damaged.replace(damaged.find("\n35\n"), 4, "\nloud\n");  // the bell volume's line
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& cfg)> setUp;
+        std::string said;  // on standard error
+        std::function<void(const fs::path& cfg)> check;
+    } boxes[] = {
+        {"read-only settings file",
+         [&](const fs::path& cfg) {
+             WriteFile(cfg, good);
+             ::chmod(cfg.c_str(), 0444);
+         },
+         "The settings file is read-only, so it was left as it is",
+         [&](const fs::path& cfg) {
+             EXPECT_TRUE(ReadFile(cfg) == good);
+             struct stat st {};
+             ::stat(cfg.c_str(), &st);
+             EXPECT_EQ(st.st_mode & 0777, 0444u);
+         }},
+        // With no settings read, the default grid is too wide for the offscreen screen: the
+        // start-up box about that waits first, then the save's at shutdown comes up.
+        {"a folder in the settings file's place",
+         [&](const fs::path& cfg) { fs::create_directories(cfg); },
+         "Failed to write to config file:",
+         [&](const fs::path& cfg) {
+             EXPECT_TRUE(fs::is_directory(cfg));
+             EXPECT_TRUE(fs::is_empty(cfg));
+         }},
+        {"damaged settings file at start", [&](const fs::path& cfg) { WriteFile(cfg, damaged); },
+         "The settings file is damaged at line 19:",
+         [&](const fs::path& cfg) {
+             // Kept aside as it was, and replaced by the settings of this run.
+             Settings back;
+             EXPECT_TRUE(LoadConfig(back, cfg.string()));
+             int kept = 0;
+             for (const auto& e : fs::directory_iterator(cfg.parent_path())) {
+                 if (e.path().filename().string().rfind("Plotwyn64.cfg.rejected-", 0) != 0)
+                     continue;
+                 ++kept;
+                 EXPECT_TRUE(ReadFile(e.path()) == damaged);
+             }
+             EXPECT_EQ(kept, 1);
+         }},
+    };
+    for (const auto& box : boxes) {
+        for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::string(box.name) + ", signal " + std::to_string(number));
+            fs::remove_all(dir);
+            fs::create_directories(dir / "config");
+            const fs::path cfg = dir / "config" / "Plotwyn64.cfg";
+            box.setUp(cfg);
+            TerminalProcess terminal(dir / "config", dir / "err");
+            ASSERT_TRUE(terminal.Settled()) << "never waited for events";
+            int64_t ms = 0;
+            EXPECT_EQ(terminal.EndAfter(number, ms), 0);
+            EXPECT_LE(ms, 1000);
+            const std::string err = ReadFile(dir / "err");
+            EXPECT_NE(err.find("plotwyn64: "), std::string::npos) << err;
+            EXPECT_NE(err.find(box.said), std::string::npos) << err;
+            box.check(cfg);
+        }
+    }
+    fs::remove_all(dir);
 }
 
 // Under a file-size limit a write past it fails with EFBIG, which the log and the save handle

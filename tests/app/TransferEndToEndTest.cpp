@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/MainWindow.h"
@@ -26,6 +28,8 @@
 #include "settings/Config.h"
 #include "transfer/TextPrep.h"
 #include "tests/FileText.h"
+#include "tests/serial/PtyBoard.h"
+#include "tests/transfer/XmodemBytes.h"
 
 using namespace plotwyn;
 using plotwyn::test::ReadFile;
@@ -67,6 +71,8 @@ class FakeBoard {
     pid_t pid_ = -1;
     static inline int count_ = 0;
 };
+
+using RawPty = plotwyn::test::RawPtyBoard;
 
 class TransferEndToEndTest : public ::testing::Test {
   protected:
@@ -184,6 +190,59 @@ TEST_F(TransferEndToEndTest, UploadWithF11ThenBackUpWithF12) {
     EXPECT_EQ(ReadFile(dir / "down.bas"), "10 PRINT \"HELLO\"\r20 GOTO 10\r\r\n");
     EXPECT_EQ(asked, (std::vector<Kind>{Kind::XmodemLoad, Kind::XmodemSave}));
     EXPECT_TRUE(messages.empty());
+}
+
+// F12 against a board that ends the file before any block: the screen says no data came, no
+// save is asked for, and the backup named for the save stays as it was. A program the board
+// holds empty still comes as one block of padding, and saves as an empty line.
+TEST_F(TransferEndToEndTest, F12SavesNothingWhenTheBoardSendsNoData) {
+    const std::string backup = plotwyn::test::BackupProgram();
+    std::ofstream(dir / "backup.bas", std::ios::binary) << backup;
+    files[Kind::XmodemSave] = (dir / "backup.bas").string();
+    for (const auto& c : plotwyn::test::NoDataEndings()) {
+        SCOPED_TRACE(c.Name);
+        form->Sess->Term.ResetTerminal();
+        RawPty board;
+        Link& link = form->Sess->SerialLink;
+        link.SetLastPortName(board.path);
+        link.SetLastBaudRate(115200);
+        link.SetLastPortLine("8-N-1");
+        Key(Qt::Key_Space, Qt::ControlModifier);
+        ASSERT_EQ(link.LinkState(), LinkOnline);
+        // The board's side, while the window runs: F12's sequence starts its SEND command.
+        bool played = false;
+        std::thread play([&] {
+            if (board.Receive(5, 5000) != "\x1b[24~") return;
+            board.Send("XMODEM SEND\r\n");
+            for (const std::string& answer : c.Answers) {
+                if (board.Receive(1, 5000) != "\x15") return;
+                board.Send(answer);
+            }
+            played = board.Receive(1, 5000) == "\x06";  // the EOT answered
+        });
+        Key(Qt::Key_F12);
+        const bool shown = ScreenShows("** the board sent no data, nothing saved **");
+        play.join();
+        EXPECT_TRUE(shown) << ScreenText();
+        EXPECT_TRUE(played);
+        ASSERT_TRUE(TransferDone());
+        EXPECT_TRUE(asked.empty());
+        EXPECT_TRUE(messages.empty());
+        EXPECT_TRUE(ReadFile(dir / "backup.bas") == backup);
+        Key(Qt::Key_Space, Qt::ControlModifier);  // disconnect
+        ASSERT_NE(link.LinkState(), LinkOnline);
+    }
+
+    form->Sess->Term.ResetTerminal();
+    FakeBoard empty(dir, {});
+    Connect(empty);
+    Type("NEW\r");
+    files[Kind::XmodemSave] = (dir / "empty.bas").string();
+    Key(Qt::Key_F12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(dir / "empty.bas"); }, Deadline));
+    ASSERT_TRUE(TransferDone());
+    EXPECT_EQ(ReadFile(dir / "empty.bas"), "\r\n");
+    EXPECT_EQ(ScreenText().find("no data"), std::string::npos);
 }
 
 TEST_F(TransferEndToEndTest, ACorruptedAndARepeatedBlockAreMended) {
@@ -314,11 +373,21 @@ TEST_F(TransferEndToEndTest, LoggingRecordsWhatIsPrintedAndStopsOnAFullDisk) {
     EXPECT_NE(log.find("COLOURS\r\nBLACK RED GREEN"), std::string::npos) << log;
     EXPECT_EQ(log.find('\x1b'), std::string::npos);
 
-    files[Kind::LogSave] = "/dev/full";
+    // A full disk, stood for by a file-size limit (a device such as /dev/full is no log).
+    files[Kind::LogSave] = (dir / "full.txt").string();
     form->StartLogging();
     ASSERT_TRUE(form->Sess->Log.LogActive);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const rlimit small{16, old.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     Type("HELP\r");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Status->Label6->isHidden(); }, Deadline));
+    const bool stopped =
+        QTest::qWaitFor([&] { return form->Status->Label6->isHidden(); }, Deadline);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(stopped);
     EXPECT_FALSE(form->Sess->Log.LogActive);
     EXPECT_TRUE(reports.empty());
 }

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <functional>
@@ -62,6 +63,19 @@ class PtyBoard {
 
     int master = -1;
     std::string path;
+};
+
+/// A board on a raw pseudo-terminal: every byte passes both ways unchanged, even before the
+/// program sets its own line attributes.
+class RawPtyBoard : public PtyBoard {
+  public:
+    RawPtyBoard() {
+        termios t{};
+        if (tcgetattr(master, &t) == 0) {
+            cfmakeraw(&t);
+            tcsetattr(master, TCSANOW, &t);
+        }
+    }
 };
 
 /// Polls `done` until it holds or `timeoutMs` passed.

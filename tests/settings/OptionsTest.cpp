@@ -1,4 +1,5 @@
 // The options file beside the settings file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -79,6 +80,48 @@ TEST_F(OptionsTest, ReadsWhatItKnowsAndPassesOverTheRest) {
     fs::create_directories(path);
     Options o;
     EXPECT_FALSE(SaveOptions(o, path));
+}
+
+// Something else than a regular file where the options file should be (a FIFO, read or not,
+// a device, a folder) is neither read nor written, and nothing waits for it: the start goes on
+// with the options it had. Each try runs in a child that may take 5 s, so a blocked open fails
+// the test instead of hanging it.
+TEST_F(OptionsTest, SpecialFilesAreNeitherReadNorWrittenAndNothingBlocks) {
+    fs::create_directories(dir / "conf");
+    const fs::path fifo = dir / "conf" / "fifo.options";
+    const fs::path readFifo = dir / "conf" / "read-fifo.options";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(readFifo.c_str(), 0600), 0);
+    // Something holds the FIFO open for writing and never writes: a read would wait on it.
+    const int reader = ::open(readFifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int writer = ::open(readFifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    fs::create_symlink("/dev/null", dir / "conf" / "device.options");
+    fs::create_directories(dir / "conf" / "folder.options");
+    for (const fs::path& p :
+         {fifo, readFifo, dir / "conf" / "device.options", dir / "conf" / "folder.options"}) {
+        SCOPED_TRACE(p.filename().string());
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(5);
+            Options o;
+            o.Reconnect = true;
+            const bool loaded = LoadOptions(o, p.string());
+            const bool saved = SaveOptions(Options{}, p.string());
+            ::_exit((loaded ? 1 : 0) + (saved ? 2 : 0) + (o.Reconnect ? 0 : 4));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "hung";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: read, 2: written, 4: options changed";
+    }
+    char buf[16];
+    EXPECT_LE(::read(reader, buf, sizeof buf), 0) << "nothing was written into the FIFO";
+    ::close(writer);
+    ::close(reader);
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_empty(dir / "conf" / "folder.options"));
 }
 
 // A file its owner made read-only is left as it is, and no temporary file beside it: a save

@@ -184,7 +184,8 @@ TEST_F(Timer4Test, VanishedDeviceClosesThePortAndIsShownOnce) {
 }
 
 // A port that would not open is explained beneath the unchanged report; the explanation is
-// built from the failed call's error, and no other report gets one.
+// built from the failed call's error. A log that would not open has its reason there; no other
+// report gets anything.
 TEST_F(Timer4Test, FailedOpenComesWithAdvice) {
     plotwyn::Link probe;
     ASSERT_FALSE(OpenPort(probe, "/nonexistent/ttyUSB9", 115200, 8, 0, 1));
@@ -203,6 +204,15 @@ TEST_F(Timer4Test, FailedOpenComesWithAdvice) {
     reports.Timer4Timer();
     ASSERT_EQ(advised.size(), 2u);
     EXPECT_EQ(advised[1], "");
+
+    // A log file that would not open: the report as it stands, its reason beneath it.
+    link->SetPendingError(ErrorLogAppend, "It is a named pipe (FIFO), not a regular file.");
+    reports.Timer4Timer();
+    ASSERT_EQ(advised.size(), 3u);
+    EXPECT_EQ(shown[2],
+              "\r      Failed to Append to existing Log File:      \r"
+              "      (filename not specified)      \r");
+    EXPECT_EQ(advised[2], "It is a named pipe (FIFO), not a regular file.");
 }
 
 }  // namespace

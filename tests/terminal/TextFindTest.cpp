@@ -53,4 +53,41 @@ TEST(TextFindTest, LatinOneLettersFoldButOtherBytesDoNot) {
     EXPECT_EQ(FindInText(text, "[X]", 0, true).Pos, 17u);
 }
 
+// Needles that overlap themselves, where a search that moves on from a failed try must not
+// skip a match that began inside it; and a needle a whole screen long against lines that
+// nearly match it everywhere.
+TEST(TextFindTest, SelfOverlappingAndLongNeedles) {
+    const size_t npos = std::string::npos;
+    std::string rules;
+    for (int i = 0; i < 200; ++i) rules += std::string(159, '=') + "\n";
+    rules += std::string(300, '=');
+    const struct {
+        const char* name;
+        std::string text, needle;
+        size_t from;
+        bool forward;
+        size_t pos;
+        bool wrapped;
+    } cases[] = {
+        {"a restart inside a failed try", "aaab", "aab", 0, true, 1, false},
+        {"a border of the needle", "abababcab", "ababc", 0, true, 2, false},
+        {"any case, overlapping", "xAaAaAab", "aaab", 0, true, 4, false},
+        {"the last of overlapping matches", "aaaaa", "aa", 5, false, 3, false},
+        {"backwards before a start inside a match", "aaaaa", "aa", 2, false, 1, false},
+        {"forwards round to an overlapping one", "aaaaa", "aaaa", 2, true, 0, true},
+        {"backwards round to the last", "abcab", "ab", 0, false, 3, true},
+        {"at the very end", "xyzabc", "ABC", 1, true, 3, false},
+        {"a screen of rules nowhere in lines of them", rules,
+         std::string(size_t(MaxFindLength), '='), 0, true, npos, false},
+        {"rules as long as a line", rules, std::string(159, '='), 0, true, 0, false},
+        {"rules longer than a line: only at the end", rules, std::string(160, '='), 100, true,
+         rules.size() - 300, false},
+    };
+    for (const auto& c : cases) {
+        const FindResult r = FindInText(c.text, c.needle, c.from, c.forward);
+        EXPECT_EQ(r.Pos, c.pos) << c.name;
+        EXPECT_EQ(r.Wrapped, c.wrapped) << c.name;
+    }
+}
+
 }  // namespace

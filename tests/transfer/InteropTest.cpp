@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,6 +19,7 @@
 #include "tests/serial/PtyBoard.h"
 #include "tests/transfer/FakeXmodemHost.h"
 #include "tests/transfer/LrzszPeer.h"
+#include "tests/transfer/XmodemBytes.h"
 #include "transfer/TextPrep.h"
 #include "transfer/Xmodem.h"
 #include "tests/FileText.h"
@@ -57,16 +57,7 @@ std::string BoardText(size_t n) {
 /// Sizes of the files moved: around one block, and 300 blocks so the numbers wrap.
 const size_t Sizes[] = {1, 127, 128, 129, 200, 300 * 128};
 
-class RawPty : public PtyBoard {
-  public:
-    RawPty() {
-        termios t{};
-        if (tcgetattr(master, &t) == 0) {
-            cfmakeraw(&t);
-            tcsetattr(master, TCSANOW, &t);
-        }
-    }
-};
+using RawPty = plotwyn::test::RawPtyBoard;
 
 std::string SafeName(std::string s) {
     for (char& c : s)
@@ -417,6 +408,83 @@ TEST(ToolFailures, ASaveBeyondAFileSizeLimitKeepsTheOldFile) {
     EXPECT_TRUE(ReadFile(dir / "ours" / "keep.bas") == keep);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "ours"), {}), 1);
     peer.Wait();
+    fs::remove_all(dir);
+}
+
+// A board that ends the file before sending a block: no data is a failure, not an empty
+// program, and the backup the save would have replaced stays as it was.
+TEST(ToolFailures, AnEndBeforeAnyBlockKeepsTheFileAsItWas) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("xmodem-tool-empty-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string backup = plotwyn::test::BackupProgram();
+    for (const auto& c : plotwyn::test::NoDataEndings()) {
+        SCOPED_TRACE(c.Name);
+        WriteFile(dir / "backup.bas", backup);
+        RawPty board;
+        ToolRun tool;
+        tool.Start({"receive", board.path, (dir / "backup.bas").string()}, dir / "err");
+        EXPECT_EQ(board.Receive(12, 5000), "XMODEM SEND\r");
+        board.Send("XMODEM SEND\r\n");
+        for (const std::string& answer : c.Answers) {
+            EXPECT_EQ(board.Receive(1, 5000), "\x15");
+            board.Send(answer);
+        }
+        EXPECT_EQ(board.Receive(1, 5000), "\x06") << "the EOT is answered";
+        EXPECT_EQ(tool.Finish(), 1);
+        EXPECT_NE(tool.err.find("plotwyn64-xmodem: the board sent no data"), std::string::npos)
+            << tool.err;
+        EXPECT_TRUE(ReadFile(dir / "backup.bas") == backup);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 2);  // the backup, err
+    }
+    fs::remove_all(dir);
+}
+
+// A board that answers the start and then sends bytes without stop, ACK and NAK among them:
+// only the first byte after a block counts as its answer, so the upload fails at the
+// transfer timeout instead of "going out" on whichever ACK the noise holds.
+TEST(ToolFailures, ABoardSendingNoiseFailsAnUpload) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("xmodem-tool-noise-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::string program;
+    for (int i = 1; i <= 40; ++i)
+        program += std::to_string(10 * i) + " PRINT " + std::to_string(i) + "\n";
+    WriteFile(dir / "p.bas", program);
+    RawPty board;
+    ToolRun tool;
+    tool.Start({"send", board.path, (dir / "p.bas").string()}, dir / "err");
+    EXPECT_EQ(board.Receive(1, 5000), "\x18");
+    board.Send("\x06");
+    EXPECT_EQ(board.Receive(15, 5000), "XMODEM RECEIVE\r");
+    board.Send("\x15");
+    // Every byte value in turn, one every 2 ms, until the tool ends.
+    std::string heard;
+    uint8_t next = 11;
+    for (int64_t t0 = TickCount(); ElapsedMs(t0) < 15000;) {
+        board.Send(std::string(1, char(next)));
+        next = uint8_t(next + 37);
+        heard += board.Receive(size_t(-1), 2);
+        int st = 0;
+        if (::waitpid(tool.pid, &st, WNOHANG) == tool.pid) {
+            tool.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+            tool.pid = -1;
+            break;
+        }
+    }
+    if (tool.pid > 0) {
+        ADD_FAILURE() << "still running after 15 s";
+        tool.Finish(1000);
+    }
+    tool.err = ReadFile(dir / "err");
+    EXPECT_EQ(tool.status, 1) << tool.err;
+    EXPECT_NE(
+        tool.err.find("plotwyn64-xmodem: the board answered a block with neither ACK nor NAK"),
+        std::string::npos)
+        << tool.err;
+    // The first block, once; nothing after it (no second block, no EOT).
+    EXPECT_EQ(heard.size(), 132u);
+    EXPECT_EQ(heard.substr(0, 3), "\x01\x01\xfe");
     fs::remove_all(dir);
 }
 

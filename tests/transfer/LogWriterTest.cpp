@@ -1,6 +1,11 @@
 // The log file: what reaches it from the terminal's character output, when it is on disk,
 // and what happens when the file cannot be made, reopened or written.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -196,14 +201,87 @@ TEST_F(LogWriterTest, FilesThatCannotBeOpenedAreReported) {
     EXPECT_EQ(PendingError(), 13);
 }
 
+// A full disk, stood for by a file-size limit (a device such as /dev/full is no log).
 TEST_F(LogWriterTest, AFullDiskStopsLoggingQuietly) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    ASSERT_TRUE(log.StartLogging("/dev/full"));
-    Feed("OK\r\n");
-    EXPECT_FALSE(log.LogActive);
-    EXPECT_EQ(PendingError(), 0);
+    ASSERT_TRUE(log.StartLogging(file));
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const rlimit small{8, old.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    Feed("OK\r\nMORE THAN EIGHT BYTES\r\n");
+    const bool stopped = !log.LogActive;
     Feed("MORE\r\n");  // and nothing more is tried
-    EXPECT_FALSE(log.LogActive);
+    const bool stillStopped = !log.LogActive;
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(stillStopped);
+    EXPECT_EQ(PendingError(), 0);
+    EXPECT_EQ(ReadFile(file), "OK\r\nMORE");
+}
+
+// Only a regular file is a log: a FIFO (read or not), a device or a folder is refused with
+// the report and the reason, for a new log and for the hot key that appends to the last one.
+// Each try runs in a child that may take 5 s: an open that blocks would hang the test.
+TEST_F(LogWriterTest, SpecialFilesAreRefusedWithoutBlocking) {
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir / "read-fifo").c_str(), 0600), 0);
+    const int reader = ::open((dir / "read-fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    fs::create_directories(dir / "folder");
+    fs::create_symlink("/dev/null", dir / "device");
+    const struct {
+        const char* name;
+        fs::path path;
+        const char* reason;
+    } cases[] = {
+        {"a FIFO nothing reads", dir / "fifo", "It is a named pipe (FIFO), not a regular file."},
+        {"a FIFO something reads", dir / "read-fifo",
+         "It is a named pipe (FIFO), not a regular file."},
+        {"a device", dir / "device", "It is a device, not a regular file."},
+        {"a folder", dir / "folder", "It is a folder, not a regular file."},
+    };
+    for (const auto& c : cases) {
+        for (const bool resume : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (resume ? ", resumed" : ", new"));
+            int out[2];
+            ASSERT_EQ(::pipe(out), 0);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(out[0]);
+                ::alarm(5);
+                bool on = false;
+                if (resume) {
+                    log.LogFileName = c.path.string();
+                    on = log.ResumeLogging();
+                } else {
+                    on = log.StartLogging(c.path.string());
+                }
+                Feed("LOGGED\r\n");
+                const PendingErrorRecord e = link.TakePendingError();
+                const std::string said = std::to_string(on) + std::to_string(log.LogActive) + " " +
+                                         std::to_string(e.Number) + " " + e.Text;
+                [[maybe_unused]] const ssize_t n = ::write(out[1], said.data(), said.size());
+                ::_exit(0);
+            }
+            ::close(out[1]);
+            std::string said;
+            char buf[256];
+            for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+            ::close(out[0]);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status)) << "hung";
+            EXPECT_EQ(said, std::string("00 ") + (resume ? "12 " : "13 ") + c.reason);
+        }
+    }
+    char buf[16];
+    EXPECT_LE(::read(reader, buf, sizeof buf), 0) << "nothing was written into the FIFO";
+    ::close(reader);
+    EXPECT_EQ(fs::status(dir / "fifo").type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_empty(dir / "folder"));
 }
 
 }  // namespace

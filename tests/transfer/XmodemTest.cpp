@@ -16,6 +16,7 @@
 #include "transfer/XmodemWatch.h"
 #include "tests/transfer/FakeLine.h"
 #include "tests/transfer/FakeXmodemHost.h"
+#include "tests/transfer/XmodemBytes.h"
 #include "transfer/TextPrep.h"
 #include "transfer/Xmodem.h"
 #include "tests/FileText.h"
@@ -29,15 +30,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Block(uint8_t number, std::string_view data128, int checksumDelta = 0) {
-    std::string b;
-    b.push_back(char(XSoh));
-    b.push_back(char(number));
-    b.push_back(char(255 - number));
-    uint8_t sum = 0;
-    for (char c : data128) sum = uint8_t(sum + uint8_t(c));
-    b.append(data128);
-    b.push_back(char(uint8_t(sum + checksumDelta)));
-    return b;
+    return plotwyn::test::XmodemBlock(number, data128, checksumDelta);
 }
 
 /// The board's receiver: answers CAN with ACK, the start command with NAK, each block with
@@ -246,6 +239,83 @@ TEST_F(XmodemTest, SendFailuresEndWithTheTimeoutLine) {
         EXPECT_TRUE(screen.ends_with(TimeoutSendLine)) << screen;
         EXPECT_EQ(line.sent, "\x18" + c.sentAfterCan);
         EXPECT_EQ(dialogs, c.dialogs);
+    }
+}
+
+// Only the first byte after a block answers it: the ring is purged before the block goes, and
+// what follows a wrong first byte is passed over. A board sending noise, whose bytes now and
+// then happen to be ACK, fails the send at the transfer timeout; so does one whose only ACK
+// came before the block, or after a NAK. No EOT follows, and no block is sent twice.
+TEST_F(XmodemTest, OnlyTheFirstByteAfterABlockAnswersIt) {
+    WriteFile(dir / "p.bas", Text128('A', 127) + "\n" + Text128('B', 127) + "\n");
+    loadFile = (dir / "p.bas").string();
+    // Every value in turn (ACK and NAK among them), one byte every 5 ms, never ACK first.
+    const auto noise = [](int k) { return std::string(1, char(uint8_t(11 + 37 * k))); };
+    const struct {
+        const char* name;
+        std::string beforeBlock;  // sent with the NAK that starts the board's receiver
+        bool noisy;               // after each block: noise until the end
+        std::string answer;       // otherwise: the answer to each block
+        XmodemResult result;
+        XmodemFailure failure;
+    } cases[] = {
+        {"noise", "", true, "", XmodemResult::TimedOut, XmodemFailure::BadAnswer},
+        {"an ACK before the block, then silence", "\x06\x06", false, "", XmodemResult::TimedOut,
+         XmodemFailure::NoAnswer},
+        {"NAK, then ACK", "", false, "\x15\x06", XmodemResult::TimedOut,
+         XmodemFailure::BlockRefused},
+        {"a stray byte, then ACK", "", false, "x\x06", XmodemResult::TimedOut,
+         XmodemFailure::BadAnswer},
+        {"stray bytes before the block, ACK after it", "x\x15\x06", false, "\x06",
+         XmodemResult::Done, XmodemFailure::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen.clear();
+        line.sent.clear();
+        line.fresh.clear();
+        std::string buf;
+        int blocks = 0;
+        int k = 0;
+        int64_t lastNoise = line.clock;
+        line.Board = [&](FakeLine& l) {
+            buf += l.fresh;
+            l.fresh.clear();
+            for (;;) {
+                if (buf.rfind("\x18", 0) == 0) {
+                    buf.erase(0, 1);
+                    if (blocks == 0) l.Reply("\x06");
+                } else if (buf.rfind("XMODEM RECEIVE\r", 0) == 0) {
+                    buf.erase(0, 15);
+                    l.Reply("\x15" + c.beforeBlock);
+                } else if (buf.rfind("\x01", 0) == 0 && buf.size() >= 132) {
+                    buf.erase(0, 132);
+                    ++blocks;
+                    if (!c.noisy) l.Reply(c.answer);
+                } else if (!buf.empty() && buf[0] != '\x01') {
+                    buf.erase(0, 1);
+                } else {
+                    break;
+                }
+            }
+            if (c.noisy && blocks > 0 && l.clock - lastNoise >= 5) {
+                l.Reply(noise(k++));
+                lastNoise = l.clock;
+            }
+        };
+        const int64_t t0 = line.clock;
+        engine.TransferTimeout = TransferTimeoutFor(115200);
+        EXPECT_EQ(Send(), c.result);
+        EXPECT_EQ(engine.Failure, c.failure);
+        if (c.result == XmodemResult::Done) {
+            EXPECT_EQ(blocks, 2);
+            EXPECT_TRUE(line.sent.ends_with("\x04"));
+            continue;
+        }
+        EXPECT_EQ(blocks, 1) << "a block is never sent twice, and none after a failed one";
+        EXPECT_GE(line.clock - t0, engine.TransferTimeout);
+        EXPECT_TRUE(screen.ends_with(TimeoutSendLine)) << screen;
+        EXPECT_FALSE(line.sent.ends_with("\x04"));
     }
 }
 
@@ -535,6 +605,39 @@ TEST_F(XmodemTest, ReceiveTimeoutsAndCancelSaveNothing) {
     }
     EXPECT_EQ(dialogs, 0);
     EXPECT_FALSE(fs::exists(*saveFile));
+}
+
+// A board that ends the file before any block came (EOT at once, a stray byte then EOT, EOT
+// after a bad block) sent no data: the receive fails, nothing is asked or saved, and the file
+// that was there (a backup) stays as it was. The EOT is still answered.
+TEST_F(XmodemTest, AnEndBeforeAnyBlockSavesNothing) {
+    const std::string backup = plotwyn::test::BackupProgram();
+    WriteFile(dir / "backup.bas", backup);
+    saveFile = (dir / "backup.bas").string();
+    for (const auto& c : plotwyn::test::NoDataEndings()) {
+        SCOPED_TRACE(c.Name);
+        screen.clear();
+        line.sent.clear();
+        line.fresh.clear();
+        dialogs = 0;
+        size_t naks = 0;
+        line.Board = [&](FakeLine& l) {
+            for (char b : l.fresh)
+                if (b == '\x15' && naks < c.Answers.size()) l.Reply(c.Answers[naks++]);
+            l.fresh.clear();
+        };
+        EXPECT_EQ(Receive(), XmodemResult::NoData);
+        EXPECT_EQ(engine.Failure, XmodemFailure::NoData);
+        EXPECT_EQ(naks, c.Answers.size());
+        EXPECT_TRUE(line.sent.ends_with("\x06")) << "the EOT is answered";
+        EXPECT_EQ(dialogs, 0);
+        EXPECT_TRUE(messages.empty());
+        EXPECT_TRUE(ReadFile(dir / "backup.bas") == backup);
+        EXPECT_TRUE(screen.ends_with(std::string(16, ' ') +
+                                     "\r** the board sent no data, nothing saved **\r\n"))
+            << screen;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1);
 }
 
 TEST_F(XmodemTest, SaveDialogCancelledOrUnwritablePlace) {
