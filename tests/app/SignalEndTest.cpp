@@ -28,6 +28,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A second in an ordinary build; a sanitizer's build is several times slower at everything,
+// its exit's own checks included, so there the bound only says "soon".
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int64_t ExitLimitMs = 8000;
+#else
+constexpr int64_t ExitLimitMs = 1000;
+#endif
+
+}  // namespace
+
+namespace {
+
 /// Whether the process's main thread waits in its event loop (the main loop or a box's).
 bool WaitsForEvents(pid_t pid) {
     const std::string wchan = ReadFile("/proc/" + std::to_string(pid) + "/wchan");
@@ -192,7 +204,7 @@ TEST(SignalEnd, EndsTheProgramWhileABoxWaitsAndSavesWhatItCan) {
             ASSERT_TRUE(terminal.Settled()) << "never waited for events";
             int64_t ms = 0;
             EXPECT_EQ(terminal.EndAfter(number, ms), 0);
-            EXPECT_LE(ms, 1000);
+            EXPECT_LE(ms, ExitLimitMs);
             const std::string err = ReadFile(dir / "err");
             EXPECT_NE(err.find("plotwyn64: "), std::string::npos) << err;
             EXPECT_NE(err.find(box.said), std::string::npos) << err;
