@@ -141,20 +141,6 @@ LineAges Station::Ages(bool stalled) const {
             stalled ? passAge : ElapsedMs(link_.LastTxTime())};
 }
 
-namespace {
-void SetFacts(StationStatus& s, const SessionFacts& f) {
-    s.LastChar = f.LastChar;
-    s.CursorRow = f.CursorRow;
-    s.CursorCol = f.CursorCol;
-    s.LastKey = f.LastKey;
-    s.PastePos = f.PastePos;
-    s.PasteLength = f.PasteLength;
-    s.EscAgeMs = f.EscAgeMs;
-    s.LogActive = f.LogActive;
-    s.LampTest = f.LampTest;
-}
-}  // namespace
-
 StationStatus Station::Status(bool stalled, int rxFill) {
     StationStatus s;
     s.Online = Online();
@@ -166,13 +152,13 @@ StationStatus Station::Status(bool stalled, int rxFill) {
     s.InWrite = link_.InWrite() != 0;
     s.RxFill = rxFill;
     if (s.Online) s.ModemRead = ModemBits(link_, s.ModemBits);
-    if (session_) SetFacts(s, session_->Facts());
+    if (session_) static_cast<SessionFacts&>(s) = session_->Facts();
     return s;
 }
 
 StationStatus Station::Status(bool stalled, const TickReport& tick) {
     StationStatus s = Status(stalled, tick.RxFill);
-    SetFacts(s, tick.Before);
+    static_cast<SessionFacts&>(s) = tick.Before;
     return s;
 }
 

@@ -17,8 +17,8 @@ namespace plotwyn {
 class TSerialThread;
 
 /// The facts the status row shows, gathered in one go: plain values, no references into the
-/// running terminal.
-struct StationStatus {
+/// running terminal (its own facts, last byte to lamp test, come from SessionFacts).
+struct StationStatus : SessionFacts {
     /// The port is open.
     bool Online = false;
     /// The serial thread runs but has not come round for 300 ms.
@@ -36,20 +36,6 @@ struct StationStatus {
     /// device has no modem lines.
     bool ModemRead = false;
     int32_t ModemBits = 0;
-    /// Last byte shown, cursor row and column (1-based), last key sent.
-    uint8_t LastChar = 0;
-    int32_t CursorRow = 1;
-    int32_t CursorCol = 1;
-    uint8_t LastKey = 0;
-    /// Bytes of the running paste sent so far and in all; PastePos 0 means no paste runs.
-    int32_t PastePos = 0;
-    int32_t PasteLength = 0;
-    /// Milliseconds since the board last sent an escape sequence.
-    int64_t EscAgeMs = 0;
-    /// The log file is open.
-    bool LogActive = false;
-    /// Every status label is to show.
-    bool LampTest = false;
 };
 
 /// Milliseconds since data was last received and sent; while the serial thread is stalled,
