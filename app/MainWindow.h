@@ -292,6 +292,12 @@ class TForm1 : public QWidget, public InputHost {
     bool TickBusy() const;
     /// Back to the 15 ms pace from the idle one.
     void LeaveIdlePace();
+    /// Offline with nothing for them to do (no pending report, no reconnecting, no paste or
+    /// transfer), the 300 ms timers rest while the tick idles, so they do not wake the thread
+    /// between its runs; the tick starts them again as soon as they have work.
+    bool SlowTimersHaveWork() const;
+    void RestSlowTimers(bool rest);
+    bool slowTimersResting_ = false;
 
     /// Gives the station's reports their box and starts the bell.
     void WireStation();

@@ -30,7 +30,27 @@ void TForm1::RxNoticed() {
     LeaveIdlePace();
 }
 
+bool TForm1::SlowTimersHaveWork() const {
+    // Online the device check is due every run; the rest is work they could be asked for.
+    return Station->LinkState() == LinkOnline || Station->PendingErrorNumber() != ErrorNone ||
+           Sess->Reconnect.Enabled || Sess->Reconnect.Waiting() || Sess->Paste.Running() ||
+           Sess->TransferRequested() || Sess->Watch.XmodemWindow() != 0 || dialogs_.ModalOpen();
+}
+
+void TForm1::RestSlowTimers(bool rest) {
+    if (rest == slowTimersResting_ || firstActivation_) return;
+    slowTimersResting_ = rest;
+    // Only what was stopped here is started again: a transfer stops Timer3 for its own run.
+    for (QTimer* t : {Timer3, Timer4, ReconnectTimer}) {
+        if (rest)
+            t->stop();
+        else
+            t->start();
+    }
+}
+
 void TForm1::LeaveIdlePace() {
+    RestSlowTimers(false);
     // The tick idled only while nothing counted down (TickBusy), so a countdown that starts now
     // goes from here: the quiet spell before it is not charged to it.
     Tick.LastRunAt = TickClock();
@@ -54,6 +74,7 @@ void TForm1::ScheduleNextTick() {
     }
     if (!tickIdle_) Station->ArmRxNotice();
     tickIdle_ = true;
+    RestSlowTimers(!SlowTimersHaveWork());
     // Once on the grid the timer stays there: starting it again would lose the place Qt gave
     // it. A run well off a line (a busy loop, a timer restarted after a relayout) plans anew.
     const int64_t grid = Station->LinkState() == LinkOnline ? IdleTickMs : OfflineIdleTickMs;

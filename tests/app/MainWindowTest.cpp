@@ -546,6 +546,38 @@ TEST_F(MainWindowTest, TheTickKeepsItsPaceThroughTheGapsOfAFlood) {
     EXPECT_TRUE(form.TickIdle());
 }
 
+// Offline with nothing for them to do, the 300 ms timers rest while the tick idles; a pending
+// report, reconnecting or a connection gives them work, and the tick starts them again.
+TEST_F(MainWindowTest, TheSlowTimersRestOfflineWhileTheyHaveNothingToDo) {
+    form.ApplicationActivate();
+    form.Tick.FadeIn = false;
+    const auto running = [&] {
+        return form.Timer3->isActive() && form.Timer4->isActive() &&
+               form.ReconnectTimer->isActive();
+    };
+    ASSERT_TRUE(running());
+    for (int i = 0; i < 4; ++i) RunTick();
+    ASSERT_TRUE(form.TickIdle());
+    EXPECT_FALSE(form.Timer3->isActive());
+    EXPECT_FALSE(form.Timer4->isActive());
+    EXPECT_FALSE(form.ReconnectTimer->isActive());
+    link().SetPendingError(ErrorPortOpen, "/dev/ttyGONE");
+    RunTick();
+    EXPECT_TRUE(running());
+    link().TakePendingError();
+    RunTick();
+    EXPECT_FALSE(running());
+    form.Sess->Reconnect.Enabled = true;
+    RunTick();
+    EXPECT_TRUE(running());
+    form.Sess->Reconnect.Enabled = false;
+    RunTick();
+    EXPECT_FALSE(running());
+    link().SetLinkState(LinkOnline);
+    RunTick();
+    EXPECT_TRUE(running());
+}
+
 TEST_F(MainWindowTest, IdleTickKeepsItsPaceWhileAnythingMoves) {
     form.ApplicationActivate();
     form.Tick.FadeIn = false;
