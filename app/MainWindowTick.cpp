@@ -117,6 +117,9 @@ void TForm1::Timer1Timer() {
 }
 
 bool TForm1::SkipThisTick() {
+    // The idle pace is thin already: the loop slept the whole wait before this run, which is
+    // not a busy loop, and a skipped run would miss a blink turn.
+    if (tickIdle_) return false;
     Tick.SkipToggle = !Tick.SkipToggle;
     return ElapsedMs(Shell.LastIdleTime) > 100 && Tick.SkipToggle;
 }

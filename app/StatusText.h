@@ -37,9 +37,9 @@ inline constexpr int64_t IdleTickMs = 100;
 inline constexpr int64_t IdleTickSlackMs = 3;
 
 /// Offline nothing in the status row changes by itself (no ages, no modem lines, no stall
-/// mark while the serial thread waits for a port): only the cursor blink, whose phases turn on
-/// every 250 ms of the tick count, so the idle tick runs on those.
-inline constexpr int64_t OfflineIdleTickMs = 250;
+/// mark while the serial thread waits for a port): only the cursor block's blink, which shows
+/// and hides on every 500 ms of the tick count, so the idle tick runs on those.
+inline constexpr int64_t OfflineIdleTickMs = 500;
 
 struct IdleTickPlan {
     /// Milliseconds until the next run.

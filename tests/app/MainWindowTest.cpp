@@ -461,7 +461,7 @@ TEST_F(MainWindowTest, IdleTickSlowsDownAndArrivingBytesRunItsReceiveAtOnce) {
     for (int i = 0; i < 4; ++i) RunTick();  // settled: no frame for a while, nothing waiting
     ASSERT_TRUE(form.TickIdle());
     EXPECT_GT(form.Timer1->interval(), 0);
-    EXPECT_LE(form.Timer1->interval(), OfflineIdleTickMs);  // offline: on the blink's phases
+    EXPECT_LE(form.Timer1->interval(), OfflineIdleTickMs);  // offline: on the blink's turns
 
     // A byte from the board, as the serial thread hands it over: the notice wakes the window
     // and the byte is on the screen without a regular run.
@@ -573,6 +573,14 @@ TEST_F(MainWindowTest, TheSlowTimersRestOfflineWhileTheyHaveNothingToDo) {
     form.Sess->Reconnect.Enabled = false;
     RunTick();
     EXPECT_FALSE(running());
+    // An idle run is never thinned out, however long the loop slept before it: each one may
+    // be a turn of the cursor blink.
+    const int64_t runs = form.TickRuns();
+    for (int i = 0; i < 4; ++i) {
+        form.Shell.LastIdleTime = TickCount() - 500;
+        form.MainTick();
+    }
+    EXPECT_EQ(form.TickRuns(), runs + 4);
     link().SetLinkState(LinkOnline);
     RunTick();
     EXPECT_TRUE(running());

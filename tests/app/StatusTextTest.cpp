@@ -87,11 +87,11 @@ TEST(StatusText, IdleTickRunsOnTheTenthsOfTheTickCount) {
         EXPECT_EQ(plan.Delay, c.delay) << c.now;
         EXPECT_EQ(plan.OnGrid, c.onGrid) << c.now;
     }
-    // Offline the grid is the blink's: its phases turn on every 250 ms.
+    // Offline the grid is the blink's: the cursor block shows and hides on every 500 ms.
     const struct {
         int64_t now, delay;
         bool onGrid;
-    } offline[] = {{1000, 250, true}, {1252, 250, true}, {1100, 150, false}, {1499, 1, false}};
+    } offline[] = {{1000, 500, true}, {1502, 500, true}, {1250, 250, false}, {1999, 1, false}};
     for (const auto& c : offline) {
         const IdleTickPlan plan = PlanIdleTick(c.now, OfflineIdleTickMs);
         EXPECT_EQ(plan.Delay, c.delay) << c.now;
