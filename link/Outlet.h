@@ -15,8 +15,8 @@ class Outlet {
     Outlet& operator=(const Outlet&) = delete;
 
     /// Queues a reply for the board (ACK, cursor report, graphics size). Nothing is sent while
-    /// offline, nor while a paste runs, where the reply would mix with the pasted text. The
-    /// replies of one tick share one wait for room (Link::QueueReply).
+    /// offline, nor while a paste runs, where the reply would mix with the pasted text. A reply
+    /// that finds no room is held, never waited for (Link::QueueReply).
     void Reply(std::string_view bytes);
     /// The escape and graphics interpreters write a line for each sequence and command.
     bool Diagnosing() const;
