@@ -64,6 +64,7 @@ CommandMenuWidget::CommandMenuWidget(const Checks& checks, QWidget* parent) : QM
     QAction* stamps = AddItem(this, "MenuLogTimeStamps", "time stamps in log");
     stamps->setCheckable(true);
     stamps->setChecked(checks.LogTimeStamps);
+    AddItem(this, "MenuCapture", "capture received bytes")->setCheckable(true);
     AddItem(this, "MenuItem3", "select/copy text");
     QMenu* paste = AddSubmenu(this, "MenuItem4A", "paste");
     AddItem(paste, "MenuItem4A1", "from clipboard");
@@ -114,6 +115,7 @@ void CommandMenuWidget::ApplyRules(const MenuState& state, bool reconnect) {
     Item("MenuItem4A1")->setEnabled(r.PasteItemsEnabled);
     Item("MenuItem4A2")->setEnabled(r.PasteItemsEnabled);
     diagnostics_[std::clamp(r.DiagChecked, 0, 2)]->setChecked(true);
+    Item("MenuCapture")->setChecked(r.CaptureChecked);
 }
 
 void CommandMenuWidget::CheckReconnect(bool on) {

@@ -59,6 +59,11 @@ void PrepareFileDialog(QFileDialog& dialog, FileDialogKind kind) {
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setDefaultSuffix("txt");
             break;
+        case FileDialogKind::CaptureSave:
+            dialog.setWindowTitle("Save Capture As");
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setDefaultSuffix("bin");
+            break;
     }
 }
 

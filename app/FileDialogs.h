@@ -10,7 +10,7 @@ class QWidget;
 namespace plotwyn {
 
 /// The file dialogs of transfers, paste and logging.
-enum class FileDialogKind { XmodemLoad, XmodemSave, PasteOpen, LogSave };
+enum class FileDialogKind { XmodemLoad, XmodemSave, PasteOpen, LogSave, CaptureSave };
 
 /// Icons and type names from a file's name and kind alone. The stock provider reads a file's
 /// first bytes to tell its type, and such a read of a kernel file or a FIFO can hold a dialog,
@@ -47,7 +47,7 @@ class FileDialogs {
 
   private:
     /// Each dialog's folder last used (an installed program starts there).
-    QString lastDir_[4];
+    QString lastDir_[5];
 };
 
 }  // namespace plotwyn

@@ -68,6 +68,7 @@ void TForm1::FormCreate() {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
     Fill(this, WindowSilver);
 
     Status = new StatusRow(this);
@@ -233,6 +234,8 @@ void TForm1::FormDestroy() {
     Sess->SaveSettings(ConfigFile(), [this](const std::string& text) { Message(text); });
     Sess->CloseLogFile();
     Station->ClosePort();
+    // After the port: the capture holds every byte that came.
+    Sess->Capture.Stop();
 
     if (OpacitySupported() && isVisible()) {
         AlphaBlend = true;
@@ -263,6 +266,8 @@ void TForm1::ReconnectStep() {
 
 void TForm1::UseCommandLine(const CommandLine& line) {
     if (Station->UseCommandLine(line)) connectAtStart_ = true;
+    // Before any port opens, so the capture starts with the first byte.
+    if (!line.Capture.empty()) Sess->Capture.Start(line.Capture);
     menu_->CheckReconnect(Sess->Reconnect.Enabled);
 }
 

@@ -15,6 +15,7 @@
 #include "app/SizeChoice.h"
 #include "app/StatusRow.h"
 #include "app/WindowDialogs.h"
+#include "input/CommandMenu.h"
 #include "session/CommandLine.h"
 #include "settings/GridLimits.h"
 #include "station/Station.h"
@@ -22,7 +23,11 @@
 class QAction;
 class QActionGroup;
 class QDialog;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QKeyEvent;
+class QMimeData;
 class QMenu;
 class QWheelEvent;
 class QLabel;
@@ -114,6 +119,8 @@ class TForm1 : public QWidget, public InputHost {
     CommandMenuWidget& PopupMenu1() const { return *menu_; }
     /// Shows and enables the items that fit the current state; runs before the menu opens.
     void PopupMenu1Popup();
+    /// What the menu's rules look at, as things stand.
+    MenuState CurrentMenuState() const;
     /// "screen font" (sender named "MenuItem5A") and "screen size" ("MenuItem5B"): the
     /// dialog, then the new layout when it was confirmed.
     void MenuItem5ABClick(const QObject* sender);
@@ -160,7 +167,8 @@ class TForm1 : public QWidget, public InputHost {
 
     /// Takes what the program was started with: a port is connected at the first
     /// activation as Ctrl+Space connects a known port; the speed and line settings become the
-    /// remembered ones; --reconnect switches reconnecting on for this run.
+    /// remembered ones; --reconnect switches reconnecting on for this run; --capture starts a
+    /// raw capture at once.
     void UseCommandLine(const CommandLine& line);
 
     /// Ctrl+Space: disconnect while online, otherwise connect to the last port without asking
@@ -170,6 +178,11 @@ class TForm1 : public QWidget, public InputHost {
     /// Paste "from clipboard" (`fromFile` false) or "from text file"; nothing while a paste
     /// runs. The command menu and the paste hot key call it.
     void StartPaste(bool fromFile);
+    /// Types the text file at `path` in as "from text file" does with the file chosen (a file
+    /// dropped on the window).
+    void PasteTextFile(const std::string& path);
+    /// "capture received bytes": stops a running capture, or asks for a file and starts one.
+    void MenuCaptureClick();
     /// "LOG to file": asks for the file, then logs into it (error 13 when it cannot be made).
     void StartLogging();
     /// "STOP logging".
@@ -187,6 +200,12 @@ class TForm1 : public QWidget, public InputHost {
     bool focusNextPrevChild(bool next) override;
     void changeEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // A text file dropped on the window is typed in as the menu's paste from a text file.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    /// A drag or a drop carries one local file, and the paste from a text file is on offer.
+    bool TakesDroppedFile(const QMimeData* mime) const;
 
   private:
     /// Double buffering of the terminal panel (Qt draws every widget double-buffered; the

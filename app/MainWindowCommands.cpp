@@ -34,6 +34,7 @@ void TForm1::BuildMenu() {
     on("MenuItem2A", &TForm1::MenuItem2AClick);
     on("MenuItem2B", &TForm1::MenuItem2BClick);
     on("MenuLogTimeStamps", &TForm1::MenuLogTimeStampsClick);
+    on("MenuCapture", &TForm1::MenuCaptureClick);
     on("MenuItem3", &TForm1::MenuItem3Click);
     for (QAction* a : {m.Item("MenuItem4A1"), m.Item("MenuItem4A2")})
         connect(a, &QAction::triggered, this, [this, a] { MenuItem4A1and2Click(a); });
@@ -50,13 +51,18 @@ void TForm1::BuildMenu() {
             [this](const QPoint& pos) { ShowCommandMenuAt(mapToGlobal(pos)); });
 }
 
-void TForm1::PopupMenu1Popup() {
+MenuState TForm1::CurrentMenuState() const {
     MenuState state;
     state.LinkState = Station->LinkState();
     state.LogActive = Sess->Log.LogActive;
     state.PasteRunning = Sess->Paste.PastePos() != 0;
     state.DiagMode = int32_t(Station->DiagMode());
-    menu_->ApplyRules(state, Sess->Reconnect.Enabled);
+    state.CaptureRunning = Sess->Capture.Running();
+    return state;
+}
+
+void TForm1::PopupMenu1Popup() {
+    menu_->ApplyRules(CurrentMenuState(), Sess->Reconnect.Enabled);
 }
 
 void TForm1::ShowCommandMenuAt(const QPoint& globalPos) {

@@ -1,10 +1,17 @@
-// The main window's transfers, paste and logging: Timer3 and the clipboard.
+// The main window's transfers, paste, logging and capture: Timer3, the clipboard and dropped
+// files.
+#include <QAction>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QTimer>
+#include <QUrl>
 
 #include "app/MainWindow.h"
+#include "app/CopyView.h"
+#include "app/X11Keyboard.h"
 #include "transfer/TextPrep.h"
 
 namespace plotwyn {
@@ -29,15 +36,66 @@ void TForm1::WireTransfers() {
 
 void TForm1::StartPaste(bool fromFile) {
     if (Sess->Paste.Running()) return;
-    std::string text;
     if (fromFile) {
-        if (const auto file = dialogs_.AskFile(FileDialogKind::PasteOpen))
-            (void)ReadTextLines(*file, text);  // a failed read pastes nothing
-    } else if (const QClipboard* clip = QGuiApplication::clipboard()) {
+        if (const auto file = dialogs_.AskFile(FileDialogKind::PasteOpen)) PasteTextFile(*file);
+        return;
+    }
+    std::string text;
+    if (const QClipboard* clip = QGuiApplication::clipboard()) {
         // The board takes bytes: Latin-1, anything beyond it as "?".
         text = clip->text().toLatin1().toStdString();
     }
     Sess->Paste.StartPaste(std::move(text));
+}
+
+void TForm1::PasteTextFile(const std::string& path) {
+    if (Sess->Paste.Running()) return;
+    std::string text;
+    (void)ReadTextLines(path, text);  // a failed read pastes nothing
+    Sess->Paste.StartPaste(std::move(text));
+}
+
+namespace {
+/// The one local file a drag carries; empty when it carries anything else.
+QString DraggedFile(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls()) return {};
+    const QList<QUrl> urls = mime->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile()) return {};
+    return urls.first().toLocalFile();
+}
+}  // namespace
+
+bool TForm1::TakesDroppedFile(const QMimeData* mime) const {
+    // Only when the menu would offer the paste from a text file: online, no paste running.
+    const MenuRules rules = PopupMenuRules(CurrentMenuState());
+    return rules.PasteVisible && rules.PasteItemsEnabled && !copyView_->Visible() &&
+           !DraggedFile(mime).isEmpty();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (TakesDroppedFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    if (TakesDroppedFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    if (!TakesDroppedFile(event->mimeData())) return;
+    event->acceptProposedAction();
+    PasteTextFile(DraggedFile(event->mimeData()).toStdString());
+}
+
+void TForm1::MenuCaptureClick() {
+    // The item checks itself when clicked; it shows what runs once this is done.
+    if (Sess->Capture.Running()) {
+        Sess->Capture.Stop();
+    } else {
+        WaitEnterUp();
+        if (const auto file = dialogs_.AskFile(FileDialogKind::CaptureSave))
+            Sess->Capture.Start(*file);
+    }
+    menu_->Item("MenuCapture")->setChecked(Sess->Capture.Running());
 }
 
 void TForm1::CancelPaste() {

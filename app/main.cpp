@@ -11,7 +11,7 @@
 namespace {
 
 const char* const kHelp =
-    "usage: plotwyn64 [PORT] [--baud N] [--line 8-N-1] [--reconnect]\n"
+    "usage: plotwyn64 [PORT] [--baud N] [--line 8-N-1] [--reconnect] [--capture FILE]\n"
     "       plotwyn64 --help | --version\n"
     "A serial terminal for small boards: text, graphics, XMODEM transfers and paste.\n"
     "With a PORT (/dev/ttyUSB0, or just ttyUSB0) it connects when its window comes up, as\n"
@@ -24,6 +24,8 @@ const char* const kHelp =
     "                (default: the remembered ones, else 8-N-1)\n"
     "  --reconnect   when the board goes away, wait for it to come back and reconnect (for\n"
     "                this run; the menu's \"reconnect automatically\" keeps the choice)\n"
+    "  --capture FILE  write every byte received into FILE, as it came, until the window\n"
+    "                closes (as the menu's \"capture received bytes\"), for plotwyn64-replay\n"
     "  --help        show this text and exit\n"
     "  --version     show the version and exit\n"
     "Qt's own options (-platform xcb, -display :1, ...) work as usual. A bad speed or line\n"

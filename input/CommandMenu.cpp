@@ -16,6 +16,7 @@ MenuRules PopupMenuRules(const MenuState& state) {
     r.CancelPasteVisible = state.PasteRunning;
     r.PasteItemsEnabled = state.LinkState != 0;
     r.DiagChecked = std::clamp(state.DiagMode, 0, 2);
+    r.CaptureChecked = state.CaptureRunning;
     return r;
 }
 

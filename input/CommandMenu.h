@@ -12,6 +12,8 @@ struct MenuState {
     bool PasteRunning = false;
     /// 0 off, 1 received data to the console, 2 escape and graphics codes.
     int32_t DiagMode = 0;
+    /// A raw capture of the received bytes runs.
+    bool CaptureRunning = false;
 };
 
 /// Which items the command menu shows, enables and checks for a state. Every item not named
@@ -26,6 +28,7 @@ struct MenuRules {
     bool PasteItemsEnabled = false;   // "from clipboard", "from text file"
     /// The diagnostics item to check: 0 "off", 1 "Rx Data -> console", 2 "VT and GFX codes".
     int32_t DiagChecked = 0;
+    bool CaptureChecked = false;  // "capture received bytes"
 
     bool operator==(const MenuRules&) const = default;
 };

@@ -13,6 +13,11 @@ enum ErrorNumber : int32_t {
     ErrorLogAppend = 12,
     /// A new log file could not be created.
     ErrorLogCreate = 13,
+    /// A raw capture file could not be made; Text names it, SystemError says why.
+    ErrorCaptureCreate = 14,
+    /// A raw capture stopped because its file could not be written (or the disk did not keep
+    /// up, ENOBUFS); Text names the file, SystemError says why. Nothing of it was kept.
+    ErrorCaptureWrite = 15,
     /// Control-string input with a "/" not followed by a decimal digit.
     ErrorControlDigits = 16,
     /// Opening the port failed at open, flush or configuration; Text names the port.

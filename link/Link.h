@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "link/ByteRing.h"
+#include "link/CaptureTap.h"
 #include "link/Codes.h"
 #include "link/LinkHost.h"
 
@@ -72,6 +73,8 @@ class Link {
     /// The bytes queued for sending, drained by the serial thread.
     TxRingType& TxRing() { return txRing_; }
     const TxRingType& TxRing() const { return txRing_; }
+    /// Where the serial thread hands received bytes while a raw capture runs.
+    CaptureTap& Capture() { return capture_; }
 
     // Every atomic below is read and written with the memory order the caller names; the
     // default is the sequentially consistent one of a plain load or store.
@@ -375,6 +378,7 @@ class Link {
 
     RxRingType rxRing_;
     TxRingType txRing_;
+    CaptureTap capture_;
 
     std::atomic<int32_t> linkState_{LinkOffline};
     std::atomic<int32_t> portHandle_{-1};

@@ -3,6 +3,8 @@ target_sources(plotwyn-core PRIVATE
   link/ByteNames.cpp
   link/ByteNames.h
   link/ByteRing.h
+  link/CaptureTap.cpp
+  link/CaptureTap.h
   link/Codes.h
   link/Clock.cpp
   link/Clock.h

@@ -225,6 +225,9 @@ bool TSerialThread::ReadPhase(int32_t fd, int64_t& lastNow, int64_t deadline) {
 
         if (n > 0) {
             moved_ = true;
+            // A raw capture takes the bytes as they came, before anything else sees them.
+            CaptureTap& capture = link_.Capture();
+            if (capture.On()) capture.Put(chunk_, int32_t(n));
             link_.SetLastRxTime(TickCount(), std::memory_order_relaxed);
             if (link_.DiagMode(std::memory_order_relaxed) == Diagnostics::ReceivedData) {
                 DumpRxChunk(chunk_, int32_t(n));

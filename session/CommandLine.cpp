@@ -130,6 +130,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                 fail("--line " + *value +
                      ": not line settings (data bits 5-8, parity N, E, O, M or S, stop bits 1 "
                      "or 2, as 8-N-1 or 8N1)");
+        } else if (isOption(a, "--capture")) {
+            const auto value =
+                optionValue(i, "--capture", "--capture needs a file, such as --capture board.bin");
+            if (!value) break;
+            if (value->empty())
+                fail("--capture needs a file, such as --capture board.bin");
+            else
+                c.Capture = *value;
         } else if (a.size() > 1 && a[0] == '-') {
             // One of Qt's options, for Qt; ours all have two dashes and are above.
             const std::string name = a.substr(a[1] == '-' ? 2 : 1);

@@ -6,7 +6,8 @@
 namespace plotwyn {
 
 /// What the terminal was started with: `plotwyn64 [PORT] [--baud N] [--line 8-N-1]
-/// [--reconnect]`. Qt's own options (-platform xcb, -display :1, ...) are passed over for Qt.
+/// [--reconnect] [--capture FILE]`. Qt's own options (-platform xcb, -display :1, ...) are passed
+/// over for Qt.
 struct CommandLine {
     /// The port to connect to at the first activation; empty: none.
     std::string Port;
@@ -16,6 +17,8 @@ struct CommandLine {
     std::string Line;
     /// Wait for the device to come back when it goes away, for this run.
     bool Reconnect = false;
+    /// Capture every received byte into this file from the start; empty: no capture.
+    std::string Capture;
     bool Help = false;
     bool Version = false;
     /// One line saying what is wrong; empty when the arguments are good.

@@ -19,6 +19,7 @@
 #include "terminal/TerminalHooks.h"
 #include "transfer/LogWriter.h"
 #include "transfer/Paste.h"
+#include "transfer/RawCapture.h"
 #include "transfer/Xmodem.h"
 
 namespace plotwyn {
@@ -128,6 +129,8 @@ class Session {
     PasteEngine Paste{SerialLink};
     /// The log file.
     LogWriter Log{SerialLink};
+    /// The raw capture of received bytes, for replaying a session.
+    RawCapture Capture{SerialLink};
 
     // --- Settings.
 

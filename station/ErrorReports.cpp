@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include "link/Link.h"
@@ -38,6 +40,15 @@ std::string CommsError(const std::string& what, const std::string& name) {
            "      \r";
 }
 
+// Why a capture failed, in a sentence.
+std::string CaptureAdvice(int err) {
+    if (err == ENOBUFS)
+        return "The disk did not keep up with the line: over 8 MiB of received bytes waited "
+               "to be written.";
+    if (err == EINVAL) return "It is not a regular file.";
+    return std::string(std::strerror(err)) + ".";
+}
+
 const char* const kClosed = "\r      Connection has been Closed      \r";
 
 }  // namespace
@@ -59,6 +70,11 @@ std::string ErrorReportText(const PendingErrorRecord& error, const std::string& 
                    "      \r";
         case ErrorLogCreate:
             return "\r      Could not create new Log File:      \r      " + file + "      \r";
+        case ErrorCaptureCreate:
+            return "\r      Could not create capture file:      \r      " + error.Text + "      \r";
+        case ErrorCaptureWrite:
+            return "\r      Capture stopped, its file was not kept:      \r      " + error.Text +
+                   "      \r";
         case ErrorControlDigits:
             return "\r      Missing Decimal Digit(s) following  \"/\"  Character      \r\r"
                    "      Enter  //  if a single  /  character is required,      \r"
@@ -99,6 +115,8 @@ void ErrorReportsHost::Show(const std::string&, const std::string&) {}
 std::string ErrorReportsHost::Advise(const PendingErrorRecord& error) {
     // A log that would not open carries its reason (a FIFO, a folder, no right to write).
     if (error.Number == ErrorLogAppend || error.Number == ErrorLogCreate) return error.Text;
+    if (error.Number == ErrorCaptureCreate || error.Number == ErrorCaptureWrite)
+        return CaptureAdvice(error.SystemError);
     return PortAdvice(error);
 }
 

@@ -1,6 +1,7 @@
 // plotwyn64-xmodem: moves a program to or from the board from a shell, with the terminal's
 // own transfer engine and serial code, so uploads and backups can run from scripts and
-// makefiles.
+// makefiles; and types a listing in with the terminal's own paste, for a board that takes
+// programs only as typed lines.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@
 
 #include "serial/Port.h"
 #include "station/Station.h"
+#include "transfer/Paste.h"
+#include "transfer/TextPrep.h"
 #include "transfer/XmodemWatch.h"
 #include "transfer/Xmodem.h"
 
@@ -117,12 +120,16 @@ Trouble TroubleOf(XmodemFailure failure) {
 }
 
 const char* kUsage =
-    "usage: plotwyn64-xmodem send|receive PORT FILE [--baud N]\n"
+    "usage: plotwyn64-xmodem send|receive|type PORT FILE [--baud N]\n"
     "  send     upload FILE to the board (the board's XMODEM RECEIVE)\n"
     "  receive  save the board's program in FILE (the board's XMODEM SEND)\n"
+    "  type     type the text FILE in as the terminal's paste does: a line at a time, each\n"
+    "           after the board's echo of the one before; the board's answers go to the\n"
+    "           standard output\n"
     "  --baud N line speed (default 115200); line settings 8-N-1\n"
     "  --help, --version  this text, the version\n"
-    "Ctrl+C cancels a running transfer. Exit status 0 on success, 1 on failure, 2 on misuse.\n";
+    "Ctrl+C cancels a running transfer or typing. Exit status 0 on success, 1 on failure, 2 on "
+    "misuse.\n";
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "plotwyn64-xmodem: %s\n", message.c_str());
@@ -243,6 +250,56 @@ bool AwaitEndAccepted(Link& link, int64_t ms) {
     }
 }
 
+/// Types `text` in with the terminal's paste engine at the pace it sets by the board's echo,
+/// writing what the board sends back to the standard output as it comes. Returns the trouble
+/// that stopped it, if any.
+std::optional<Trouble> TypeIn(Link& link, std::string text) {
+    PasteEngine paste(link);
+    if (!paste.StartPaste(std::move(text))) return Trouble::NothingToSend;
+    int interval = PasteRunInterval;
+    // When the board last sent an escape sequence: its full-screen editor answers with them,
+    // and the paste then goes a character at a time.
+    int64_t lastEscTime = 0;
+    const auto echo = [&](int64_t until) {
+        uint8_t chunk[4096];
+        do {
+            int32_t n = 0;
+            uint8_t b = 0;
+            while (n < int32_t(sizeof chunk) && link.RxRing().Pop(b)) chunk[n++] = b;
+            if (n > 0) {
+                if (std::memchr(chunk, 27, size_t(n))) lastEscTime = link.Now();
+                std::fwrite(chunk, 1, size_t(n), stdout);
+                std::fflush(stdout);
+                continue;
+            }
+            if (interrupted || link.LinkState() != LinkOnline) return;
+            link.IdleWait(std::max<int64_t>(1, until - link.Now()));
+        } while (link.Now() < until);
+    };
+    int64_t next = link.Now();
+    for (;;) {
+        if (interrupted) {
+            paste.CancelPaste();
+            return Trouble::Cancelled;
+        }
+        // The first second goes a character at a time, as in the window.
+        if (paste.Starting()) lastEscTime = link.Now();
+        interval = paste.PastePump(interval, lastEscTime);
+        if (!paste.Running()) break;
+        next = std::max(next + interval, link.Now());
+        echo(next);
+    }
+    if (link.LinkState() != LinkOnline) return Trouble::PortLost;
+    // The last line's echo, for the output and so the board has it all before the port closes.
+    const int64_t t0 = link.Now();
+    while (link.Now() - t0 < 3000 && !interrupted && link.LinkState() == LinkOnline &&
+           (!link.TxRing().Empty() ||
+            (link.PasteLinesPending() > 0 && link.Now() - link.LastRxTime() < 180)))
+        echo(link.Now() + 15);
+    echo(link.Now() + 50);
+    return std::nullopt;
+}
+
 /// Gives the queued bytes up to `ms` to leave before the port is closed.
 void DrainTx(Link& link, int64_t ms) {
     const int64_t t0 = TickCount();
@@ -283,14 +340,15 @@ int main(int argc, char** argv) {
         (positional == 0 ? mode : positional == 1 ? port : file) = a;
         ++positional;
     }
-    if (positional != 3 || (mode != "send" && mode != "receive")) {
+    if (positional != 3 || (mode != "send" && mode != "receive" && mode != "type")) {
         std::fputs(kUsage, stderr);
         return ExitMisuse;
     }
     // Past a file-size limit a write fails with EFBIG and the save reports it, keeping the
     // old file; the signal's default would end the tool in the middle of the save.
     std::signal(SIGXFSZ, SIG_IGN);
-    const bool sending = mode == "send";
+    // Typing reads the file as sending does.
+    const bool sending = mode == "send" || mode == "type";
     if (SpeedCode(baud) == 0)
         return Fail("--baud " + std::to_string(baud) + " is not a rate the line can run at");
     if (const auto problem = sending ? ReadProblem(file) : WriteProblem(file))
@@ -315,6 +373,17 @@ int main(int argc, char** argv) {
 
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
+    if (mode == "type") {
+        std::string text;
+        std::optional<Trouble> trouble = Trouble::ReadFailed;
+        if (ReadTextLines(file, text) == TextReadResult::Ok)
+            trouble = TypeIn(link, std::move(text));
+        DrainTx(link, 1000);
+        const int status = trouble ? Fail(TroubleText(*trouble, port, file)) : ExitDone;
+        station.ClosePort();
+        station.StopSerialThread();
+        return status;
+    }
     ShellHost host(file, sending);
     XmodemEngine engine(link, &host);
     station.SetWaitPump([&] {

@@ -41,6 +41,7 @@ TEST(CommandMenuWidgetTest, ItemsInOrderUnderTheirNamesWithTheChecksGiven) {
                                            "MenuItem2A LOG to file",
                                            "MenuItem2B STOP logging",
                                            "MenuLogTimeStamps time stamps in log",
+                                           "MenuCapture capture received bytes",
                                            "MenuItem3 select/copy text",
                                            "MenuItem4A paste",
                                            "  MenuItem4A1 from clipboard",
@@ -112,6 +113,7 @@ TEST(CommandMenuWidgetTest, RulesShowTheItemsThatFitAndCheckReconnect) {
     state.LinkState = LinkOnline;
     state.PasteRunning = true;
     state.DiagMode = 1;
+    state.CaptureRunning = true;
     menu.ApplyRules(state, true);
     const MenuRules r = PopupMenuRules(state);
     EXPECT_EQ(menu.Item("MenuItem1A")->isVisible(), r.ConnectVisible);
@@ -120,8 +122,10 @@ TEST(CommandMenuWidgetTest, RulesShowTheItemsThatFitAndCheckReconnect) {
     EXPECT_EQ(menu.Item("MenuItem4B")->isVisible(), r.CancelPasteVisible);
     EXPECT_TRUE(menu.Item("MenuItem10B")->isChecked());
     EXPECT_TRUE(menu.Item("MenuReconnect")->isChecked());
+    EXPECT_TRUE(menu.Item("MenuCapture")->isChecked());
     menu.ApplyRules({}, false);
     EXPECT_FALSE(menu.Item("MenuReconnect")->isChecked());
+    EXPECT_FALSE(menu.Item("MenuCapture")->isChecked());
     EXPECT_TRUE(menu.Item("MenuItem10A")->isChecked());
 }
 

@@ -18,11 +18,15 @@ TEST(CommandMenu, VisibilityOverTheStates) {
         {{2, true, true, 0}, {false, true, false, true, false, true, true, 0}},
         {{0, true, false, 2}, {true, false, false, true, true, false, false, 2}},
         {{0, false, true, 0}, {true, false, true, false, false, true, false, 0}},
+        // ... and a capture running checks its item, whatever else holds.
+        {{2, false, false, 0, true}, {false, true, true, false, true, false, true, 0, true}},
+        {{0, true, true, 1, true}, {true, false, false, true, false, true, false, 1, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
                      << "link " << c.state.LinkState << " log " << c.state.LogActive << " paste "
-                     << c.state.PasteRunning << " diag " << c.state.DiagMode);
+                     << c.state.PasteRunning << " diag " << c.state.DiagMode << " capture "
+                     << c.state.CaptureRunning);
         EXPECT_EQ(PopupMenuRules(c.state), c.rules);
     }
 }

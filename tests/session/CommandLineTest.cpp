@@ -74,6 +74,12 @@ TEST(CommandLineTest, GoodAndBadArguments) {
             EXPECT_EQ(got.Error.find('\n'), std::string::npos) << "one line";
         }
     }
+    // --capture takes a file in either form, and refuses to go without one.
+    EXPECT_EQ(ParseCommandLine({"--capture", "a.bin", "ttyS0"}).Capture, "a.bin");
+    EXPECT_EQ(ParseCommandLine({"ttyS0", "--capture=dir/b.bin"}).Capture, "dir/b.bin");
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--capture"}, std::vector<std::string>{"--capture="}})
+        EXPECT_NE(ParseCommandLine(bad).Error.find("--capture needs a file"), std::string::npos);
     EXPECT_TRUE(ParseCommandLine({"/dev/ttyUSB0", "--help"}).Help);
     EXPECT_TRUE(ParseCommandLine({"--version"}).Version);
 }

@@ -1,5 +1,6 @@
 plotwyn_core_test(test_transfer transfer/TextPrepTest.cpp transfer/XmodemTest.cpp
-                  transfer/PasteTest.cpp transfer/LogWriterTest.cpp)
+                  transfer/PasteTest.cpp transfer/LogWriterTest.cpp
+                  transfer/RawCaptureTest.cpp)
 
 # Against lrzsz over pseudo-terminals, through the serial thread and the command-line tool.
 plotwyn_core_test(test_transfer_interop transfer/InteropTest.cpp)
