@@ -191,7 +191,7 @@ void TForm1::ApplicationActivate() {
         firstActivation_ = false;
         Panel1->Panel2()->hide();
         copyView_->Memo1()->stackUnder(Panel1->Panel2());
-        Sess->Term.ShowStartHint(QStringLiteral("  press Alt-M to view command menu..."));
+        Sess->Term.ShowStartHint(QString::fromLatin1(Terminal::StartHint));
 
         const int64_t now = TickCount();
         Sess->PrimeTimes(now);

@@ -84,6 +84,9 @@ class Terminal {
     /// Draws the start-up hint `text` in italics over the second text row, in the text
     /// colours, and puts the cursor on row 4 below it.
     void ShowStartHint(const QString& text);
+    /// The hint the window starts with (the replay tool starts with it too, to show a capture
+    /// made from the start as the window showed it).
+    static constexpr const char* StartHint = "  press Alt-M to view command menu...";
     /// Clears the whole grid, whatever the scrolling region.
     void ClearText() { screen_.ClearArea(1, 1, screen_.Columns(), screen_.Rows()); }
     /// Clears and hides the graphics layer.

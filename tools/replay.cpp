@@ -37,7 +37,7 @@ bool ParseInt(const char* text, int lo, int hi, int& out) {
 
 const char* kUsage =
     "usage: plotwyn64-replay [--cols N] [--rows N] [--font FAMILY] [--pixel-size N] "
-    "[--offline] [--bytewise] [--attrs FILE] [--sent FILE] [--png FILE] INPUT";
+    "[--offline] [--bytewise] [--start-hint] [--attrs FILE] [--sent FILE] [--png FILE] INPUT";
 
 const char* kOptions =
     "Feeds INPUT through the terminal as if the board had sent it and prints the screen text\n"
@@ -47,6 +47,8 @@ const char* kOptions =
     "  --pixel-size N            font size in pixels (default 16)\n"
     "  --offline                 replay as if not connected, so nothing is answered\n"
     "  --bytewise                feed one byte at a time instead of through the main tick\n"
+    "  --start-hint              start as the window does, with its hint on the screen and the\n"
+    "                            cursor on row 4 (for a capture made with plotwyn64 --capture)\n"
     "  --attrs FILE              write each row's text beside its cells' colours and attributes\n"
     "                            (- for standard output, after the screen)\n"
     "  --sent FILE               write the bytes the terminal sent back to a board that reads\n"
@@ -161,7 +163,7 @@ std::string AttributePlane(const plotwyn::Screen& screen) {
 int main(int argc, char** argv) {
     int cols = 80, rows = 24, pixelSize = 16;
     std::string family = "Monospace", sentPath, pngPath, attrsPath, inputPath;
-    bool offline = false, bytewise = false;
+    bool offline = false, bytewise = false, startHint = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -204,6 +206,8 @@ int main(int argc, char** argv) {
             offline = true;
         } else if (a == "--bytewise") {
             bytewise = true;
+        } else if (a == "--start-hint") {
+            startHint = true;
         } else if (a.size() > 1 && a[0] == '-') {
             return Fail("unknown option " + a + "; " + kUsage);
         } else if (inputPath.empty()) {
@@ -232,6 +236,7 @@ int main(int argc, char** argv) {
     font.Font.setPixelSize(pixelSize);
     term.ApplyLayout(font, cols, rows);
     term.ResetTerminal();
+    if (startHint) term.ShowStartHint(QString::fromLatin1(plotwyn::Terminal::StartHint));
     link.SetLinkState(offline ? plotwyn::LinkOffline : plotwyn::LinkOnline);
 
     std::string sent;

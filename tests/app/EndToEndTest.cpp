@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFontInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -298,6 +300,62 @@ TEST_F(EndToEndTest, ReplaySentIsWhatABoardThatReadsGetsFromTheWindow) {
     const auto diff = std::mismatch(got.begin(), got.end(), replayed.begin(), replayed.end());
     EXPECT_TRUE(got == replayed) << "first difference at byte " << (diff.first - got.begin())
                                  << " of " << got.size() << " and " << replayed.size();
+}
+
+// A capture started on the command line holds exactly the bytes the board sent, and the replay
+// tool, given the capture and the window's grid and font, ends with the window's screen:
+// text, cursor, colours and graphics.
+TEST_F(EndToEndTest, ACaptureIsTheBoardsBytesAndItsReplayShowsTheWindowsScreen) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string capture = dir.filePath("board.bin").toStdString();
+    StopWindow();
+    StartWindow({"--capture", capture});
+    const std::string stream =
+        "\x1b[1;37;44m STATUS \x1b[0m\r\n  \x1b[31mRED\x1b[32m GREEN\x1b[43m 3 \x1b[0m\r\n"
+        "\x1b[7mreverse\x1b[m \x1b[1;4mbold under\x1b[0m\x1b[12;30Hmoved\x1b[2Aup\x1b[5Cright"
+        "\x10"
+        "CLEAR 0,0,799,455\r\x10INK 255,200,0,1\r\x10"
+        "ARC 600,30,700,130,0,360\r"
+        "\x10"
+        "FILL 650,80\r\x10INK 0,160,0,3\r\x10LINE 0,356,798,356\r\x10MOVETO 475,237\r"
+        "\x10"
+        "DRAWTO 600,237\r\x10"
+        "DRAWTO 600,353\r\x10PLOT 20,20\r"
+        "\x1b[20;1H\x1b[36mlast line\x1b[0m";
+    RawBoard board;
+    KnowPort(board.path);
+    CtrlSpace();
+    ASSERT_TRUE(Online());
+    board.Send(stream);
+    ASSERT_TRUE(Until([&] {
+        return scr().ScreenTextRow(20).rfind("last line", 0) == 0 && link().RxRing().Empty();
+    }));
+    QTest::qWait(50);
+    form->PopupMenu1().Item("MenuCapture")->trigger();
+    EXPECT_FALSE(form->Sess->Capture.Running());
+    std::ifstream captured(capture, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(captured)), {}), stream);
+
+    const QFont font = form->Sess->CurrentFont.Font;
+    const std::string png = dir.filePath("replay.png").toStdString();
+    const std::string command =
+        std::string(PLOTWYN_REPLAY) + " --start-hint --cols " + std::to_string(scr().Columns()) +
+        " --rows " + std::to_string(scr().Rows()) + " --font '" + font.family().toStdString() +
+        "' --pixel-size " + std::to_string(QFontInfo(font).pixelSize()) + " --png " + png + " " +
+        capture + " >" + dir.filePath("replay.txt").toStdString();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string window;
+    for (int r = 1; r <= scr().Rows(); ++r) window += scr().ScreenTextRow(r) + "\n";
+    window += "cursor " + std::to_string(scr().CursorRow()) + " " +
+              std::to_string(scr().CursorCol()) + "\n";
+    std::ifstream replayText(dir.filePath("replay.txt").toStdString(), std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(replayText)), {}), window);
+    const QImage replayed(QString::fromStdString(png));
+    const QImage shown = form->Sess->Term.Compose().convertToFormat(replayed.format());
+    ASSERT_EQ(replayed.size(), shown.size());
+    EXPECT_TRUE(replayed == shown) << "the replay's picture differs from the window's";
+    EXPECT_TRUE(reports.empty());
 }
 
 // A board that never reads: the window keeps ticking, the receive stops behind the reply that
