@@ -84,6 +84,16 @@ TEST(ErrorReportTextTest, EveryNumber) {
          {},
          "",
          "\r      Could not create new Log File:      \r      (filename not specified)      \r"},
+        {14,
+         "/tmp/b.bin",
+         {},
+         "",
+         "\r      Could not create capture file:      \r      /tmp/b.bin      \r"},
+        {15,
+         "/tmp/b.bin",
+         {},
+         "",
+         "\r      Capture stopped, its file was not kept:      \r      /tmp/b.bin      \r"},
         {16,
          "",
          {},
@@ -213,6 +223,22 @@ TEST_F(Timer4Test, FailedOpenComesWithAdvice) {
               "\r      Failed to Append to existing Log File:      \r"
               "      (filename not specified)      \r");
     EXPECT_EQ(advised[2], "It is a named pipe (FIFO), not a regular file.");
+
+    // A capture that failed: the reason from the system's error, or the disk that fell behind.
+    const struct {
+        int32_t number;
+        int err;
+        const char* advice;
+    } captures[] = {
+        {ErrorCaptureWrite, ENOSPC, "No space left on device."},
+        {ErrorCaptureWrite, ENOBUFS, "The disk did not keep up with the line"},
+        {ErrorCaptureCreate, EACCES, "Permission denied."},
+    };
+    for (const auto& c : captures) {
+        link->SetPendingError(c.number, "/tmp/b.bin", {}, c.err);
+        reports.Timer4Timer();
+        EXPECT_EQ(advised.back().rfind(c.advice, 0), 0u) << advised.back();
+    }
 }
 
 }  // namespace
