@@ -11,8 +11,13 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QLabel>
+#include <QMimeData>
+#include <QUrl>
+#include <QDropEvent>
 #include <QTest>
 #include <QTimer>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -357,6 +362,70 @@ TEST_F(TransferEndToEndTest, DisconnectingEndsAPaste) {
     QTest::keyClick(form.get(), Qt::Key_Space, Qt::ControlModifier);
     QTest::qWait(200);
     EXPECT_FALSE(form->Sess->Paste.Running()) << "reconnecting does not resume it";
+}
+
+// A text file dropped on the window is typed in as the menu's paste from a text file; Alt+Z
+// stops it. A drop the paste could not use, or one while no paste is on offer, does nothing and
+// says nothing.
+TEST_F(TransferEndToEndTest, ADroppedTextFileIsTypedInAndAltZStopsIt) {
+    const auto drop = [&](const QList<QUrl>& urls) {
+        QMimeData mime;
+        mime.setUrls(urls);
+        const QPoint at = form->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &dropped);
+        return enter.isAccepted() && dropped.isAccepted();
+    };
+    const QUrl listing = QUrl::fromLocalFile(QString::fromStdString((dir / "long.bas").string()));
+    std::string lots;
+    for (int i = 1; i <= 2000; ++i) lots += std::to_string(i) + " REM DROPPED\n";
+    std::ofstream(dir / "long.bas", std::ios::binary) << lots;
+
+    EXPECT_FALSE(drop({listing})) << "offline, no paste is on offer";
+    FakeBoard board(dir, {});
+    Connect(board);
+    const struct {
+        const char* name;
+        QList<QUrl> urls;
+    } unusable[] = {
+        {"a file that is not there",
+         {QUrl::fromLocalFile(QString::fromStdString((dir / "missing.bas").string()))}},
+        {"a folder", {QUrl::fromLocalFile(QString::fromStdString(dir.string()))}},
+        {"two files", {listing, listing}},
+        {"a web address", {QUrl("https://example.org/prog.bas")}},
+    };
+    for (const auto& c : unusable) {
+        SCOPED_TRACE(c.name);
+        drop(c.urls);
+        EXPECT_FALSE(form->Sess->Paste.Running());
+    }
+
+    Type("NEW\r");
+    ASSERT_TRUE(drop({listing}));
+    ASSERT_TRUE(form->Sess->Paste.Running());
+    EXPECT_FALSE(drop({listing})) << "no second paste while one runs";
+    ASSERT_TRUE(ScreenShows("5 REM DROPPED"));
+    Key(Qt::Key_Z, Qt::AltModifier);
+    EXPECT_FALSE(form->Sess->Paste.Running());
+    QTest::qWait(300);
+    Type("LIST\r");
+    // The listing's last line stands above the prompt that follows it.
+    const Screen& s = form->Sess->Term.TextScreen();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const int32_t row = s.CursorRow();
+            return row > 1 && s.ScreenTextRow(row).rfind("> ", 0) == 0 &&
+                   s.ScreenTextRow(row - 1).find(" REM DROPPED") != std::string::npos &&
+                   std::isdigit(uint8_t(s.ScreenTextRow(row - 1)[0]));
+        },
+        Deadline))
+        << ScreenText();
+    const std::string last = s.ScreenTextRow(s.CursorRow() - 1);
+    EXPECT_LT(std::atoi(last.c_str()), 2000) << "stopped early: " << last;
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(TransferEndToEndTest, LoggingRecordsWhatIsPrintedAndStopsOnAFullDisk) {
