@@ -8,3 +8,10 @@ target_link_libraries(test_transfer_interop PRIVATE plotwyn-platform util)
 add_dependencies(test_transfer_interop plotwyn64-xmodem)
 target_compile_definitions(test_transfer_interop PRIVATE
                            PLOTWYN_XMODEM_TOOL="$<TARGET_FILE:plotwyn64-xmodem>")
+
+# Typing a listing in from a shell, against the simulated board.
+plotwyn_core_test(test_type_tool transfer/TypeToolTest.cpp)
+add_dependencies(test_type_tool plotwyn64-xmodem plotwyn64-fakeboard)
+target_compile_definitions(test_type_tool PRIVATE
+                           PLOTWYN_XMODEM_TOOL="$<TARGET_FILE:plotwyn64-xmodem>"
+                           PLOTWYN_FAKEBOARD="$<TARGET_FILE:plotwyn64-fakeboard>")
