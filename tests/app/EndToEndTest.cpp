@@ -91,8 +91,8 @@ class EndToEndTest : public ::testing::Test {
         form.reset();
     }
 
-    Link& link() { return form->Sess->SerialLink; }
-    Screen& scr() { return TerminalAccess::ScreenOf(form->Sess->Term); }
+    Link& link() { return form->Sess->SerialLink(); }
+    Screen& scr() { return TerminalAccess::ScreenOf(form->Sess->Term()); }
     bool Online() { return link().LinkState() == LinkOnline; }
     /// Runs the event loop (ticks, reports, key handling) until `done` holds.
     template <class F>
@@ -164,7 +164,7 @@ TEST_F(EndToEndTest, BoardOutputReachesTheScreenAndTheGraphicsLayer) {
     EXPECT_EQ(scr().CursorCol(), 11);
 
     // A line on the graphics layer, and the size query answered to the board.
-    GfxLayer& gfx = TerminalAccess::GfxLayerOf(form->Sess->Term);
+    GfxLayer& gfx = TerminalAccess::GfxLayerOf(form->Sess->Term());
     ASSERT_FALSE(gfx.Visible);
     board.Send("\x10INK 0,255,0,1\r\x10LINE 0,0,100,100\r\x10?\r");
     ASSERT_TRUE(Until([&] { return gfx.Visible; }));
@@ -225,7 +225,7 @@ TEST_F(EndToEndTest, EveryAnswerToABurstReachesABoardThatReads) {
     KnowPort(board.path);
     CtrlSpace();
     ASSERT_TRUE(Online());
-    const GfxLayer& gfx = form->Sess->Term.Graphics();
+    const GfxLayer& gfx = form->Sess->Term().Graphics();
     const std::string size =
         std::to_string(gfx.GfxWidth()) + ", " + std::to_string(gfx.GfxHeight()) + "\r";
     const std::string home = "\x1b[H";
@@ -333,11 +333,11 @@ TEST_F(EndToEndTest, ACaptureIsTheBoardsBytesAndItsReplayShowsTheWindowsScreen) 
     }));
     QTest::qWait(50);
     form->PopupMenu1().Item("MenuCapture")->trigger();
-    EXPECT_FALSE(form->Sess->Capture.Running());
+    EXPECT_FALSE(form->Sess->Capture().Running());
     std::ifstream captured(capture, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(captured)), {}), stream);
 
-    const QFont font = form->Sess->CurrentFont.Font;
+    const QFont font = form->Sess->CurrentFont().Font;
     const std::string png = dir.filePath("replay.png").toStdString();
     const std::string command =
         std::string(PLOTWYN_REPLAY) + " --start-hint --cols " + std::to_string(scr().Columns()) +
@@ -352,7 +352,7 @@ TEST_F(EndToEndTest, ACaptureIsTheBoardsBytesAndItsReplayShowsTheWindowsScreen) 
     std::ifstream replayText(dir.filePath("replay.txt").toStdString(), std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(replayText)), {}), window);
     const QImage replayed(QString::fromStdString(png));
-    const QImage shown = form->Sess->Term.Compose().convertToFormat(replayed.format());
+    const QImage shown = form->Sess->Term().Compose().convertToFormat(replayed.format());
     ASSERT_EQ(replayed.size(), shown.size());
     EXPECT_TRUE(replayed == shown) << "the replay's picture differs from the window's";
     EXPECT_TRUE(reports.empty());
@@ -535,7 +535,7 @@ TEST_F(EndToEndTest, ReconnectWaitsForTheBoardAndDoesNotLoopOnOneThatDropsWhenOp
     };
 
     unplug();
-    ASSERT_TRUE(Until([&] { return form->Sess->Reconnect.Waiting(); }));
+    ASSERT_TRUE(Until([&] { return form->Sess->Reconnect().Waiting(); }));
     EXPECT_FALSE(Online());
     EXPECT_TRUE(Until([&] { return form->windowTitle().startsWith("waiting for "); }))
         << form->windowTitle().toStdString();
@@ -548,7 +548,7 @@ TEST_F(EndToEndTest, ReconnectWaitsForTheBoardAndDoesNotLoopOnOneThatDropsWhenOp
     plugIn(notAPort);
     QTest::qWait(1000);
     EXPECT_FALSE(Online());
-    EXPECT_TRUE(form->Sess->Reconnect.Waiting());
+    EXPECT_TRUE(form->Sess->Reconnect().Waiting());
     EXPECT_EQ(reports.size(), lossReports);
 
     board = std::make_unique<RawBoard>();
@@ -565,21 +565,21 @@ TEST_F(EndToEndTest, ReconnectWaitsForTheBoardAndDoesNotLoopOnOneThatDropsWhenOp
     unplug();
     ASSERT_TRUE(Until([&] { return !messages.empty(); }));
     EXPECT_NE(messages[0].find("went away again"), std::string::npos) << messages[0];
-    EXPECT_FALSE(form->Sess->Reconnect.Waiting());
+    EXPECT_FALSE(form->Sess->Reconnect().Waiting());
     board = std::make_unique<RawBoard>();
     plugIn(board->path);
     QTest::qWait(1500);
     EXPECT_FALSE(Online()) << "no loop";
     EXPECT_EQ(messages.size(), 1u);
-    EXPECT_EQ(form->Sess->Reconnect.Reconnects(), 1);
+    EXPECT_EQ(form->Sess->Reconnect().Reconnects(), 1);
 
     // Ctrl+Space connects by hand; lost again, Ctrl+Space while waiting stops the wait.
     CtrlSpace();
     ASSERT_TRUE(Online());
     unplug();
-    ASSERT_TRUE(Until([&] { return form->Sess->Reconnect.Waiting(); }));
+    ASSERT_TRUE(Until([&] { return form->Sess->Reconnect().Waiting(); }));
     CtrlSpace();
-    EXPECT_FALSE(form->Sess->Reconnect.Waiting());
+    EXPECT_FALSE(form->Sess->Reconnect().Waiting());
     board = std::make_unique<RawBoard>();
     plugIn(board->path);
     QTest::qWait(1000);
