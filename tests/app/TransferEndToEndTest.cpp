@@ -197,6 +197,30 @@ TEST_F(TransferEndToEndTest, UploadWithF11ThenBackUpWithF12) {
     EXPECT_TRUE(messages.empty());
 }
 
+// A capture holds what an XMODEM transfer took as well: the blocks of an F12 backup, as they
+// came, between the text before and after it.
+TEST_F(TransferEndToEndTest, ACaptureHoldsTheBlocksOfATransfer) {
+    FakeBoard board(dir, {});
+    Connect(board);
+    files[Kind::CaptureSave] = (dir / "session.bin").string();
+    files[Kind::XmodemSave] = (dir / "down.bas").string();
+    form->PopupMenu1().Item("MenuCapture")->trigger();
+    ASSERT_TRUE(form->Sess->Capture().Running());
+    Key(Qt::Key_F12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(dir / "down.bas"); }, Deadline));
+    ASSERT_TRUE(TransferDone());
+    Type("HELP\r");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AtPromptAfterTheList(); }, Deadline));
+    form->PopupMenu1().Item("MenuCapture")->trigger();
+    EXPECT_FALSE(form->Sess->Capture().Running());
+    const std::string captured = ReadFile(dir / "session.bin");
+    const size_t start = captured.find("XMODEM SEND\r\n\x01\x01\xFE");
+    ASSERT_NE(start, std::string::npos) << "the first block, as it came";
+    EXPECT_NE(captured.find(ReadFile(dir / "down.bas").substr(0, 40), start), std::string::npos);
+    EXPECT_NE(captured.find("COMMANDS:", start), std::string::npos);
+    EXPECT_TRUE(reports.empty());
+}
+
 // F12 against a board that ends the file before any block: the screen says no data came, no
 // save is asked for, and the backup named for the save stays as it was. A program the board
 // holds empty still comes as one block of padding, and saves as an empty line.
