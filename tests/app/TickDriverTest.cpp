@@ -178,6 +178,7 @@ TEST_F(TickDriverTest, ArrivingBytesRunTheReceiveOnlyWhileTheTickIdles) {
     Run();
     ASSERT_TRUE(ticks.TickIdle());
     const int64_t runs = ticks.TickRuns();
+    host.now += 300;  // a quiet spell
     host.output = true;
     ticks.RxNoticed();
     EXPECT_EQ(host.receives, 1);
