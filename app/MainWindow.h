@@ -43,8 +43,9 @@ struct TickState {
     bool LastShownWaiting = false;
 };
 
-/// The main window: status row, framed terminal panel, the main tick and start-up/shutdown.
-/// It builds the widgets, routes events to the session and paints what the session holds.
+/// The main window: status row, framed terminal panel, the main tick's steps (its pace is the
+/// tick driver's) and start-up/shutdown. It builds the widgets and the objects it is made of,
+/// routes events to the session and paints what the session holds.
 class TForm1 : public QWidget, public InputHost, public TickHost {
     Q_OBJECT
     /// Every modal dialog and box of the window, and the engines' questions. Made before the
