@@ -30,13 +30,13 @@ bool TForm1::RunReceive(int64_t runStart) {
 
 bool TForm1::SlowTimersHaveWork() const {
     return Station().LinkState() == LinkOnline || Station().PendingErrorNumber() != ErrorNone ||
-           Sess->Reconnect.Enabled || Sess->Reconnect.Waiting() || Sess->Paste.Running() ||
-           Sess->TransferRequested() || Sess->Watch.XmodemWindow() != 0 || dialogs_.ModalOpen();
+           Sess->Reconnect().Enabled || Sess->Reconnect().Waiting() || Sess->Paste().Running() ||
+           Sess->TransferRequested() || Sess->Watch().XmodemWindow() != 0 || dialogs_.ModalOpen();
 }
 
 bool TForm1::TickBusy() const {
-    return fade_.FadeIn() || Panel1()->VolumeBoxShown() || Sess->Paste.Running() ||
-           Sess->ScrollOff || Sess->Watch.XmodemWindow() != 0 || Sess->TransferRequested() ||
+    return fade_.FadeIn() || Panel1()->VolumeBoxShown() || Sess->Paste().Running() ||
+           Sess->ScrollOff() || Sess->Watch().XmodemWindow() != 0 || Sess->TransferRequested() ||
            Sess->ReplyHeld();
 }
 
@@ -82,7 +82,7 @@ bool TForm1::RunTick(int interval, int64_t runStart) {
 }
 
 void TForm1::CursorStep(bool stalled) {
-    const Screen& scr = Sess->Term.TextScreen();
+    const Screen& scr = Sess->Term().TextScreen();
     // The cursor shows the letter case that typing gives.
     const QColor cursorColour = (CapsLockOn() != ShiftDown()) ? ClLime : ClRed;
     if (Panel1()->SetCursorColour(cursorColour)) ++widgetUpdates_;
@@ -90,9 +90,9 @@ void TForm1::CursorStep(bool stalled) {
     const int phase = int((TickCount() / 250) % 4);
     if (phase == tick_.LastBlinkPhase && !scr.CursorMoved()) return;
     if (Panel1()->ShowCursorBlock((phase < 2 || scr.CursorMoved()) && scr.CursorEnabled() &&
-                                  Sess->Paste.PastePos() == 0))
+                                  Sess->Paste().PastePos() == 0))
         ++widgetUpdates_;
-    Sess->Term.ClearCursorMoved();
+    Sess->Term().ClearCursorMoved();
     if (phase != tick_.LastBlinkPhase) FlushStdin();
     tick_.LastBlinkPhase = phase;
     const bool busy = stalled || Sess->TransferRequested();
@@ -104,16 +104,16 @@ void TForm1::CursorStep(bool stalled) {
             Panel1()->unsetCursor();
         ++widgetUpdates_;
     }
-    Status()->BlinkHold(Sess->RxHold, phase);
+    Status()->BlinkHold(Sess->RxHold(), phase);
 }
 
 void TForm1::CaptionStep() {
     const int32_t state = Station().LinkState();
-    const bool waiting = Sess->Reconnect.Waiting();
+    const bool waiting = Sess->Reconnect().Waiting();
     if (state == tick_.LastShownLinkState && waiting == tick_.LastShownWaiting) return;
     const PortFacts port = Station().OpenPortFacts();
     if (waiting && state != LinkOnline) {
-        const QString name = QString::fromStdString(Sess->Reconnect.WaitingFor());
+        const QString name = QString::fromStdString(Sess->Reconnect().WaitingFor());
         setWindowTitle(QStringLiteral("waiting for %1   ").arg(name) +
                        WindowCaption(state, port.Name, port.Baud));
         dialogs_.SetTitle(QStringLiteral("waiting"));
@@ -136,7 +136,7 @@ void TForm1::InactivePictureStep() {
 }
 
 void TForm1::PlaceCursorBlock() {
-    const Screen& scr = Sess->Term.TextScreen();
+    const Screen& scr = Sess->Term().TextScreen();
     // A cursor waiting to wrap past the last column shows on the last column.
     const QPoint cursorPos((std::clamp(scr.CursorCol(), 1, scr.Columns()) - 1) * scr.CellWidth(),
                            (std::clamp(scr.CursorRow(), 1, scr.Rows()) - 1) * scr.CellHeight());
