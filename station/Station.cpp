@@ -7,7 +7,8 @@
 
 namespace plotwyn {
 
-Station::Station() : link_(line_.SerialLink()), session_(link_), Reports(link_, &reportsLine_) {
+Station::Station(const plotwyn::Clock& clock)
+    : line_(clock), link_(line_.SerialLink()), session_(link_), Reports(link_, &reportsLine_) {
     session_.Reconnect().SetHost(&reconnectLine_);
 }
 
@@ -86,9 +87,9 @@ bool Station::Reopen(const std::string& path, int32_t baud, const std::string& l
 }
 
 LineAges Station::Ages(bool stalled) const {
-    const int64_t passAge = ElapsedMs(link_.ThreadPassTime());
-    return {stalled ? passAge : ElapsedMs(link_.LastRxTime()),
-            stalled ? passAge : ElapsedMs(link_.LastTxTime())};
+    const int64_t passAge = link_.Since(link_.ThreadPassTime());
+    return {stalled ? passAge : link_.Since(link_.LastRxTime()),
+            stalled ? passAge : link_.Since(link_.LastTxTime())};
 }
 
 StationStatus Station::Status(bool stalled, int rxFill) {

@@ -228,7 +228,7 @@ TEST_F(MainWindowTest, EnqIsAnsweredOnlyWhileConnectedAndNoPasteRuns) {
 // reply is held, shows what came before the request, and takes the rest once the board reads.
 TEST_F(MainWindowTest, AHeldReplyHoldsTheReceiveNotTheTick) {
     form.ApplicationActivate();
-    int64_t clock = 0;
+    test::FakeClock clock{0};
     linkHost.clock = &clock;
     link().SetLinkState(LinkOnline);
     RunTick();
