@@ -241,6 +241,7 @@ class TForm1 : public QWidget, public InputHost, public TickHost {
     void Message(const std::string& text) { dialogs_.Message(text); }
 
     // The steps of the main tick and the facts that set its pace, for the tick driver.
+    /// The station's clock: the tick's pace reads the time the rest of the terminal does.
     int64_t Now() const override;
     bool RunTick(int interval, int64_t runStart) override;
     bool RunReceive(int64_t runStart) override;

@@ -14,7 +14,7 @@
 namespace plotwyn {
 
 int64_t TForm1::Now() const {
-    return TickCount();
+    return Station().Clock().Now();
 }
 
 bool TForm1::RunReceive(int64_t runStart) {

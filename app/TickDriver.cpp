@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "station/Station.h"
+
 namespace plotwyn {
 
 namespace {
@@ -48,6 +50,10 @@ TickDriver::TickDriver(TickHost& host, int rxNoticeFd, QObject* parent)
 }
 
 TickDriver::~TickDriver() = default;
+
+int64_t TickDriver::ClockNow() const {
+    return clock_ ? clock_->Now() : host_.Now();
+}
 
 void TickDriver::Start() {
     started_ = true;

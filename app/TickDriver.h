@@ -7,6 +7,8 @@ class QTimer;
 
 namespace plotwyn {
 
+class Clock;
+
 /// The idle main tick runs on every IdleTickMs of the tick count: the modem lines and the stall
 /// mark have no event, and every change of the status row is to show within 100 ms. Each run
 /// refreshes both age labels, so two labels that turn at different moments cost one wake-up
@@ -66,13 +68,6 @@ class TickHost {
     virtual void ReconnectStep() = 0;
 };
 
-/// A clock in place of the tick count for the tick's countdowns, for tests that step it.
-class TickClock {
-  public:
-    virtual ~TickClock() = default;
-    virtual int64_t Now() const = 0;
-};
-
 /// The window's pacing: the main tick (Timer1) at 15 ms while anything moves and on a slower
 /// grid while it idles, woken at once by arriving bytes; the 300 ms timers (Timer3, Timer4,
 /// ReconnectTimer), which rest while the tick idles with nothing for them to do.
@@ -113,11 +108,12 @@ class TickDriver : public QObject {
     /// runs only every second time.
     void SetLastIdleTime(int64_t at) { lastIdleTime_ = at; }
     int64_t LastIdleTime() const { return lastIdleTime_; }
-    /// The clock the countdowns go by (null: the tick count); it must outlive the driver.
-    void SetClock(const TickClock* clock) { clock_ = clock; }
+    /// The clock the countdowns go by in place of the tick count (tests step it; null: the
+    /// tick count); it must outlive the driver.
+    void SetClock(const Clock* clock) { clock_ = clock; }
 
   private:
-    int64_t ClockNow() const { return clock_ ? clock_->Now() : host_.Now(); }
+    int64_t ClockNow() const;
     /// While the event loop has not been idle for a while only every second tick works;
     /// true when this one is skipped.
     bool SkipThisTick();
@@ -130,7 +126,7 @@ class TickDriver : public QObject {
     void RestSlowTimers(bool rest);
 
     TickHost& host_;
-    const TickClock* clock_ = nullptr;
+    const Clock* clock_ = nullptr;
     QTimer* timer1_;
     QTimer* timer3_;
     QTimer* timer4_;

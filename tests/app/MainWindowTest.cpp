@@ -14,6 +14,7 @@
 #include "app/TerminalPanel.h"
 #include "link/Clock.h"
 #include "link/Link.h"
+#include "tests/FakeClock.h"
 #include "tests/LinkHosts.h"
 #include "tests/LinkBytes.h"
 #include "terminal/TerminalAccess.h"
@@ -37,13 +38,9 @@ class MainWindowTest : public ::testing::Test {
         EXPECT_FALSE(form.Station().SerialThreadRunning());
         linkHost.Serve(form.Station().Sess().SerialLink());
         // The countdowns go by this clock: each run below comes 15 ms after the one before.
-        form.Ticks().SetClock(&clock);
+        form.Ticks().SetClock(&tickClock);
     }
-    struct StepClock : TickClock {
-        int64_t Now() const override { return now; }
-        int64_t now = 1000000;
-    } clock;
-    int64_t& tickNow = clock.now;
+    test::FakeClock tickClock{1000000};
 
     Screen& scr() { return TerminalAccess::ScreenOf(form.Station().Sess().Term()); }
     Link& link() { return form.Station().Sess().SerialLink(); }
@@ -51,7 +48,7 @@ class MainWindowTest : public ::testing::Test {
     /// One tick with the event loop freshly idle, so it is never thinned out.
     void RunTick() {
         form.Ticks().SetLastIdleTime(TickCount());
-        tickNow += 15;
+        tickClock += 15;
         form.Ticks().Timer1Timer();
     }
     void Receive(std::string_view bytes) { PushReceived(link(), bytes); }
@@ -487,7 +484,7 @@ TEST_F(MainWindowTest, IdleTickSlowsDownAndArrivingBytesRunItsReceiveAtOnce) {
     EXPECT_EQ(form.Timer1()->interval(), 15);
 
     // An early run counts nothing down; the regular run counts the time since the last one.
-    tickNow += 100;  // past the pace the tick keeps after output
+    tickClock += 100;  // past the pace the tick keeps after output
     for (int i = 0; i < 4; ++i) RunTick();
     ASSERT_TRUE(form.Ticks().TickIdle());
     form.Station().Sess().Watch().Open(250);
@@ -501,7 +498,7 @@ TEST_F(MainWindowTest, IdleTickSlowsDownAndArrivingBytesRunItsReceiveAtOnce) {
     RunTick();
     EXPECT_EQ(form.Station().Sess().Watch().XmodemWindow(), 235);
     EXPECT_EQ(form.Fade().FadeDelay(), -75);
-    tickNow += 60;  // a run that came late counts the time it waited
+    tickClock += 60;  // a run that came late counts the time it waited
     RunTick();
     EXPECT_EQ(form.Station().Sess().Watch().XmodemWindow(), 160);
 }
@@ -514,10 +511,10 @@ TEST_F(MainWindowTest, ACountdownStartedWhileTheTickIdlesGoesFromItsStart) {
         SCOPED_TRACE(byNotice ? "woken by received bytes" : "woken by the event loop");
         form.ApplicationActivate();
         form.Fade().Stop();
-        tickNow += 100;  // past the pace kept after the last round's output
+        tickClock += 100;  // past the pace kept after the last round's output
         for (int i = 0; i < 4; ++i) RunTick();
         ASSERT_TRUE(form.Ticks().TickIdle());
-        tickNow += 300;
+        tickClock += 300;
         form.Station().Sess().Watch().Open(250);  // as F12 does
         if (byNotice) {
             Receive(">");
