@@ -204,7 +204,8 @@ void TForm1::ApplicationActivate() {
         Panel1->UpdateChanged();
         if (connectAtStart_) {
             connectAtStart_ = false;
-            ConnectPort(false);
+            // With reconnecting on, a port that is not there yet is waited for.
+            if (!Station->WaitForAskedPort()) ConnectPort(false);
         }
     }
     Shell.AppActive = true;
@@ -259,6 +260,8 @@ void TForm1::Timer4Timer() {
 
 void TForm1::ReconnectStep() {
     Station->ReconnectStep();
+    // The port is open again: a box about its failure or loss no longer applies.
+    if (Station->Online()) dialogs_.CloseReport(ReportKind::Port);
 }
 
 void TForm1::UseCommandLine(const CommandLine& line) {

@@ -50,6 +50,8 @@ struct TickState {
     int32_t LastShownLinkState = -1;
     /// The caption says the terminal waits for its board.
     bool LastShownWaiting = false;
+    /// The caption says waiting stopped for this name (empty: it does not).
+    std::string LastShownStopped;
     /// The window is still fading in; FadeDelay counts the wait before it starts up to 0.
     bool FadeIn = true;
     int32_t FadeDelay = -90;

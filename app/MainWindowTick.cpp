@@ -165,19 +165,28 @@ void TForm1::CursorStep(bool stalled) {
 void TForm1::CaptionStep() {
     const int32_t state = Station->LinkState();
     const bool waiting = Sess->Reconnect.Waiting();
-    if (state == Tick.LastShownLinkState && waiting == Tick.LastShownWaiting) return;
+    const std::string& stopped = Sess->Reconnect.StoppedWaitingFor();
+    if (state == Tick.LastShownLinkState && waiting == Tick.LastShownWaiting &&
+        stopped == Tick.LastShownStopped)
+        return;
     const PortFacts port = Station->OpenPortFacts();
     if (waiting && state != LinkOnline) {
         const QString name = QString::fromStdString(Sess->Reconnect.WaitingFor());
         setWindowTitle(QStringLiteral("waiting for %1   ").arg(name) +
                        WindowCaption(state, port.Name, port.Baud));
         dialogs_.SetTitle(QStringLiteral("waiting"));
+    } else if (!stopped.empty() && state != LinkOnline) {
+        setWindowTitle(
+            QStringLiteral("stopped waiting for %1   ").arg(QString::fromStdString(stopped)) +
+            WindowCaption(state, port.Name, port.Baud));
+        dialogs_.SetTitle(ApplicationTitleFor(state, port.Name, port.Baud));
     } else {
         setWindowTitle(WindowCaption(state, port.Name, port.Baud));
         dialogs_.SetTitle(ApplicationTitleFor(state, port.Name, port.Baud));
     }
     Tick.LastShownLinkState = state;
     Tick.LastShownWaiting = waiting;
+    Tick.LastShownStopped = stopped;
     ++widgetUpdates_;
 }
 
