@@ -36,7 +36,8 @@ void BellHost::Idle(TCheckThread& bell) {
     bell.AwaitRequest();
 }
 
-TCheckThread::TCheckThread(BellCounter& bellQueue, std::atomic<uint8_t>& bellVolume, BellHost* host)
+TCheckThread::TCheckThread(BellCounter& bellQueue, const std::atomic<uint8_t>& bellVolume,
+                           BellHost* host)
     : queue_(bellQueue), volume_(bellVolume), host_(host ? host : &noHost_) {}
 
 void TCheckThread::Pause(int64_t ms) {

@@ -44,7 +44,7 @@ class TCheckThread {
     static constexpr int64_t StopWaitMs = 250;
 
     /// Until a host is set, the defaults of BellHost apply: requests are used up silently.
-    TCheckThread(BellCounter& bellQueue, std::atomic<uint8_t>& bellVolume,
+    TCheckThread(BellCounter& bellQueue, const std::atomic<uint8_t>& bellVolume,
                  BellHost* host = nullptr);
     ~TCheckThread();
     TCheckThread(const TCheckThread&) = delete;
@@ -85,7 +85,7 @@ class TCheckThread {
     static void* Body(void* self);
 
     BellCounter& queue_;
-    std::atomic<uint8_t>& volume_;
+    const std::atomic<uint8_t>& volume_;
     BellHost noHost_;
     BellHost* host_;
     pthread_t thread_{};

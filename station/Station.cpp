@@ -8,11 +8,11 @@
 namespace plotwyn {
 
 Station::Station() : link_(line_.SerialLink()), session_(link_), Reports(link_, &reportsLine_) {
-    session_.Reconnect.SetHost(&reconnectLine_);
+    session_.Reconnect().SetHost(&reconnectLine_);
 }
 
 std::string Station::ReportsLine::LogFileName() {
-    return station_.session_.Log.LogFileName;
+    return station_.session_.Log().LogFileName;
 }
 
 bool Station::ReconnectLine::Open(const std::string& path, int32_t baud, const std::string& line) {
@@ -26,8 +26,8 @@ Station::~Station() {
 }
 
 void Station::StartBell() {
-    session_.Bell.SetHost(&SoundCardBell());
-    session_.Bell.Start();
+    session_.Bell().SetHost(&SoundCardBell());
+    session_.Bell().Start();
 }
 
 void Station::ReconnectLine::Say(const std::string& text) {
@@ -73,17 +73,17 @@ bool Station::Open(const std::string& name, int32_t baud, int32_t dataBits, int3
 }
 
 void Station::Disconnect() {
-    session_.Reconnect.UserClosed();
+    session_.Reconnect().UserClosed();
     line_.Disconnect();
 }
 
 void Station::CloseByUser() {
-    session_.Reconnect.UserClosed();
+    session_.Reconnect().UserClosed();
     line_.ClosePort();
 }
 
 bool Station::UseCommandLine(const CommandLine& line) {
-    if (line.Reconnect) session_.Reconnect.Enabled = true;
+    if (line.Reconnect) session_.Reconnect().Enabled = true;
     if (line.Port.empty() && line.Baud == 0 && line.Line.empty()) return false;
     const PortFacts remembered = link_.LastPort();
     DialogSelection asked;
@@ -98,16 +98,16 @@ bool Station::UseCommandLine(const CommandLine& line) {
 }
 
 bool Station::WaitForAskedPort() {
-    if (!session_.Reconnect.Enabled || !asked_ || asked_->DialogPort.empty() ||
+    if (!session_.Reconnect().Enabled || !asked_ || asked_->DialogPort.empty() ||
         reconnectLine_.Exists(asked_->DialogPort))
         return false;
-    session_.Reconnect.WaitFor(asked_->DialogPort, asked_->DialogBaud, asked_->DialogLine);
+    session_.Reconnect().WaitFor(asked_->DialogPort, asked_->DialogBaud, asked_->DialogLine);
     return true;
 }
 
 void Station::ReconnectStep() {
     const PortFacts port = link_.Port();
-    session_.Reconnect.Step(Online(), port.Name, port.Baud, port.Line);
+    session_.Reconnect().Step(Online(), port.Name, port.Baud, port.Line);
 }
 
 bool Station::Reopen(const std::string& path, int32_t baud, const std::string& line) {

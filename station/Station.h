@@ -201,7 +201,7 @@ class Station {
     /// paste pump event. `interval` is Timer3's interval; returns the one it should have.
     int TransferStep(int interval) { return session_.TransferStep(interval); }
     /// A transfer was asked for and is about to run (the caller holds its timer meanwhile).
-    bool TransferDue() const { return session_.Watch.XmodemReq(); }
+    bool TransferDue() const { return session_.Watch().XmodemReq(); }
 
     // --- Reports and status.
 
