@@ -40,10 +40,10 @@ void Fill(QWidget* w, const QColor& colour) {
 
 }  // namespace
 
-TForm1::TForm1(DialogShow* show, QWidget* parent)
+TForm1::TForm1(DialogShow* show, QWidget* parent, const Clock& clock)
     : QWidget(parent),
       dialogs_(*this, show),
-      station_(std::make_unique<plotwyn::Station>()),
+      station_(std::make_unique<plotwyn::Station>(clock)),
       Sess(&station_->Sess()),
       ticks_(*this, station_->RxNoticeFd()),
       fade_(*this) {
@@ -151,14 +151,14 @@ void TForm1::ApplicationActivate() {
         copyView_->Memo1()->stackUnder(Panel1()->Panel2());
         Sess->Term().ShowStartHint(QStringLiteral("  press Alt-M to view command menu..."));
 
-        const int64_t now = TickCount();
-        Sess->PrimeTimes(now);
-        ticks_.SetLastIdleTime(now);
+        Sess->PrimeTimes(Station().Clock().Now());
+        ticks_.SetLastIdleTime(TickCount());
         ticks_.Start();
         Panel1()->UpdateChanged();
         if (connectAtStart_) {
             connectAtStart_ = false;
-            ConnectPort(false);
+            // With reconnecting on, a port that is not there yet is waited for.
+            if (!Station().WaitForAskedPort()) ConnectPort(false);
         }
     }
     appActive_ = true;
@@ -213,6 +213,8 @@ void TForm1::Timer4Timer() {
 
 void TForm1::ReconnectStep() {
     Station().ReconnectStep();
+    // The port is open again: a box about its failure or loss no longer applies.
+    if (Station().Online()) dialogs_.CloseReport(ReportKind::Port);
 }
 
 void TForm1::UseCommandLine(const CommandLine& line) {

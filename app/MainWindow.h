@@ -41,6 +41,8 @@ struct TickState {
     int32_t LastShownLinkState = -1;
     /// The caption says the terminal waits for its board.
     bool LastShownWaiting = false;
+    /// The caption says waiting stopped for this name (empty: it does not).
+    std::string LastShownStopped;
 };
 
 /// The main window: status row, framed terminal panel, the main tick's steps (its pace is the
@@ -63,8 +65,10 @@ class TForm1 : public QWidget, public InputHost, public TickHost {
 
   public:
     /// `show` shows the dialogs and boxes (null: the real ones; tests answer them); it is used
-    /// from the start (the settings load at creation) and must outlive the window.
-    explicit TForm1(DialogShow* show = nullptr, QWidget* parent = nullptr);
+    /// from the start (the settings load at creation) and must outlive the window. Everything
+    /// in the window reads time from `clock` (a test's fake one in tests), which must outlive it.
+    explicit TForm1(DialogShow* show = nullptr, QWidget* parent = nullptr,
+                    const Clock& clock = SystemClock());
     ~TForm1() override;
 
     /// The station: the session, the line and its threads, the reports.

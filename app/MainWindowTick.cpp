@@ -110,19 +110,28 @@ void TForm1::CursorStep(bool stalled) {
 void TForm1::CaptionStep() {
     const int32_t state = Station().LinkState();
     const bool waiting = Sess->Reconnect().Waiting();
-    if (state == tick_.LastShownLinkState && waiting == tick_.LastShownWaiting) return;
+    const std::string& stopped = Sess->Reconnect().StoppedWaitingFor();
+    if (state == tick_.LastShownLinkState && waiting == tick_.LastShownWaiting &&
+        stopped == tick_.LastShownStopped)
+        return;
     const PortFacts port = Station().OpenPortFacts();
     if (waiting && state != LinkOnline) {
         const QString name = QString::fromStdString(Sess->Reconnect().WaitingFor());
         setWindowTitle(QStringLiteral("waiting for %1   ").arg(name) +
                        WindowCaption(state, port.Name, port.Baud));
         dialogs_.SetTitle(QStringLiteral("waiting"));
+    } else if (!stopped.empty() && state != LinkOnline) {
+        setWindowTitle(
+            QStringLiteral("stopped waiting for %1   ").arg(QString::fromStdString(stopped)) +
+            WindowCaption(state, port.Name, port.Baud));
+        dialogs_.SetTitle(ApplicationTitleFor(state, port.Name, port.Baud));
     } else {
         setWindowTitle(WindowCaption(state, port.Name, port.Baud));
         dialogs_.SetTitle(ApplicationTitleFor(state, port.Name, port.Baud));
     }
     tick_.LastShownLinkState = state;
     tick_.LastShownWaiting = waiting;
+    tick_.LastShownStopped = stopped;
     ++widgetUpdates_;
 }
 

@@ -51,11 +51,17 @@ class ReconnectWatch {
     void UserClosed();
     /// Stops a wait (Ctrl+Space while waiting); the next connection arms the watch again.
     void StopWaiting();
+    /// Waits for a port that is not there yet (asked for at start), as after a loss: it is
+    /// opened with these settings once it appears.
+    void WaitFor(const std::string& path, int32_t baud, const std::string& line);
 
     /// Waiting for the device to come back.
     bool Waiting() const { return waiting_; }
     /// The name waited for (the by-id name when there is one).
     std::string WaitingFor() const { return byId_.empty() ? path_ : byId_; }
+    /// The name a wait was stopped for (by the user, or by a device that went away again) until
+    /// the next connection or wait; empty otherwise.
+    const std::string& StoppedWaitingFor() const { return stoppedFor_; }
     /// Times the watch reopened a device.
     int Reconnects() const { return reconnects_; }
 
@@ -84,6 +90,7 @@ class ReconnectWatch {
     int32_t baud_ = 0;
     std::string line_;
     int reconnects_ = 0;
+    std::string stoppedFor_;
 };
 
 }  // namespace plotwyn

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "link/Clock.h"
@@ -59,7 +60,7 @@ class Station {
         explicit ReconnectLine(Station& station) : station_(station) {}
         bool Open(const std::string& path, int32_t baud, const std::string& line) override;
         bool Exists(const std::string& path) override { return front_->Exists(path); }
-        void Say(const std::string& text) override { front_->Say(text); }
+        void Say(const std::string& text) override;
         void SetFront(ReconnectHost* front) { front_ = front ? front : &noFront_; }
 
       private:
@@ -74,8 +75,8 @@ class Station {
     class ReportsLine final : public ErrorReportsHost {
       public:
         explicit ReportsLine(Station& station) : station_(station) {}
-        void Show(const std::string& text, const std::string& advice) override {
-            front_->Show(text, advice);
+        void Show(const std::string& text, const std::string& advice, ReportKind kind) override {
+            front_->Show(text, advice, kind);
         }
         std::string Advise(const PendingErrorRecord& error) override {
             return front_->Advise(error);
@@ -156,11 +157,16 @@ class Station {
     /// The number of the pending error report (ErrorNone when there is none).
     int32_t PendingErrorNumber() { return line_.PendingErrorNumber(); }
 
-    /// Takes what the program was started with: the port, speed and line settings become the
-    /// remembered ones (a port without them gets the remembered ones, else 38400 and 8-N-1)
-    /// and --reconnect switches the reconnect watch on. True when a port was given, to be
-    /// connected as Ctrl+Space connects a known one.
+    /// Takes what the program was started with: the port, speed and line settings stand in
+    /// for the remembered ones until a port opens (a port without them gets the remembered
+    /// ones, else 38400 and 8-N-1), without replacing them: the remembered port stays the last
+    /// one that opened. After a failed open the connect dialog offers them. --reconnect
+    /// switches the reconnect watch on. True when a port was given, to be connected as
+    /// Ctrl+Space connects a known one.
     bool UseCommandLine(const CommandLine& line);
+    /// With reconnecting on, a port asked for on the command line that is not there yet is
+    /// waited for, as after a loss; true when it is. User-interface thread, at start.
+    bool WaitForAskedPort();
     /// The front end's part of the reconnect watch: the message, and the device check when
     /// it is not the system's (null: the defaults). The open is the
     /// station's, as Ctrl+Space opens a known port. The host must outlive the station.
@@ -222,6 +228,11 @@ class Station {
     /// The reconnect watch's open: as Ctrl+Space opens a known port, but a failure reports
     /// nothing.
     bool Reopen(const std::string& path, int32_t baud, const std::string& line);
+
+    /// The command line's port (may be empty), speed and line settings until a port opens.
+    std::optional<DialogSelection> asked_;
+    /// The asked-for port failed to open: the next connect asks with the dialog.
+    bool askedFailed_ = false;
 };
 
 }  // namespace plotwyn

@@ -30,8 +30,8 @@ class FakeConnectionWindow : public ::testing::Test {
     class DeviceThere final : public ErrorReportsHost {
       public:
         explicit DeviceThere(ErrorReportsHost& window) : window_(window) {}
-        void Show(const std::string& text, const std::string& advice) override {
-            window_.Show(text, advice);
+        void Show(const std::string& text, const std::string& advice, ReportKind kind) override {
+            window_.Show(text, advice, kind);
         }
         std::string Advise(const PendingErrorRecord& error) override {
             return window_.Advise(error);
