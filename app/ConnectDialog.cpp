@@ -157,7 +157,7 @@ TForm3::TForm3(DialogSelection& selection, const PortDiscovery& discovery, QWidg
     const int port = LastMatch(ComboBox1, QString::fromStdString(selection_.DialogPort));
     if (port >= 0) {
         ComboBox1->setCurrentIndex(port);
-    } else {
+    } else if (!selection_.KeepLine) {
         selection_.DialogLine = "8-N-1";
     }
     const int rate = LastMatch(ComboBox2, QString::number(selection_.DialogBaud));

@@ -95,7 +95,10 @@ void CopyView::Close() {
 
 void CopyView::PlaceFindBar() {
     findBar_->adjustSize();
-    findBar_->move(std::max(0, memo_->width() - findBar_->width()), 0);
+    // Beside the scroll bar, not over its up arrow.
+    const QScrollBar* bar = memo_->verticalScrollBar();
+    const int right = memo_->width() - (bar->maximum() > 0 ? bar->sizeHint().width() : 0);
+    findBar_->move(std::max(0, right - findBar_->width()), 0);
 }
 
 void CopyView::OpenFind() {

@@ -45,7 +45,7 @@ class CopyView {
     bool FindKey(QWidget* target, QKeyEvent* key);
 
   private:
-    /// Puts the find bar at the view's top right corner.
+    /// Puts the find bar at the view's top right corner, left of the scroll bar.
     void PlaceFindBar();
 
     QWidget& window_;

@@ -67,11 +67,19 @@ void PrepareFileDialog(QFileDialog& dialog, FileDialogKind kind) {
     }
 }
 
+bool StartsInProgramFolder(const QString& programDir, const QString& home) {
+    const QString dir = QFileInfo(programDir).canonicalFilePath();
+    const QString at = QFileInfo(home).canonicalFilePath();
+    if (dir.isEmpty() || at.isEmpty() || at == QLatin1String("/")) return false;
+    if (dir != at && !dir.startsWith(at + QLatin1Char('/'))) return false;
+    return ::access(dir.toLocal8Bit().constData(), W_OK) == 0;
+}
+
 FileDialogs::FileDialogs() {
     // A build runs from a folder of its own and keeps its files there; an installed program's
     // folder is not the user's, so the dialogs start at home instead.
     StartDir = QCoreApplication::applicationDirPath();
-    StartInProgramFolder = ::access(StartDir.toLocal8Bit().constData(), W_OK) == 0;
+    StartInProgramFolder = StartsInProgramFolder(StartDir, QDir::homePath());
     if (!StartInProgramFolder) StartDir = QDir::homePath();
 }
 

@@ -28,17 +28,22 @@ class NameOnlyIconProvider : public QFileIconProvider {
 /// filters shown by their captions; the caller chooses the folder.
 void PrepareFileDialog(QFileDialog& dialog, FileDialogKind kind);
 
+/// Whether the file dialogs start in the program's folder `programDir`: a build, that is a
+/// folder the user may write inside `home`. An installed program's folder is not the user's,
+/// even where the user may write it (root may write /usr/bin).
+bool StartsInProgramFolder(const QString& programDir, const QString& home);
+
 /// Shows the file dialogs and remembers where each one was last used.
 class FileDialogs {
   public:
-    /// Picks the start folder: the program's folder when it is writable (a build), otherwise the
-    /// user's home.
+    /// Picks the start folder: the program's folder for a build (StartsInProgramFolder),
+    /// otherwise the user's home.
     FileDialogs();
 
-    /// Where the dialogs start: the program's folder when it is writable (a build folder),
-    /// otherwise the user's home, and then each dialog's folder last used.
+    /// Where the dialogs start: the program's folder for a build, otherwise the user's home,
+    /// and then each dialog's folder last used.
     QString StartDir;
-    /// The program runs from a folder it may write to (a build): the dialogs always start there.
+    /// The program runs from a build folder: the dialogs always start there.
     bool StartInProgramFolder = false;
 
     /// Shows the dialog of `kind` (PrepareFileDialog) modally over `parent` and returns the

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 
 #include "app/ErrorBox.h"
 #include "app/MessageText.h"
@@ -18,8 +19,8 @@ void DialogShow::Message(QWidget* parent, const QString& caption, const std::str
     ShowTextBox(parent, caption, QString::fromStdString(text));
 }
 
-void DialogShow::Report(QWidget* parent, const std::string& text, const std::string& advice) {
-    ShowErrorBox(parent, text, advice);
+QDialog* DialogShow::Report(QWidget* parent, const std::string& text, const std::string& advice) {
+    return OpenErrorBox(parent, text, advice);
 }
 
 std::optional<std::string> DialogShow::AskFile(QWidget* parent, FileDialogs& files,
@@ -84,11 +85,32 @@ void WindowDialogs::ShowMessage(const std::string& text) {
 }
 
 void WindowDialogs::Say(const std::string& text) {
-    Message(text);
+    Show(text, {}, ReportKind::Port);
 }
 
-void WindowDialogs::Show(const std::string& text, const std::string& advice) {
-    Modal([&] { show_->Report(&window_, text, advice); });
+bool WindowDialogs::ModalOpen() const {
+    if (modalOpen_) return true;
+    for (const QPointer<QDialog>& box : reports_)
+        if (box && box->isVisible()) return true;
+    return false;
+}
+
+QDialog* WindowDialogs::OpenReport(ReportKind kind) const {
+    QDialog* box = reports_[size_t(kind)];
+    return box && box->isVisible() ? box : nullptr;
+}
+
+void WindowDialogs::CloseReport(ReportKind kind) {
+    QPointer<QDialog>& box = reports_[size_t(kind)];
+    // The box deletes itself once closed; nothing waits in a loop of its own for it.
+    if (box && box->isVisible()) box->done(QDialog::Rejected);
+    box = nullptr;
+}
+
+void WindowDialogs::Show(const std::string& text, const std::string& advice, ReportKind kind) {
+    // One box per kind: a newer report replaces the one still open instead of stacking on it.
+    CloseReport(kind);
+    reports_[size_t(kind)] = Modal([&] { return show_->Report(&window_, text, advice); });
 }
 
 }  // namespace plotwyn

@@ -1,5 +1,8 @@
 #pragma once
+#include <QDialog>
+#include <QPointer>
 #include <QString>
+#include <array>
 #include <optional>
 #include <string>
 
@@ -22,8 +25,9 @@ class DialogShow {
     virtual int Exec(QDialog& dialog);
     /// A message box over `parent` with `caption`; `text` uses CR between its lines.
     virtual void Message(QWidget* parent, const QString& caption, const std::string& text);
-    /// The error report box with its advice.
-    virtual void Report(QWidget* parent, const std::string& text, const std::string& advice);
+    /// Opens the error report box with its advice, modal for `parent`, and returns it without
+    /// waiting for it to close (it deletes itself then); null when nothing stays open.
+    virtual QDialog* Report(QWidget* parent, const std::string& text, const std::string& advice);
     /// The file dialog of `kind`, started where `files` says; nothing when cancelled.
     virtual std::optional<std::string> AskFile(QWidget* parent, FileDialogs& files,
                                                FileDialogKind kind);
@@ -43,8 +47,12 @@ class WindowDialogs final : public XmodemHost, public ReconnectHost, public Erro
     WindowDialogs(const WindowDialogs&) = delete;
     WindowDialogs& operator=(const WindowDialogs&) = delete;
 
-    /// A modal dialog is open: keys cannot reach the terminal.
-    bool ModalOpen() const { return modalOpen_; }
+    /// A modal dialog or an error box is open: keys cannot reach the terminal.
+    bool ModalOpen() const;
+    /// The open error box of `kind`; null when none is open.
+    QDialog* OpenReport(ReportKind kind) const;
+    /// Closes the open error box of `kind` (one that no longer applies).
+    void CloseReport(ReportKind kind);
     /// Runs `dialog` modally and returns its result.
     int Run(QDialog& dialog);
     /// Shows a message (CR between lines) in a box captioned with the application title.
@@ -62,8 +70,10 @@ class WindowDialogs final : public XmodemHost, public ReconnectHost, public Erro
     std::optional<std::string> AskLoadFile() override;
     std::optional<std::string> AskSaveFile() override;
     void ShowMessage(const std::string& text) override;
+    /// The reconnect watch's word is about the port: an error box of the port's kind.
     void Say(const std::string& text) override;
-    void Show(const std::string& text, const std::string& advice) override;
+    /// An error box that does not wait to be closed: it replaces an open box of its kind.
+    void Show(const std::string& text, const std::string& advice, ReportKind kind) override;
 
   private:
     /// Runs `open` with ModalOpen set, and puts back what it was (a dialog may open over one).
@@ -77,6 +87,8 @@ class WindowDialogs final : public XmodemHost, public ReconnectHost, public Erro
     FileDialogs files_;
     QString title_ = "Plotwyn64";
     bool modalOpen_ = false;
+    /// The open error box of each kind.
+    std::array<QPointer<QDialog>, 2> reports_;
 };
 
 }  // namespace plotwyn

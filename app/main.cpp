@@ -15,15 +15,16 @@ const char* const kHelp =
     "       plotwyn64 --help | --version\n"
     "A serial terminal for small boards: text, graphics, XMODEM transfers and paste.\n"
     "With a PORT (/dev/ttyUSB0, or just ttyUSB0) it connects when its window comes up, as\n"
-    "Ctrl+Space connects to a known port, and remembers it as the last port. Without one,\n"
-    "everything is chosen in the window (Ctrl+Space connects, the right mouse button opens\n"
-    "the command menu).\n"
+    "Ctrl+Space connects to a known port, and remembers it as the last port once it has\n"
+    "opened. Without one, everything is chosen in the window (Ctrl+Space connects, the\n"
+    "right mouse button opens the command menu).\n"
     "  --baud N      line speed, a standard rate from 50 to 4000000 (default: the\n"
     "                remembered one, else 38400)\n"
     "  --line 8-N-1  data bits 5-8, parity N, E, O, M or S, stop bits 1 or 2; also 8N1\n"
     "                (default: the remembered ones, else 8-N-1)\n"
-    "  --reconnect   when the board goes away, wait for it to come back and reconnect (for\n"
-    "                this run; the menu's \"reconnect automatically\" keeps the choice)\n"
+    "  --reconnect   wait for a board that is not there yet or goes away, and connect when\n"
+    "                it is there (for this run; the menu's \"reconnect automatically\"\n"
+    "                keeps the choice)\n"
     "  --capture FILE  write every byte received into FILE, as it came, until the window\n"
     "                closes (as the menu's \"capture received bytes\"), for plotwyn64-replay\n"
     "  --help        show this text and exit\n"
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
     // Before the window: a signal while its start-up waits on a box ends it the clean way too.
     plotwyn::SignalEnd signalEnd;
     plotwyn::TForm1 form;
-    form.Station->StartSerialThread();
+    form.Station().StartSerialThread();
     form.UseCommandLine(line);
     signalEnd.SetWindow(&form);
     form.show();

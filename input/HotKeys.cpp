@@ -178,9 +178,9 @@ void HotKeys::Run(HotKey command, std::string& s) {
             facts.CellWidth = scr.CellWidth();
             facts.CellHeight = scr.CellHeight();
             facts.LinkState = link.LinkState(std::memory_order_acquire);
-            facts.ConnectedMs = ElapsedMs(link.ConnectTime());
-            facts.RxAgoMs = ElapsedMs(link.LastRxTime());
-            facts.TxAgoMs = ElapsedMs(link.LastTxTime());
+            facts.ConnectedMs = link.Since(link.ConnectTime());
+            facts.RxAgoMs = link.Since(link.LastRxTime());
+            facts.TxAgoMs = link.Since(link.LastTxTime());
             facts.BuildDate = BuildDateText();
             facts.BuildTime = BuildTimeText();
             if (facts.LinkState == LinkOnline) {

@@ -4,6 +4,7 @@
 #   docs/screenshot.png  after LIST and COLOURS
 #   docs/graphics.png    after DRAW: the board's picture over the text
 #   docs/saved-picture.png  after Alt+S: the box naming the saved picture
+#   docs/menu.png        the command menu, opened with the right mouse button while offline
 #   docs/connect.png     the connect dialog, with "edit" ticked and a path typed
 #   docs/port-doctor.png the error box for a port that is not there, with its advice
 #   docs/transfer.png    F12 saving the board's program, the received bytes counting
@@ -105,6 +106,12 @@ wait_for xdotool search --onlyvisible --pid "$app" --name Plotwyn64
 win=$(xdotool search --onlyvisible --pid "$app" --name Plotwyn64 | head -n 1)
 focus_window "$win"
 sleep 1
+# The command menu as it first appears: offline, right mouse button in the terminal.
+xdotool mousemove --window "$win" 200 120 click 3
+sleep 0.8
+shoot docs/menu.png
+xdotool key Escape
+sleep 0.5
 ctrl_space
 wait_for xdotool search --onlyvisible --name "Connect . . ."
 dialog=$(xdotool search --onlyvisible --name "Connect . . ." | head -n 1)

@@ -9,6 +9,9 @@ struct DialogSelection {
     std::string DialogPort;
     int32_t DialogBaud = 0;
     std::string DialogLine = "8-N-1";
+    /// The line settings were asked for (on the command line): the dialog keeps them even
+    /// when it does not list the port.
+    bool KeepLine = false;
 };
 
 }  // namespace plotwyn

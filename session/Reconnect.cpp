@@ -33,11 +33,8 @@ bool ReconnectHost::Exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-int64_t ReconnectHost::Now() {
-    return TickCount();
-}
-
-ReconnectWatch::ReconnectWatch(ReconnectHost* host) : host_(host ? host : &noHost_) {}
+ReconnectWatch::ReconnectWatch(const Clock& clock, ReconnectHost* host)
+    : clock_(clock), host_(host ? host : &noHost_) {}
 
 std::string ReconnectWatch::ByIdNameOf(const std::string& path) const {
     const std::string device = RealPath(path);
@@ -60,7 +57,7 @@ std::string ReconnectWatch::ByIdNameOf(const std::string& path) const {
 }
 
 std::string ReconnectWatch::GoneAgainText(const std::string& name) {
-    return "\r      " + name +
+    return "\r      Communications Error      \r\r      " + name +
            "      \r      went away again just after it was reconnected.      " +
            "\r\r      Stopped waiting for it: press Ctrl+Space to connect again.      \r";
 }
@@ -72,8 +69,9 @@ void ReconnectWatch::Step(bool online, const std::string& portName, int32_t baud
             // A new connection, by hand or by this watch: this is the device to wait for.
             wasOnline_ = true;
             armed_ = true;
+            stoppedFor_.clear();
             waiting_ = false;
-            reopenedAt_ = reopening_ ? host_->Now() : -1;
+            reopenedAt_ = reopening_ ? clock_.Now() : -1;
             reopening_ = false;
             path_ = portName;
             baud_ = baud;
@@ -85,9 +83,10 @@ void ReconnectWatch::Step(bool online, const std::string& portName, int32_t baud
     if (wasOnline_) {
         wasOnline_ = false;
         if (armed_ && Enabled) {
-            if (reopenedAt_ >= 0 && host_->Now() - reopenedAt_ < BounceMs) {
+            if (reopenedAt_ >= 0 && clock_.Now() - reopenedAt_ < BounceMs) {
                 armed_ = false;
-                host_->Say(GoneAgainText(WaitingFor()));
+                stoppedFor_ = WaitingFor();
+                host_->Say(GoneAgainText(stoppedFor_));
                 return;
             }
             waiting_ = true;
@@ -121,8 +120,22 @@ void ReconnectWatch::UserClosed() {
 }
 
 void ReconnectWatch::StopWaiting() {
+    if (waiting_) stoppedFor_ = WaitingFor();
     armed_ = false;
     waiting_ = false;
+}
+
+void ReconnectWatch::WaitFor(const std::string& path, int32_t baud, const std::string& line) {
+    wasOnline_ = false;
+    armed_ = true;
+    waiting_ = true;
+    reopenedAt_ = -1;
+    reopening_ = false;
+    path_ = path;
+    baud_ = baud;
+    line_ = line;
+    byId_ = ByIdNameOf(path);
+    stoppedFor_.clear();
 }
 
 }  // namespace plotwyn

@@ -134,7 +134,8 @@ void Session::XmodemWatchStep(int32_t elapsedMs) {
 void Session::ScrollOffStep() {
     if (!hot_.ScrollOff()) return;
     term_.ScrollOffRow();
-    hot_.SetScrollOff(term_.TextScreen().CursorRow() > 1 && ElapsedMs(keys_.LastKeyTime()) < 1000);
+    hot_.SetScrollOff(term_.TextScreen().CursorRow() > 1 &&
+                      link_.Since(keys_.LastKeyTime()) < 1000);
 }
 
 int64_t Session::ReceiveStep(int64_t startTick, int64_t sliceMs) {
@@ -152,7 +153,7 @@ SessionFacts Session::Facts() const {
     f.LastKey = keys_.LastKey();
     f.PastePos = paste_.PastePos();
     f.PasteLength = paste_.PasteLength();
-    f.EscAgeMs = ElapsedMs(term_.Esc().LastEscTime());
+    f.EscAgeMs = link_.Since(term_.Esc().LastEscTime());
     f.LogActive = log_.LogActive;
     f.LampTest = hot_.LampTest();
     return f;
@@ -175,7 +176,7 @@ bool Session::SerialStalled() const {
     return link_.SerialThreadRunning() &&
            (link_.LinkState(std::memory_order_acquire) == LinkOnline ||
             link_.DeviceCall(std::memory_order_relaxed) != DeviceCallNone) &&
-           ElapsedMs(link_.ThreadPassTime()) > 300;
+           link_.Since(link_.ThreadPassTime()) > 300;
 }
 
 void Session::PrimeTimes(int64_t now) {
@@ -189,7 +190,7 @@ void Session::PrimeTimes(int64_t now) {
 }
 
 void Session::Connected() {
-    term_.SetLastEscTime(TickCount());
+    term_.SetLastEscTime(link_.Now());
     hot_.SetRxHold(false);
 }
 

@@ -124,11 +124,11 @@ class Session {
     ExitSave configExitSave_ = ExitSave::Write;
     Options opts_;
     std::string optionsPath_;
-    ReconnectWatch reconnect_;
+    ReconnectWatch reconnect_{link_.Clock()};
     std::string picturesDir_;
     MouseReporter mouse_{term_, watch_};
     HotKeys hot_{term_};
-    TCheckThread bell_{term_.BellQueue(), hot_.BellVolumeSource()};
+    TCheckThread bell_{term_.BellQueue(), hot_.BellVolumeSource(), link_.Clock()};
 
   public:
     // --- The parts, each with operations of its own.

@@ -53,6 +53,20 @@ const char* const kClosed = "\r      Connection has been Closed      \r";
 
 }  // namespace
 
+ReportKind ReportKindOf(int32_t number) {
+    switch (number) {
+        case ErrorSerialBusy:
+        case ErrorPortOpen:
+        case ErrorPortFlush:
+        case ErrorPortConfigure:
+        case ErrorPortRead:
+        case ErrorPortWrite:
+            return ReportKind::Port;
+        default:
+            return ReportKind::Other;
+    }
+}
+
 std::string ErrorReportText(const PendingErrorRecord& error, const std::string& logFile) {
     const std::string file = logFile.empty() ? "(filename not specified)" : logFile;
     const auto& a = error.Args;
@@ -110,7 +124,7 @@ std::string PortAdvice(const PendingErrorRecord& error) {
     return PortDoctor().Examine(error.Text, error.SystemError).Text;
 }
 
-void ErrorReportsHost::Show(const std::string&, const std::string&) {}
+void ErrorReportsHost::Show(const std::string&, const std::string&, ReportKind) {}
 
 std::string ErrorReportsHost::Advise(const PendingErrorRecord& error) {
     // A log that would not open carries its reason (a FIFO, a folder, no right to write).
@@ -138,14 +152,14 @@ void ErrorReports::Timer4Timer() {
         const std::string name = link_.PortName();
         if (!host_->DeviceExists(name)) {
             ClosePort(link_);
-            host_->Show(MissingDeviceText(name), {});
+            host_->Show(MissingDeviceText(name), {}, ReportKind::Port);
         }
     }
 
     const std::string logFile = host_->LogFileName();
     const PendingErrorRecord error = link_.TakePendingError();
     if (error.Number == ErrorNone) return;
-    host_->Show(ErrorReportText(error, logFile), host_->Advise(error));
+    host_->Show(ErrorReportText(error, logFile), host_->Advise(error), ReportKindOf(error.Number));
 }
 
 }  // namespace plotwyn

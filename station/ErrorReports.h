@@ -1,10 +1,23 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace plotwyn {
 
 class Link;
 struct PendingErrorRecord;
+
+/// What a report is about. A new box replaces an open box of its kind, and the port's boxes
+/// close themselves once the port is open again.
+enum class ReportKind {
+    /// The serial port: busy, would not open, lost, gone.
+    Port,
+    /// Anything else (the log file, a control string).
+    Other,
+};
+
+/// The kind of a pending error report's number.
+ReportKind ReportKindOf(int32_t number);
 
 /// The message text of a pending error report; `logFile` is the log file dialog's name.
 std::string ErrorReportText(const PendingErrorRecord& error, const std::string& logFile);
@@ -21,7 +34,7 @@ class ErrorReportsHost {
   public:
     virtual ~ErrorReportsHost() = default;
     /// Shows one report with its advice (often empty); the window gives it its modal box.
-    virtual void Show(const std::string& text, const std::string& advice);
+    virtual void Show(const std::string& text, const std::string& advice, ReportKind kind);
     /// The advice for a report: PortAdvice, or for a log file that would not open the
     /// reason it came with.
     virtual std::string Advise(const PendingErrorRecord& error);

@@ -7,7 +7,8 @@
 
 namespace plotwyn {
 
-Station::Station() : link_(line_.SerialLink()), session_(link_), Reports(link_, &reportsLine_) {
+Station::Station(const plotwyn::Clock& clock)
+    : line_(clock), link_(line_.SerialLink()), session_(link_), Reports(link_, &reportsLine_) {
     session_.Reconnect().SetHost(&reconnectLine_);
 }
 
@@ -30,10 +31,39 @@ void Station::StartBell() {
     session_.Bell().Start();
 }
 
+void Station::ReconnectLine::Say(const std::string& text) {
+    // The device went away again: that says all the pending read or write failure would.
+    station_.link_.DropPendingErrorIf([](const PendingErrorRecord& error) {
+        return error.Number == ErrorPortRead || error.Number == ErrorPortWrite;
+    });
+    front_->Say(text);
+}
+
 bool Station::Connect(bool fromMenu, const std::function<bool(DialogSelection&)>& askDialog) {
-    const bool opened = plotwyn::Connect(link_, Selection, fromMenu, askDialog);
-    if (opened) session_.Connected();
-    return opened;
+    if (!asked_) {
+        const bool opened = plotwyn::Connect(link_, Selection, fromMenu, askDialog);
+        if (opened) session_.Connected();
+        return opened;
+    }
+    // The command line's choice stands in for the remembered port until a port opens; the
+    // remembered one is put back when none does.
+    const PortFacts remembered = link_.LastPort();
+    link_.SetLastPort({askedFailed_ ? std::string() : asked_->DialogPort, asked_->DialogBaud,
+                       asked_->DialogLine});
+    const bool opened =
+        plotwyn::Connect(link_, Selection, fromMenu, [&](DialogSelection& selection) {
+            selection = *asked_;
+            selection.KeepLine = true;
+            return askDialog && askDialog(selection);
+        });
+    if (!opened) {
+        askedFailed_ = askedFailed_ || link_.PendingErrorNumber() != ErrorNone;
+        link_.SetLastPort(remembered);
+        return false;
+    }
+    asked_.reset();
+    session_.Connected();
+    return true;
 }
 
 bool Station::Open(const std::string& name, int32_t baud, int32_t dataBits, int32_t parity,
@@ -54,13 +84,25 @@ void Station::CloseByUser() {
 }
 
 bool Station::UseCommandLine(const CommandLine& line) {
-    if (line.Baud != 0) link_.SetLastBaudRate(line.Baud);
-    if (!line.Line.empty()) link_.SetLastPortLine(line.Line);
     if (line.Reconnect) session_.Reconnect().Enabled = true;
-    if (line.Port.empty()) return false;
-    link_.SetLastPortName(line.Port);
-    if (link_.LastBaudRate() == 0) link_.SetLastBaudRate(38400);
-    if (link_.LastPortLine().empty()) link_.SetLastPortLine("8-N-1");
+    if (line.Port.empty() && line.Baud == 0 && line.Line.empty()) return false;
+    const PortFacts remembered = link_.LastPort();
+    DialogSelection asked;
+    asked.DialogPort = line.Port.empty() ? remembered.Name : line.Port;
+    asked.DialogBaud = line.Baud != 0 ? line.Baud : remembered.Baud;
+    asked.DialogLine = !line.Line.empty() ? line.Line : remembered.Line;
+    if (!line.Port.empty() && asked.DialogBaud == 0) asked.DialogBaud = 38400;
+    if (asked.DialogLine.empty()) asked.DialogLine = "8-N-1";
+    asked_ = asked;
+    askedFailed_ = false;
+    return !line.Port.empty();
+}
+
+bool Station::WaitForAskedPort() {
+    if (!session_.Reconnect().Enabled || !asked_ || asked_->DialogPort.empty() ||
+        reconnectLine_.Exists(asked_->DialogPort))
+        return false;
+    session_.Reconnect().WaitFor(asked_->DialogPort, asked_->DialogBaud, asked_->DialogLine);
     return true;
 }
 
@@ -81,14 +123,15 @@ bool Station::Reopen(const std::string& path, int32_t baud, const std::string& l
         return false;
     }
     line_.SetDtr(true);
+    asked_.reset();
     session_.Connected();
     return true;
 }
 
 LineAges Station::Ages(bool stalled) const {
-    const int64_t passAge = ElapsedMs(link_.ThreadPassTime());
-    return {stalled ? passAge : ElapsedMs(link_.LastRxTime()),
-            stalled ? passAge : ElapsedMs(link_.LastTxTime())};
+    const int64_t passAge = link_.Since(link_.ThreadPassTime());
+    return {stalled ? passAge : link_.Since(link_.LastRxTime()),
+            stalled ? passAge : link_.Since(link_.LastTxTime())};
 }
 
 StationStatus Station::Status(bool stalled, int rxFill) {

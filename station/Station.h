@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "link/Clock.h"
@@ -59,8 +60,7 @@ class Station {
         explicit ReconnectLine(Station& station) : station_(station) {}
         bool Open(const std::string& path, int32_t baud, const std::string& line) override;
         bool Exists(const std::string& path) override { return front_->Exists(path); }
-        int64_t Now() override { return front_->Now(); }
-        void Say(const std::string& text) override { front_->Say(text); }
+        void Say(const std::string& text) override;
         void SetFront(ReconnectHost* front) { front_ = front ? front : &noFront_; }
 
       private:
@@ -75,8 +75,8 @@ class Station {
     class ReportsLine final : public ErrorReportsHost {
       public:
         explicit ReportsLine(Station& station) : station_(station) {}
-        void Show(const std::string& text, const std::string& advice) override {
-            front_->Show(text, advice);
+        void Show(const std::string& text, const std::string& advice, ReportKind kind) override {
+            front_->Show(text, advice, kind);
         }
         std::string Advise(const PendingErrorRecord& error) override {
             return front_->Advise(error);
@@ -99,8 +99,9 @@ class Station {
     Session session_;
 
   public:
-    /// A station with a terminal session on its own line.
-    Station();
+    /// A station with a terminal session on its own line; everything in it reads time from
+    /// `clock`, which must outlive it.
+    explicit Station(const plotwyn::Clock& clock = SystemClock());
     /// Closes the port, then ends the threads.
     ~Station();
     Station(const Station&) = delete;
@@ -156,13 +157,18 @@ class Station {
     /// The number of the pending error report (ErrorNone when there is none).
     int32_t PendingErrorNumber() { return line_.PendingErrorNumber(); }
 
-    /// Takes what the program was started with: the port, speed and line settings become the
-    /// remembered ones (a port without them gets the remembered ones, else 38400 and 8-N-1)
-    /// and --reconnect switches the reconnect watch on. True when a port was given, to be
-    /// connected as Ctrl+Space connects a known one.
+    /// Takes what the program was started with: the port, speed and line settings stand in
+    /// for the remembered ones until a port opens (a port without them gets the remembered
+    /// ones, else 38400 and 8-N-1), without replacing them: the remembered port stays the last
+    /// one that opened. After a failed open the connect dialog offers them. --reconnect
+    /// switches the reconnect watch on. True when a port was given, to be connected as
+    /// Ctrl+Space connects a known one.
     bool UseCommandLine(const CommandLine& line);
-    /// The front end's part of the reconnect watch: the message, and the clock and the
-    /// device check when they are not the system's (null: the defaults). The open is the
+    /// With reconnecting on, a port asked for on the command line that is not there yet is
+    /// waited for, as after a loss; true when it is. User-interface thread, at start.
+    bool WaitForAskedPort();
+    /// The front end's part of the reconnect watch: the message, and the device check when
+    /// it is not the system's (null: the defaults). The open is the
     /// station's, as Ctrl+Space opens a known port. The host must outlive the station.
     void SetReconnectHost(ReconnectHost* host) { reconnectLine_.SetFront(host); }
     /// The reconnect watch's step (every 300 ms and after a connect): tells it what the link
@@ -215,11 +221,18 @@ class Station {
 
     /// The line's link.
     Link& SerialLink() { return link_; }
+    /// The clock everything in the station reads time from.
+    const plotwyn::Clock& Clock() const { return link_.Clock(); }
 
   private:
     /// The reconnect watch's open: as Ctrl+Space opens a known port, but a failure reports
     /// nothing.
     bool Reopen(const std::string& path, int32_t baud, const std::string& line);
+
+    /// The command line's port (may be empty), speed and line settings until a port opens.
+    std::optional<DialogSelection> asked_;
+    /// The asked-for port failed to open: the next connect asks with the dialog.
+    bool askedFailed_ = false;
 };
 
 }  // namespace plotwyn

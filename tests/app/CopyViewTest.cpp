@@ -46,7 +46,9 @@ TEST_F(CopyViewTest, OpensAtTheBottomInPlainStyleAndClosesEmpty) {
 
     view.OpenFind();
     EXPECT_FALSE(view.FindBar()->isHidden());
-    EXPECT_EQ(view.FindBar()->x() + view.FindBar()->width(), 300);  // the top right corner
+    // The top right corner, left of the scroll bar: its up arrow stays free.
+    EXPECT_EQ(view.FindBar()->x() + view.FindBar()->width(),
+              300 - view.Memo1()->verticalScrollBar()->sizeHint().width());
     EXPECT_EQ(view.FindBar()->y(), 0);
     view.Close();
     EXPECT_FALSE(view.Visible());
@@ -61,6 +63,7 @@ TEST_F(CopyViewTest, FindGoesRoundTheEndsIgnoringCaseAndSaysSo) {
     // Nothing to find yet: the find bar opens instead.
     view.Find(true);
     EXPECT_FALSE(view.FindBar()->isHidden());
+    EXPECT_EQ(view.FindBar()->x() + view.FindBar()->width(), 300);  // no scroll bar to leave
     view.FindBox()->setText("ab");
     const struct {
         bool forward;

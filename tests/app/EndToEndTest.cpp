@@ -8,10 +8,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QDialog>
 #include <QFontInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +33,7 @@
 
 #include "app/ConnectDialog.h"
 #include "app/MainWindow.h"
+#include "tests/FakeClock.h"
 #include "tests/app/TestDialogs.h"
 #include "link/Link.h"
 #include "session/CommandLine.h"
@@ -74,11 +78,12 @@ class EndToEndTest : public ::testing::Test {
 
     /// A window as the program makes it with `args` on its command line, serial thread
     /// included, shown and activated (timers on); reports counted.
-    void StartWindow(const std::vector<std::string>& args = {}) {
+    void StartWindow(const std::vector<std::string>& args = {},
+                     const Clock& clock = SystemClock()) {
         dialogs.ShowMessage = [this](const std::string& m) { messages.push_back(m); };
         dialogs.ShowReport = [this](const std::string& text) { reports.push_back(text); };
-        form = std::make_unique<TForm1>(&dialogs);
-        ASSERT_TRUE(form->Station->StartSerialThread());
+        form = std::make_unique<TForm1>(&dialogs, nullptr, clock);
+        ASSERT_TRUE(form->Station().StartSerialThread());
         const CommandLine line = ParseCommandLine(args);
         EXPECT_EQ(line.Error, "");
         form->UseCommandLine(line);
@@ -91,8 +96,8 @@ class EndToEndTest : public ::testing::Test {
         form.reset();
     }
 
-    Link& link() { return form->Sess->SerialLink(); }
-    Screen& scr() { return TerminalAccess::ScreenOf(form->Sess->Term()); }
+    Link& link() { return form->Station().Sess().SerialLink(); }
+    Screen& scr() { return TerminalAccess::ScreenOf(form->Station().Sess().Term()); }
     bool Online() { return link().LinkState() == LinkOnline; }
     /// Runs the event loop (ticks, reports, key handling) until `done` holds.
     template <class F>
@@ -113,6 +118,8 @@ class EndToEndTest : public ::testing::Test {
     bool expectDialog = false;
     int unexpectedDialogs = 0;
     test::TestDialogs dialogs;
+    /// A clock a test may give the window (it must outlive the window).
+    test::FakeClock fakeClock;
     std::unique_ptr<TForm1> form;
     std::vector<std::string> reports;
     std::vector<std::string> messages;
@@ -164,7 +171,7 @@ TEST_F(EndToEndTest, BoardOutputReachesTheScreenAndTheGraphicsLayer) {
     EXPECT_EQ(scr().CursorCol(), 11);
 
     // A line on the graphics layer, and the size query answered to the board.
-    GfxLayer& gfx = TerminalAccess::GfxLayerOf(form->Sess->Term());
+    GfxLayer& gfx = TerminalAccess::GfxLayerOf(form->Station().Sess().Term());
     ASSERT_FALSE(gfx.Visible);
     board.Send("\x10INK 0,255,0,1\r\x10LINE 0,0,100,100\r\x10?\r");
     ASSERT_TRUE(Until([&] { return gfx.Visible; }));
@@ -225,7 +232,7 @@ TEST_F(EndToEndTest, EveryAnswerToABurstReachesABoardThatReads) {
     KnowPort(board.path);
     CtrlSpace();
     ASSERT_TRUE(Online());
-    const GfxLayer& gfx = form->Sess->Term().Graphics();
+    const GfxLayer& gfx = form->Station().Sess().Term().Graphics();
     const std::string size =
         std::to_string(gfx.GfxWidth()) + ", " + std::to_string(gfx.GfxHeight()) + "\r";
     const std::string home = "\x1b[H";
@@ -333,11 +340,11 @@ TEST_F(EndToEndTest, ACaptureIsTheBoardsBytesAndItsReplayShowsTheWindowsScreen) 
     }));
     QTest::qWait(50);
     form->PopupMenu1().Item("MenuCapture")->trigger();
-    EXPECT_FALSE(form->Sess->Capture().Running());
+    EXPECT_FALSE(form->Station().Sess().Capture().Running());
     std::ifstream captured(capture, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(captured)), {}), stream);
 
-    const QFont font = form->Sess->CurrentFont().Font;
+    const QFont font = form->Station().Sess().CurrentFont().Font;
     const std::string png = dir.filePath("replay.png").toStdString();
     const std::string command =
         std::string(PLOTWYN_REPLAY) + " --start-hint --cols " + std::to_string(scr().Columns()) +
@@ -352,7 +359,7 @@ TEST_F(EndToEndTest, ACaptureIsTheBoardsBytesAndItsReplayShowsTheWindowsScreen) 
     std::ifstream replayText(dir.filePath("replay.txt").toStdString(), std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(replayText)), {}), window);
     const QImage replayed(QString::fromStdString(png));
-    const QImage shown = form->Sess->Term().Compose().convertToFormat(replayed.format());
+    const QImage shown = form->Station().Sess().Term().Compose().convertToFormat(replayed.format());
     ASSERT_EQ(replayed.size(), shown.size());
     EXPECT_TRUE(replayed == shown) << "the replay's picture differs from the window's";
     EXPECT_TRUE(reports.empty());
@@ -370,11 +377,11 @@ TEST_F(EndToEndTest, ABoardThatNeverReadsCostsAnswersNotTheWindow) {
     const int count = 100000;
     board.Send(std::string(size_t(count), '\x05'));
     ASSERT_TRUE(Until([&] { return link().RepliesDropped() >= 2; }));
-    EXPECT_TRUE(form->Sess->ReplyHeld());
+    EXPECT_TRUE(form->Station().Sess().ReplyHeld());
     EXPECT_GT(link().RxRing().Used(), 0);
-    const int64_t runs = form->TickRuns();
+    const int64_t runs = form->Ticks().TickRuns();
     QTest::qWait(300);
-    EXPECT_GT(form->TickRuns(), runs + 5);  // still ticking
+    EXPECT_GT(form->Ticks().TickRuns(), runs + 5);  // still ticking
     Reader reader(board.master);
     // Generous: under a sanitizer each of the answers costs many times its usual time.
     ASSERT_TRUE(QTest::qWaitFor(
@@ -382,7 +389,7 @@ TEST_F(EndToEndTest, ABoardThatNeverReadsCostsAnswersNotTheWindow) {
     QTest::qWait(50);
     EXPECT_EQ(int64_t(reader.Size()) + link().RepliesDropped(), count);
     EXPECT_EQ(reader.Got().find_first_not_of('\x06'), std::string::npos);
-    EXPECT_FALSE(form->Sess->ReplyHeld());
+    EXPECT_FALSE(form->Station().Sess().ReplyHeld());
     EXPECT_TRUE(reports.empty());
 }
 
@@ -535,7 +542,7 @@ TEST_F(EndToEndTest, ReconnectWaitsForTheBoardAndDoesNotLoopOnOneThatDropsWhenOp
     };
 
     unplug();
-    ASSERT_TRUE(Until([&] { return form->Sess->Reconnect().Waiting(); }));
+    ASSERT_TRUE(Until([&] { return form->Station().Sess().Reconnect().Waiting(); }));
     EXPECT_FALSE(Online());
     EXPECT_TRUE(Until([&] { return form->windowTitle().startsWith("waiting for "); }))
         << form->windowTitle().toStdString();
@@ -548,7 +555,7 @@ TEST_F(EndToEndTest, ReconnectWaitsForTheBoardAndDoesNotLoopOnOneThatDropsWhenOp
     plugIn(notAPort);
     QTest::qWait(1000);
     EXPECT_FALSE(Online());
-    EXPECT_TRUE(form->Sess->Reconnect().Waiting());
+    EXPECT_TRUE(form->Station().Sess().Reconnect().Waiting());
     EXPECT_EQ(reports.size(), lossReports);
 
     board = std::make_unique<RawBoard>();
@@ -562,28 +569,150 @@ TEST_F(EndToEndTest, ReconnectWaitsForTheBoardAndDoesNotLoopOnOneThatDropsWhenOp
     EXPECT_TRUE(messages.empty());
 
     // Now the board resets on being opened: gone again at once.
+    const auto goneAgain = [&] {
+        return std::count_if(reports.begin(), reports.end(), [](const std::string& r) {
+            return r.find("went away again") != std::string::npos;
+        });
+    };
     unplug();
-    ASSERT_TRUE(Until([&] { return !messages.empty(); }));
-    EXPECT_NE(messages[0].find("went away again"), std::string::npos) << messages[0];
-    EXPECT_FALSE(form->Sess->Reconnect().Waiting());
+    ASSERT_TRUE(Until([&] { return goneAgain() == 1; }));
+    EXPECT_FALSE(form->Station().Sess().Reconnect().Waiting());
     board = std::make_unique<RawBoard>();
     plugIn(board->path);
     QTest::qWait(1500);
     EXPECT_FALSE(Online()) << "no loop";
-    EXPECT_EQ(messages.size(), 1u);
-    EXPECT_EQ(form->Sess->Reconnect().Reconnects(), 1);
+    EXPECT_EQ(goneAgain(), 1);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(form->Station().Sess().Reconnect().Reconnects(), 1);
 
     // Ctrl+Space connects by hand; lost again, Ctrl+Space while waiting stops the wait.
     CtrlSpace();
     ASSERT_TRUE(Online());
     unplug();
-    ASSERT_TRUE(Until([&] { return form->Sess->Reconnect().Waiting(); }));
+    ASSERT_TRUE(Until([&] { return form->Station().Sess().Reconnect().Waiting(); }));
     CtrlSpace();
-    EXPECT_FALSE(form->Sess->Reconnect().Waiting());
+    EXPECT_FALSE(form->Station().Sess().Reconnect().Waiting());
     board = std::make_unique<RawBoard>();
     plugIn(board->path);
     QTest::qWait(1000);
     EXPECT_FALSE(Online());
+}
+
+// A bench session with reconnecting on, step by step, with the real error boxes: the caption
+// says what the terminal waits for, a box about the port closes itself once the port is open
+// again, a newer box about the port replaces an open one, and every box has the error form.
+TEST_F(EndToEndTest, ReconnectSessionShowsItsStateInTheCaptionAndKeepsOneCurrentBox) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string name = dir.filePath("ttyBOARD").toStdString();
+    std::unique_ptr<RawBoard> board;
+    // The window's clock is the test's: "within 5 s" and "later" are steps, not waits.
+    test::FakeClock& clock = fakeClock;
+    StopWindow();
+    expectDialog = true;  // the boxes are real and stay open
+    dialogs.ShowReport = nullptr;
+    StartWindow({name, "--baud", "230400", "--reconnect"}, clock);
+    dialogs.ShowReport = nullptr;
+    ASSERT_FALSE(Online());
+
+    auto plugIn = [&] {
+        board = std::make_unique<RawBoard>();
+        fs::remove(name);
+        fs::create_symlink(board->path, name);
+    };
+    auto unplug = [&] {
+        board->CloseMaster();
+        fs::remove(name);
+    };
+    // The open error boxes' texts; every one of them in the error form.
+    auto boxes = [&] {
+        std::vector<std::string> texts;
+        for (QMessageBox* box : form->findChildren<QMessageBox*>()) {
+            if (!box->isVisible()) continue;
+            EXPECT_EQ(box->windowTitle(), "Plotwyn - Error");
+            EXPECT_EQ(box->icon(), QMessageBox::Warning);
+            EXPECT_TRUE(box->isModal());
+            texts.push_back(box->text().toStdString());
+        }
+        return texts;
+    };
+    auto closeBoxes = [&] {
+        for (QMessageBox* box : form->findChildren<QMessageBox*>())
+            if (box->isVisible()) box->accept();
+    };
+    const QString online = QString::fromStdString(name) + ":230400";
+    const QString waiting = QString::fromStdString("waiting for " + name);
+    const QString stopped = QString::fromStdString("stopped waiting for " + name);
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        bool online;
+        QString caption;  // how the caption starts
+        const char* box;  // what the one open box says; null: no box is open
+    } steps[] = {
+        {"absent at start", [] {}, false, waiting, nullptr},
+        {"appears", plugIn, true, online, nullptr},
+        {"lost", [&] { clock.now += 60'000, unplug(); }, false, waiting, "ttyBOARD"},
+        {"back: the loss box goes", plugIn, true, online, nullptr},
+        {"lost within 5 s of coming back", unplug, false, stopped, "went away again"},
+        {"back, but no longer waited for", plugIn, false, stopped, "went away again"},
+        {"OK, then Ctrl+Space connects", [&] { closeBoxes(), CtrlSpace(); }, true, online, nullptr},
+        {"lost", [&] { clock.now += 60'000, unplug(); }, false, waiting, "ttyBOARD"},
+        {"OK, then Ctrl+Space while waiting", [&] { closeBoxes(), CtrlSpace(); }, false, stopped,
+         nullptr},
+        {"back after the stop", plugIn, false, stopped, nullptr},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.act();
+        const auto settled = [&] {
+            const std::vector<std::string> open = boxes();
+            return Online() == s.online && form->windowTitle().startsWith(s.caption) &&
+                   open.size() == (s.box ? 1u : 0u) &&
+                   (!s.box || open[0].find(s.box) != std::string::npos);
+        };
+        EXPECT_TRUE(Until(settled))
+            << form->windowTitle().toStdString() << " / " << testing::PrintToString(boxes());
+        QTest::qWait(400);  // nothing else turns up a turn of the timers later
+        EXPECT_TRUE(settled()) << form->windowTitle().toStdString() << " / "
+                               << testing::PrintToString(boxes());
+    }
+    EXPECT_EQ(link().BaudRate(), 0);
+    EXPECT_EQ(form->Station().Sess().Reconnect().Reconnects(), 2);
+    EXPECT_TRUE(messages.empty());
+}
+
+// A port on the command line that fails to open: the connect dialog then offers the speed and
+// line settings asked for, and the settings file keeps the last port that opened.
+TEST_F(EndToEndTest, AFailedPortFromTheCommandLineLeavesItsSettingsForTheDialog) {
+    RawBoard board;
+    KnowPort(board.path);
+    CtrlSpace();
+    ASSERT_TRUE(Online());
+    StopWindow();
+
+    StartWindow({"/dev/plotwyn-no-such-port", "--baud", "9600", "--line", "7e1"});
+    ASSERT_TRUE(Until([&] { return !reports.empty(); }));
+    EXPECT_FALSE(Online());
+    std::vector<std::string> offered;
+    dialogs.ExecDialog = [&](QDialog& d) {
+        auto* form3 = qobject_cast<TForm3*>(&d);
+        if (form3)
+            offered.push_back(form3->ComboBox2->currentText().toStdString() + " " +
+                              form3->Label3->text().toStdString());
+        return 2;
+    };
+    CtrlSpace();  // the asked-for port failed: Ctrl+Space asks, as after any failed connect
+    form->PopupMenu1().Item("MenuItem1A")->trigger();
+    EXPECT_EQ(offered, (std::vector<std::string>{"9600 7-E-1", "9600 7-E-1"}));
+    EXPECT_FALSE(Online());
+
+    StopWindow();
+    Settings saved;
+    ASSERT_TRUE(LoadConfig(saved, ConfigFile()));
+    EXPECT_EQ(saved.LastPortName, board.path);
+    EXPECT_EQ(saved.LastBaudRate, 115200);
+    EXPECT_EQ(saved.LastPortLine, "8-N-1");
 }
 
 }  // namespace

@@ -85,3 +85,29 @@ TEST(FileDialogsTest, FiltersShowTheirCaptionsAndKeepTheirPatterns) {
         EXPECT_TRUE(filters[2].endsWith("(*)"));
     }
 }
+
+namespace {
+
+// The dialogs start in the program's folder only for a build: a writable folder in the home
+// folder. The installed program run as root may write /usr/bin, and starts at home all the same.
+TEST(FileDialogsTest, OnlyABuildFolderIsWhereTheDialogsStart) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    for (const char* dir : {"home/src/build", "home-other", "elsewhere"})
+        ASSERT_TRUE(QDir(root.path()).mkpath(dir));
+    const QString home = root.filePath("home");
+    const struct {
+        const char* program;
+        bool start;
+    } cases[] = {
+        {"home/src/build", true}, {"home", true},
+        {"elsewhere", false},     // writable, but not the user's (as /usr/bin for root)
+        {"home/missing", false},  // no such folder
+        {"home-other", false},    // a name that only starts like the home folder
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StartsInProgramFolder(root.filePath(c.program), home), c.start) << c.program;
+    EXPECT_FALSE(StartsInProgramFolder(root.filePath("elsewhere"), "/"));
+}
+
+}  // namespace

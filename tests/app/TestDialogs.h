@@ -34,11 +34,10 @@ class TestDialogs final : public DialogShow {
         else
             DialogShow::Message(parent, caption, text);
     }
-    void Report(QWidget* parent, const std::string& text, const std::string& advice) override {
-        if (ShowReport)
-            ShowReport(text);
-        else
-            DialogShow::Report(parent, text, advice);
+    QDialog* Report(QWidget* parent, const std::string& text, const std::string& advice) override {
+        if (!ShowReport) return DialogShow::Report(parent, text, advice);
+        ShowReport(text);
+        return nullptr;
     }
     std::optional<std::string> AskFile(QWidget* parent, FileDialogs& files,
                                        FileDialogKind kind) override {

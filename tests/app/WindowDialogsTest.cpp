@@ -25,8 +25,9 @@ class Recorder final : public DialogShow {
     void Message(QWidget* parent, const QString& caption, const std::string& text) override {
         Note("message " + caption.toStdString() + ": " + text, parent);
     }
-    void Report(QWidget* parent, const std::string& text, const std::string& advice) override {
+    QDialog* Report(QWidget* parent, const std::string& text, const std::string& advice) override {
         Note("report " + text + " / " + advice, parent);
+        return nullptr;
     }
     std::optional<std::string> AskFile(QWidget* parent, FileDialogs&,
                                        FileDialogKind kind) override {
@@ -102,10 +103,11 @@ TEST_F(WindowDialogsTest, TheEnginesQuestionsReachTheirDialogs) {
     EXPECT_EQ(xmodem.AskSaveFile(), "f" + std::to_string(int(FileDialogKind::XmodemSave)));
     xmodem.ShowMessage("cannot read");
     reconnect.Say("gone again");
-    reports.Show("error 21", "try this");
+    reports.Show("error 21", "try this", ReportKind::Port);
+    // The reconnect watch's word is an error report like the port's others.
     const std::vector<std::string> want = {
         "file 0 [modal]", "file 1 [modal]", "message offline: cannot read [modal]",
-        "message offline: gone again [modal]", "report error 21 / try this [modal]"};
+        "report gone again /  [modal]", "report error 21 / try this [modal]"};
     EXPECT_EQ(recorder.seen, want);
 }
 

@@ -39,7 +39,8 @@ class SessionTest : public ::testing::Test {
     std::string Sent() { return TakeSent(link()); }
 
     test::TestLinkHost linkHost;
-    Link sLink;
+    test::FakeClock clock;
+    Link sLink{clock};
     Session s{sLink};
 };
 
@@ -153,7 +154,6 @@ TEST_F(SessionTest, RepliesOnlyWhileConnectedAndNoPasteRuns) {
 // no room; that reply is dropped and counted after 200 ms without room, the next one behind it
 // then has as long, and once the board reads the answers flow again, in order.
 TEST_F(SessionTest, ABoardThatDoesNotReadHoldsTheReceiveNotTheTick) {
-    int64_t clock = 0;
     linkHost.clock = &clock;
     link().SetLinkState(LinkOnline);
     while (link().TxRing().Push('k')) {

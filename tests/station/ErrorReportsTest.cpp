@@ -135,8 +135,9 @@ TEST(ErrorReportTextTest, EveryNumber) {
 class Timer4Test : public ::testing::Test, public ErrorReportsHost {
   protected:
     Timer4Test() : link(std::make_unique<Link>()), reports(*link, this) {}
-    void Show(const std::string& text, const std::string& advice) override {
+    void Show(const std::string& text, const std::string& advice, ReportKind kind) override {
         shown.push_back(text);
+        kinds.push_back(kind);
         advised.push_back(advice);
     }
     std::string LogFileName() override { return logFile; }
@@ -146,6 +147,7 @@ class Timer4Test : public ::testing::Test, public ErrorReportsHost {
     ErrorReports reports;
     std::vector<std::string> shown;
     std::vector<std::string> advised;
+    std::vector<ReportKind> kinds;
     bool deviceThere = true;
     std::string logFile;
 };
@@ -167,6 +169,8 @@ TEST_F(Timer4Test, ShowsTheLatestReportOnceAndClearsIt) {
     reports.Timer4Timer();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_NE(shown[1].find("/tmp/a.log"), std::string::npos);
+    // The port's reports are one kind (a new one replaces an open one), the log's another.
+    EXPECT_EQ(kinds, (std::vector<ReportKind>{ReportKind::Port, ReportKind::Other}));
 }
 
 TEST_F(Timer4Test, VanishedDeviceClosesThePortAndIsShownOnce) {
@@ -178,13 +182,14 @@ TEST_F(Timer4Test, VanishedDeviceClosesThePortAndIsShownOnce) {
     deviceThere = false;
     link->SetPendingError(ErrorPortRead, "/dev/ttyUSB0");
     reports.Timer4Timer();
-    ASSERT_EQ(shown.size(), 2u);  // each in its own box
+    ASSERT_EQ(shown.size(), 2u);  // both shown; the window's box for the second replaces the first
     EXPECT_EQ(shown[0],
               "\r      Serial device symlink missing:      \r      /dev/ttyUSB0      \r\r"
               "      If you are using a USB to serial bridge,      \r"
               "      please check that the USB cable has not      \r"
               "      been unplugged.      \r");
     EXPECT_NE(shown[1].find("Error reading data"), std::string::npos);
+    EXPECT_EQ(kinds, (std::vector<ReportKind>{ReportKind::Port, ReportKind::Port}));
     EXPECT_EQ(link->LinkState(), LinkOffline);
     EXPECT_EQ(link->PortName(), "");
     EXPECT_EQ(link->BaudRate(), 0);

@@ -12,18 +12,21 @@ namespace {
 
 constexpr uint8_t kCan = 24;
 
+// Every line fits an 80-column screen.
 const char* kHelp =
     "COMMANDS:\r\n"
-    "  HELP          THIS LIST\r\n"
-    "  LIST          LIST THE PROGRAM\r\n"
-    "  COLOURS       COLOURED TEXT\r\n"
-    "  BELL          RING THE BELL\r\n"
-    "  WHERE         ASK THE TERMINAL WHERE ITS CURSOR IS\r\n"
-    "  CLS           CLEAR THE SCREEN\r\n"
-    "  FLOOD [RATE]  SEND A LISTING AT RATE BYTES/S UNTIL A KEY ARRIVES\r\n"
-    "  DRAW          GRAPHICS DEMO\r\n"
-    "  NEW           FORGET THE PROGRAM; NUMBERED LINES TYPED AT THE PROMPT ARE ADDED TO IT\r\n"
-    "  EDIT          FULL-SCREEN EDITOR AT THE END OF THE PROGRAM (CTRL+Z OR F1 LEAVES)\r\n"
+    "  HELP            THIS LIST\r\n"
+    "  LIST            LIST THE PROGRAM\r\n"
+    "  COLOURS         COLOURED TEXT\r\n"
+    "  BELL            RING THE BELL\r\n"
+    "  WHERE           ASK THE TERMINAL WHERE ITS CURSOR IS\r\n"
+    "  CLS             CLEAR THE SCREEN\r\n"
+    "  FLOOD [RATE]    SEND A LISTING AT RATE BYTES/S UNTIL A KEY ARRIVES\r\n"
+    "  DRAW            GRAPHICS DEMO\r\n"
+    "  NEW             FORGET THE PROGRAM; NUMBERED LINES TYPED AT THE PROMPT\r\n"
+    "                  ARE ADDED TO IT\r\n"
+    "  EDIT            FULL-SCREEN EDITOR AT THE END OF THE PROGRAM\r\n"
+    "                  (CTRL+Z OR F1 LEAVES)\r\n"
     "  XMODEM RECEIVE  LOAD A PROGRAM FROM THE TERMINAL (OR PRESS F11)\r\n"
     "  XMODEM SEND     SEND THE PROGRAM TO THE TERMINAL (OR PRESS F12)\r\n";
 

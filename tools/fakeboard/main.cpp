@@ -34,7 +34,8 @@ void OnSignal(int) {
 
 const char* kUsage =
     "usage: plotwyn64-fakeboard [--flood RATE] [--link PATH] [XMODEM OPTIONS]\n"
-    "  --flood RATE  start by sending a listing at RATE bytes per second until a key arrives\n"
+    "  --flood RATE  start by sending a listing at RATE bytes per second until a key\n"
+    "                arrives\n"
     "  --link PATH   also make PATH a symbolic link to the board's device\n"
     "  --help        show this text and exit\n"
     "  --version     show the version and exit\n"
