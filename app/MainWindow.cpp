@@ -59,7 +59,7 @@ bool TForm1::OpacitySupported() {
 }
 
 void TForm1::FormCreate() {
-    Terminal& term = Sess->Term;
+    Terminal& term = Sess->Term();
     const Screen& scr = term.TextScreen();
 
     setObjectName("Form1");
@@ -84,14 +84,14 @@ void TForm1::FormCreate() {
     Station->SetReconnectHost(&dialogs_);
 
     // Cell, layers and glyph placement from the screen font.
-    term.ApplyLayout(Sess->CurrentFont, scr.Columns(), scr.Rows());
-    if (Sess->SlashedZero) term.SetSlashedZero(true);
+    term.ApplyLayout(Sess->CurrentFont(), scr.Columns(), scr.Rows());
+    if (Sess->SlashedZero()) term.SetSlashedZero(true);
 
     // Frame and terminal panel with its stack of pictures.
     Shape1 = new QWidget(this);
     Shape1->setObjectName("Shape1");
     Panel1 = new TerminalPanel(term, this);
-    Panel1->SetCursorFont(Sess->CurrentFont.Font, QSize(scr.CellWidth(), scr.CellHeight()));
+    Panel1->SetCursorFont(Sess->CurrentFont().Font, QSize(scr.CellWidth(), scr.CellHeight()));
     Panel1->ShowCursorBlock(true);
     copyView_ = std::make_unique<plotwyn::CopyView>(Panel1, *this);
     // The copy view and the boxes always lie over the pictures.
@@ -158,7 +158,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::PlaceFrameAndLayers() {
-    const Screen& scr = Sess->Term.TextScreen();
+    const Screen& scr = Sess->Term().TextScreen();
     const int w = scr.Layer().Width();
     const int h = scr.Layer().Height();
     Shape1->setGeometry(0, StatusRowHeight + 4, w + 8, h + 8);
@@ -190,7 +190,7 @@ void TForm1::ApplicationActivate() {
         firstActivation_ = false;
         Panel1->Panel2()->hide();
         copyView_->Memo1()->stackUnder(Panel1->Panel2());
-        Sess->Term.ShowStartHint(QStringLiteral("  press Alt-M to view command menu..."));
+        Sess->Term().ShowStartHint(QStringLiteral("  press Alt-M to view command menu..."));
 
         const int64_t now = TickCount();
         Sess->PrimeTimes(now);
@@ -219,8 +219,8 @@ void TForm1::ApplicationIdle() {
     // What an event just did (a key echoed offline, a hot key, a countdown started) is shown
     // and counted at the tick's own pace, not the idle one. Received bytes have their notice.
     if (!tickIdle_) return;
-    const Screen& scr = Sess->Term.TextScreen();
-    if (scr.Layer().HasDirty() || Sess->Term.Graphics().HasDirty() || scr.CursorMoved() ||
+    const Screen& scr = Sess->Term().TextScreen();
+    if (scr.Layer().HasDirty() || Sess->Term().Graphics().HasDirty() || scr.CursorMoved() ||
         TickBusy())
         LeaveIdlePace();
 }
@@ -263,7 +263,7 @@ void TForm1::ReconnectStep() {
 
 void TForm1::UseCommandLine(const CommandLine& line) {
     if (Station->UseCommandLine(line)) connectAtStart_ = true;
-    menu_->CheckReconnect(Sess->Reconnect.Enabled);
+    menu_->CheckReconnect(Sess->Reconnect().Enabled);
 }
 
 void TForm1::ConnectPort(bool fromMenu) {
@@ -290,9 +290,9 @@ void TForm1::MenuItem1BClick() {
 void TForm1::ConnectHotKey() {
     if (Station->Online()) {
         Station->CloseByUser();
-    } else if (Sess->Reconnect.Waiting()) {
+    } else if (Sess->Reconnect().Waiting()) {
         // While the terminal waits for its board, the key stops the waiting.
-        Sess->Reconnect.StopWaiting();
+        Sess->Reconnect().StopWaiting();
     } else {
         ConnectPort(false);
     }
@@ -315,7 +315,7 @@ bool TForm1::CopyViewVisible() const {
 }
 
 void TForm1::RunHotKeys(const KeyData& key, std::string& s) {
-    Sess->Hot.FormKeyUp(key, s);
+    Sess->Hot().FormKeyUp(key, s);
     // Alt+S: keep what the terminal shows as a picture.
     if (key.Key == Qt::Key_S && key.Alt && !key.Ctrl && !key.Shift) SaveScreenPicture();
 }
@@ -329,13 +329,13 @@ void TForm1::SaveScreenPicture() {
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
-    Sess->Keys.KeyPressEvent(
+    Sess->Keys().KeyPressEvent(
         KeyData::FromQt(event->key(), event->modifiers(), event->text(), event->isAutoRepeat()));
     event->accept();
 }
 
 void TForm1::keyReleaseEvent(QKeyEvent* event) {
-    Sess->Keys.KeyReleaseEvent(
+    Sess->Keys().KeyReleaseEvent(
         KeyData::FromQt(event->key(), event->modifiers(), event->text(), event->isAutoRepeat()));
     event->accept();
 }
@@ -359,9 +359,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const KeyData data =
         KeyData::FromQt(key->key(), key->modifiers(), key->text(), key->isAutoRepeat());
     if (type == QEvent::KeyPress)
-        Sess->Keys.KeyPressEvent(data);
+        Sess->Keys().KeyPressEvent(data);
     else
-        Sess->Keys.KeyReleaseEvent(data);
+        Sess->Keys().KeyReleaseEvent(data);
     // The copy view still gets the key (selection keys, Ctrl+C to copy), but a key it ignores
     // must not travel on up to the window and be handled twice. Other children get nothing.
     if (target == copyView_->Memo1()) static_cast<QObject*>(target)->event(event);

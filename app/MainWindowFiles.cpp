@@ -28,7 +28,7 @@ void TForm1::WireTransfers() {
 }
 
 void TForm1::StartPaste(bool fromFile) {
-    if (Sess->Paste.Running()) return;
+    if (Sess->Paste().Running()) return;
     std::string text;
     if (fromFile) {
         if (const auto file = dialogs_.AskFile(FileDialogKind::PasteOpen))
@@ -37,23 +37,24 @@ void TForm1::StartPaste(bool fromFile) {
         // The board takes bytes: Latin-1, anything beyond it as "?".
         text = clip->text().toLatin1().toStdString();
     }
-    Sess->Paste.StartPaste(std::move(text));
+    Sess->Paste().StartPaste(std::move(text));
 }
 
 void TForm1::CancelPaste() {
-    Sess->Paste.CancelPaste();
+    Sess->Paste().CancelPaste();
 }
 
 void TForm1::StartLogging() {
-    if (const auto file = dialogs_.AskFile(FileDialogKind::LogSave)) Sess->Log.StartLogging(*file);
+    if (const auto file = dialogs_.AskFile(FileDialogKind::LogSave))
+        Sess->Log().StartLogging(*file);
 }
 
 void TForm1::StopLogging() {
-    Sess->Log.StopLogging();
+    Sess->Log().StopLogging();
 }
 
 void TForm1::ResumeLogging() {
-    Sess->Log.ResumeLogging();
+    Sess->Log().ResumeLogging();
 }
 
 }  // namespace plotwyn

@@ -33,8 +33,8 @@ void TForm1::RxNoticed() {
 bool TForm1::SlowTimersHaveWork() const {
     // Online the device check is due every run; the rest is work they could be asked for.
     return Station->LinkState() == LinkOnline || Station->PendingErrorNumber() != ErrorNone ||
-           Sess->Reconnect.Enabled || Sess->Reconnect.Waiting() || Sess->Paste.Running() ||
-           Sess->TransferRequested() || Sess->Watch.XmodemWindow() != 0 || dialogs_.ModalOpen();
+           Sess->Reconnect().Enabled || Sess->Reconnect().Waiting() || Sess->Paste().Running() ||
+           Sess->TransferRequested() || Sess->Watch().XmodemWindow() != 0 || dialogs_.ModalOpen();
 }
 
 void TForm1::RestSlowTimers(bool rest) {
@@ -60,8 +60,9 @@ void TForm1::LeaveIdlePace() {
 }
 
 bool TForm1::TickBusy() const {
-    return Tick.FadeIn || Panel1->VolumeBoxShown() || Sess->Paste.Running() || Sess->ScrollOff ||
-           Sess->Watch.XmodemWindow() != 0 || Sess->TransferRequested() || Sess->ReplyHeld();
+    return Tick.FadeIn || Panel1->VolumeBoxShown() || Sess->Paste().Running() ||
+           Sess->ScrollOff() || Sess->Watch().XmodemWindow() != 0 || Sess->TransferRequested() ||
+           Sess->ReplyHeld();
 }
 
 void TForm1::ScheduleNextTick() {
@@ -137,7 +138,7 @@ void TForm1::FadeInStep(int interval) {
 }
 
 void TForm1::CursorStep(bool stalled) {
-    const Screen& scr = Sess->Term.TextScreen();
+    const Screen& scr = Sess->Term().TextScreen();
     // The cursor shows the letter case that typing gives.
     const QColor cursorColour = (CapsLockOn() != ShiftDown()) ? ClLime : ClRed;
     if (Panel1->SetCursorColour(cursorColour)) ++widgetUpdates_;
@@ -145,9 +146,9 @@ void TForm1::CursorStep(bool stalled) {
     const int phase = int((TickCount() / 250) % 4);
     if (phase == Tick.LastBlinkPhase && !scr.CursorMoved()) return;
     if (Panel1->ShowCursorBlock((phase < 2 || scr.CursorMoved()) && scr.CursorEnabled() &&
-                                Sess->Paste.PastePos() == 0))
+                                Sess->Paste().PastePos() == 0))
         ++widgetUpdates_;
-    Sess->Term.ClearCursorMoved();
+    Sess->Term().ClearCursorMoved();
     if (phase != Tick.LastBlinkPhase) FlushStdin();
     Tick.LastBlinkPhase = phase;
     const bool busy = stalled || Sess->TransferRequested();
@@ -159,16 +160,16 @@ void TForm1::CursorStep(bool stalled) {
             Panel1->unsetCursor();
         ++widgetUpdates_;
     }
-    Status->BlinkHold(Sess->RxHold, phase);
+    Status->BlinkHold(Sess->RxHold(), phase);
 }
 
 void TForm1::CaptionStep() {
     const int32_t state = Station->LinkState();
-    const bool waiting = Sess->Reconnect.Waiting();
+    const bool waiting = Sess->Reconnect().Waiting();
     if (state == Tick.LastShownLinkState && waiting == Tick.LastShownWaiting) return;
     const PortFacts port = Station->OpenPortFacts();
     if (waiting && state != LinkOnline) {
-        const QString name = QString::fromStdString(Sess->Reconnect.WaitingFor());
+        const QString name = QString::fromStdString(Sess->Reconnect().WaitingFor());
         setWindowTitle(QStringLiteral("waiting for %1   ").arg(name) +
                        WindowCaption(state, port.Name, port.Baud));
         dialogs_.SetTitle(QStringLiteral("waiting"));
@@ -191,7 +192,7 @@ void TForm1::InactivePictureStep() {
 }
 
 void TForm1::PlaceCursorBlock() {
-    const Screen& scr = Sess->Term.TextScreen();
+    const Screen& scr = Sess->Term().TextScreen();
     // A cursor waiting to wrap past the last column shows on the last column.
     const QPoint cursorPos((std::clamp(scr.CursorCol(), 1, scr.Columns()) - 1) * scr.CellWidth(),
                            (std::clamp(scr.CursorRow(), 1, scr.Rows()) - 1) * scr.CellHeight());

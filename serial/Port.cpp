@@ -167,7 +167,7 @@ bool OpenPort(Link& link, const std::string& name, int32_t baud, int32_t dataBit
         return false;
     }
 
-    const int64_t now = TickCount();
+    const int64_t now = link.Now();
     link.SetLastRxTime(now);
     link.SetLastTxTime(now);
     link.SetConnectTime(now);
@@ -205,7 +205,7 @@ bool Connect(Link& link, DialogSelection& selection, bool fromMenu,
              const std::function<bool(DialogSelection&)>& askDialog) {
     // A serial thread that has not come round for 300 ms while inside a device call hangs
     // there (a thread waiting for a port to open has no passes to make).
-    if (link.DeviceCall() != DeviceCallNone && ElapsedMs(link.ThreadPassTime()) > 300) {
+    if (link.DeviceCall() != DeviceCallNone && link.Since(link.ThreadPassTime()) > 300) {
         link.SetPendingError(ErrorSerialBusy, {},
                              {link.DeviceCall(), link.InRead(), link.InWrite(), 0});
         return false;

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "serial/Port.h"
-#include "station/Station.h"
+#include "serial/Line.h"
 #include "transfer/XmodemWatch.h"
 #include "transfer/Xmodem.h"
 
@@ -309,21 +309,21 @@ int main(int argc, char** argv) {
         return Fail(std::string("cannot ") + (sending ? "read " : "write ") + file + ": " +
                     *problem);
 
-    // The line alone, without a terminal: the station's serial thread and port handling.
-    Station station{Station::LinkOnly{}};
-    if (!station.StartSerialThread()) return Fail("cannot start the serial thread");
+    // The line alone, without a terminal: the serial thread and port handling.
+    Line line;
+    if (!line.StartSerialThread()) return Fail("cannot start the serial thread");
     if (::access(port.c_str(), R_OK | W_OK) != 0) {
         const int err = errno;
         return Fail("cannot open the serial port " + port + ": " + std::strerror(err));
     }
-    if (!station.Open(port, baud, 8, 0, 1)) {
-        const int32_t number = station.PendingErrorNumber();
+    if (!line.Open(port, baud, 8, 0, 1)) {
+        const int32_t number = line.PendingErrorNumber();
         return Fail(std::string(number == ErrorPortOpen    ? "cannot open the serial port "
                                 : number == ErrorPortFlush ? "cannot flush the serial port "
                                                            : "cannot configure the serial port ") +
                     port);
     }
-    Link& link = station.SerialLink();
+    Link& link = line.SerialLink();
 
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
@@ -331,7 +331,7 @@ int main(int argc, char** argv) {
     XmodemEngine engine(link, &host);
     engine.SetSettings(XmodemSettings{.Plain = plain, .OneK = oneK});
     const std::string who = plain ? (sending ? "the receiver" : "the sender") : "the board";
-    station.SetWaitPump([&] {
+    line.SetWaitPump([&] {
         if (interrupted) engine.Cancel();
     });
 
@@ -417,7 +417,7 @@ int main(int argc, char** argv) {
             text += ": " + host.WriteError + " (a file already there is kept as it was)";
         status = Fail(text);
     }
-    station.ClosePort();
-    station.StopSerialThread();
+    line.ClosePort();
+    line.StopSerialThread();
     return status;
 }

@@ -658,9 +658,9 @@ TEST_F(AppearanceCommandsTest, TheMenuItemsOpenTheirDialogs) {
 }
 
 TEST_F(AppearanceCommandsTest, ANewSizeRelaysTheWindowOutAndResetsTheTerminal) {
-    Screen& scr = TerminalAccess::ScreenOf(form->Sess->Term);
+    Screen& scr = TerminalAccess::ScreenOf(form->Sess->Term());
     form->Timer4->start();
-    form->Sess->Term.FeedByte('X');
+    form->Sess->Term().FeedByte('X');
     const QPoint topLeft = form->pos();
     const QSize windowBefore = form->size();
     const int cw = scr.CellWidth(), ch = scr.CellHeight();
@@ -704,13 +704,13 @@ TEST_F(AppearanceCommandsTest, ANewSizeRelaysTheWindowOutAndResetsTheTerminal) {
     EXPECT_EQ(scr.CursorCol(), 1);
     EXPECT_EQ(scr.CursorRow(), 1);
     EXPECT_EQ(scr.ScreenTextAt(1, 1), ' ');
-    EXPECT_FALSE(form->Sess->Term.Graphics().Visible);
+    EXPECT_FALSE(form->Sess->Term().Graphics().Visible);
 }
 
 TEST_F(AppearanceCommandsTest, OkWithoutAChangeAndCancelLeaveTheScreenAlone) {
-    Screen& scr = TerminalAccess::ScreenOf(form->Sess->Term);
+    Screen& scr = TerminalAccess::ScreenOf(form->Sess->Term());
     for (void (TForm5::*press)() : {&TForm5::Button2Click, &TForm5::Button1Click}) {
-        form->Sess->Term.FeedByte('X');
+        form->Sess->Term().FeedByte('X');
         dialogs.ExecDialog = [&](QDialog& d) {
             auto& size = dynamic_cast<TForm5&>(d);
             size.FormActivate();
@@ -720,13 +720,13 @@ TEST_F(AppearanceCommandsTest, OkWithoutAChangeAndCancelLeaveTheScreenAlone) {
         form->MenuItem5ABClick(&sizeItem);
         EXPECT_EQ(scr.Columns(), 80);
         EXPECT_EQ(scr.ScreenTextAt(1, 1), 'X');
-        form->Sess->Term.ResetTerminal();
+        form->Sess->Term().ResetTerminal();
     }
 }
 
 TEST_F(AppearanceCommandsTest, FontOkAlwaysRelaysOutAndTheChoiceSurvivesARestart) {
-    Screen& scr = TerminalAccess::ScreenOf(form->Sess->Term);
-    form->Sess->Term.FeedByte('X');
+    Screen& scr = TerminalAccess::ScreenOf(form->Sess->Term());
+    form->Sess->Term().FeedByte('X');
     dialogs.ExecDialog = [&](QDialog& d) {
         auto& font = dynamic_cast<TForm4&>(d);
         font.InstalledFonts = [] { return QStringList{"DejaVu Sans Mono", "Noto Sans Mono"}; };
@@ -783,16 +783,16 @@ TEST_F(AppearanceCommandsTest, FontOkAlwaysRelaysOutAndTheChoiceSurvivesARestart
     EXPECT_EQ(saved.Columns, 80);
 
     TForm1 again(&dialogs);
-    EXPECT_EQ(QSize(again.Sess->Term.TextScreen().CellWidth(),
-                    again.Sess->Term.TextScreen().CellHeight()),
+    EXPECT_EQ(QSize(again.Sess->Term().TextScreen().CellWidth(),
+                    again.Sess->Term().TextScreen().CellHeight()),
               cell);
-    EXPECT_EQ(again.Sess->Term.TextScreen().Layer().CharMap()[0x30], char16_t(0x00D8));
+    EXPECT_EQ(again.Sess->Term().TextScreen().Layer().CharMap()[0x30], char16_t(0x00D8));
 }
 
 TEST_F(AppearanceCommandsTest, CancelPutsBackTheZeroThePreviewShowed) {
-    Screen& scr = TerminalAccess::ScreenOf(form->Sess->Term);
+    Screen& scr = TerminalAccess::ScreenOf(form->Sess->Term());
     const int cw = scr.CellWidth();
-    form->Sess->Term.FeedByte('X');
+    form->Sess->Term().FeedByte('X');
     dialogs.ExecDialog = [&](QDialog& d) {
         auto& font = dynamic_cast<TForm4&>(d);
         font.InstalledFonts = [] { return QStringList{"DejaVu Sans Mono"}; };
@@ -807,7 +807,7 @@ TEST_F(AppearanceCommandsTest, CancelPutsBackTheZeroThePreviewShowed) {
     EXPECT_EQ(scr.Layer().CharMap()[0x30], char16_t(0x30));
     EXPECT_EQ(scr.CellWidth(), cw);
     EXPECT_EQ(scr.ScreenTextAt(1, 1), 'X');
-    EXPECT_FALSE(form->Sess->SlashedZero);
+    EXPECT_FALSE(form->Sess->SlashedZero());
 
     form->close();
     form.reset();
@@ -826,7 +826,7 @@ TEST_F(AppearanceCommandsTest, PaletteSaveKeepsTheBlackWhiteSwapAndReachesTheSet
     form.reset();
     SaveTo(s);
     Open();
-    Screen& scr = TerminalAccess::ScreenOf(form->Sess->Term);
+    Screen& scr = TerminalAccess::ScreenOf(form->Sess->Term());
     ASSERT_EQ(scr.Palette()[0], 0xFFFFFFu - DefaultPalette[0]);
 
     bool modalInside = false;

@@ -20,7 +20,7 @@ namespace plotwyn::test {
 class FakeConnectionWindow : public ::testing::Test {
   protected:
     FakeConnectionWindow() {
-        linkHost.Serve(form.Sess->SerialLink);
+        linkHost.Serve(form.Sess->SerialLink());
         form.Station->SetReportsHost(&reports);
         form.ApplicationActivate();
     }
@@ -44,13 +44,13 @@ class FakeConnectionWindow : public ::testing::Test {
         ErrorReportsHost& window_;
     };
 
-    Screen& scr() { return TerminalAccess::ScreenOf(form.Sess->Term); }
+    Screen& scr() { return TerminalAccess::ScreenOf(form.Sess->Term()); }
     /// The command menu's item named `name`.
     QAction* Item(const char* name) { return form.PopupMenu1().Item(name); }
-    Link& link() { return form.Sess->SerialLink; }
+    Link& link() { return form.Sess->SerialLink(); }
     std::string Sent() { return TakeSent(link()); }
     void Feed(std::string_view bytes) {
-        for (char c : bytes) form.Sess->Term.FeedByte(uint8_t(c));
+        for (char c : bytes) form.Sess->Term().FeedByte(uint8_t(c));
     }
     /// One main tick with the event loop freshly idle, so it is never thinned out.
     void RunTick() {

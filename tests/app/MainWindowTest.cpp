@@ -35,14 +35,14 @@ class MainWindowTest : public ::testing::Test {
         // These tests fake a connection without a device: no serial thread serves it (a window
         // starts none unless asked).
         EXPECT_FALSE(form.Station->SerialThreadRunning());
-        linkHost.Serve(form.Sess->SerialLink);
+        linkHost.Serve(form.Sess->SerialLink());
         // The countdowns go by this clock: each run below comes 15 ms after the one before.
         form.TickClock = [this] { return tickNow; };
     }
     int64_t tickNow = 1000000;
 
-    Screen& scr() { return TerminalAccess::ScreenOf(form.Sess->Term); }
-    Link& link() { return form.Sess->SerialLink; }
+    Screen& scr() { return TerminalAccess::ScreenOf(form.Sess->Term()); }
+    Link& link() { return form.Sess->SerialLink(); }
 
     /// One tick with the event loop freshly idle, so it is never thinned out.
     void RunTick() {
@@ -53,7 +53,7 @@ class MainWindowTest : public ::testing::Test {
     void Receive(std::string_view bytes) { PushReceived(link(), bytes); }
     std::string RxLeft() { return TakeReceived(link()); }
     std::string Sent() { return TakeSent(link()); }
-    QRgb Background() const { return PaletteToRgb(form.Sess->Term.TextScreen().Palette()[0]); }
+    QRgb Background() const { return PaletteToRgb(form.Sess->Term().TextScreen().Palette()[0]); }
     /// Pixels of text rows r1..r2 (1-based) that differ from the background.
     int InkedPixels(int r1, int r2) {
         int n = 0;
@@ -97,7 +97,7 @@ TEST_F(MainWindowTest, StartUpGeometryFollowsTheCellAndGrid) {
 
     // Blank, cursor home, graphics layer hidden, nothing running before activation.
     EXPECT_EQ(InkedPixels(1, 24), 0);
-    EXPECT_FALSE(form.Sess->Term.Graphics().Visible);
+    EXPECT_FALSE(form.Sess->Term().Graphics().Visible);
     EXPECT_TRUE(form.Panel1->Image2->isHidden());
     EXPECT_TRUE(form.Panel1->Image3()->isHidden());
     EXPECT_TRUE(form.CopyView().Memo1()->isHidden());
@@ -110,7 +110,7 @@ TEST_F(MainWindowTest, StartUpGeometryFollowsTheCellAndGrid) {
           form.Status->Label6, form.Status->Label7, form.Status->Label8})
         EXPECT_TRUE(l->isHidden()) << l->objectName().toStdString();
     EXPECT_FALSE(form.Status->Label1->isHidden());
-    EXPECT_EQ(form.Sess->Term.Graphics().Ink, 0x0000FFu);
+    EXPECT_EQ(form.Sess->Term().Graphics().Ink, 0x0000FFu);
     EXPECT_EQ(scr().CursorCol(), 1);
     EXPECT_EQ(scr().CursorRow(), 1);
     EXPECT_FALSE(form.Timer1->isActive());
@@ -131,9 +131,9 @@ TEST_F(MainWindowTest, RelayoutKeepsTopLeftAndResizesByTheLayerChange) {
     EXPECT_EQ(form.pos(), topLeft);
 
     // A cell squeezed to 8 pixels wide and 40 columns: the window is 328 wide.
-    form.Sess->Term.FeedByte('A');
-    TerminalAccess::GfxLayerOf(form.Sess->Term).Image().setPixel(5, 5, qRgb(255, 0, 0));
-    TerminalAccess::GfxLayerOf(form.Sess->Term).ShowLayer();
+    form.Sess->Term().FeedByte('A');
+    TerminalAccess::GfxLayerOf(form.Sess->Term()).Image().setPixel(5, 5, qRgb(255, 0, 0));
+    TerminalAccess::GfxLayerOf(form.Sess->Term()).ShowLayer();
     form.Panel1->UpdateChanged();
     ASSERT_FALSE(form.Panel1->Image2->isHidden());
     form.FontChoice.FontName = "DejaVu Sans Mono";
@@ -157,9 +157,9 @@ TEST_F(MainWindowTest, RelayoutKeepsTopLeftAndResizesByTheLayerChange) {
     EXPECT_EQ(form.Panel1->Image3()->x(), 320 - 150);
     EXPECT_EQ(form.Panel1->VTcursor()->size(), QSize(8, scr().CellHeight()));
     EXPECT_EQ(InkedPixels(1, 30), 0);
-    EXPECT_FALSE(form.Sess->Term.Graphics().Visible);
+    EXPECT_FALSE(form.Sess->Term().Graphics().Visible);
     EXPECT_TRUE(form.Panel1->Image2->isHidden());
-    EXPECT_EQ(TerminalAccess::GfxLayerOf(form.Sess->Term).Image().pixel(5, 5), 0u);
+    EXPECT_EQ(TerminalAccess::GfxLayerOf(form.Sess->Term()).Image().pixel(5, 5), 0u);
     EXPECT_EQ(scr().CursorCol(), 1);
     EXPECT_EQ(scr().CursorRow(), 1);
     EXPECT_TRUE(form.Timer1->isActive());
@@ -202,13 +202,13 @@ TEST_F(MainWindowTest, EnqIsAnsweredOnlyWhileConnectedAndNoPasteRuns) {
     EXPECT_EQ(scr().LastChar(), 0);
     EXPECT_EQ(form.Status->Label8->text(), QString("--- --- --- ---"));
 
-    ASSERT_TRUE(form.Sess->Paste.StartPaste("0123456789"));
+    ASSERT_TRUE(form.Sess->Paste().StartPaste("0123456789"));
     Receive("\x05");
     RunTick();
     EXPECT_EQ(Sent(), "");
     EXPECT_EQ(form.Status->Label7->text(), QString("[000010]"));
 
-    form.Sess->Paste.CancelPaste();
+    form.Sess->Paste().CancelPaste();
     link().SetLinkState(LinkOffline);
     Receive("\x05");
     RunTick();
@@ -220,7 +220,7 @@ TEST_F(MainWindowTest, EnqIsAnsweredOnlyWhileConnectedAndNoPasteRuns) {
 // reply is held, shows what came before the request, and takes the rest once the board reads.
 TEST_F(MainWindowTest, AHeldReplyHoldsTheReceiveNotTheTick) {
     form.ApplicationActivate();
-    int64_t clock = 0;
+    test::FakeClock clock{0};
     linkHost.clock = &clock;
     link().SetLinkState(LinkOnline);
     RunTick();
@@ -242,11 +242,11 @@ TEST_F(MainWindowTest, AHeldReplyHoldsTheReceiveNotTheTick) {
 
 TEST_F(MainWindowTest, XmodemStartLineStopsThePumpAndLeavesTheRest) {
     form.ApplicationActivate();
-    form.Sess->Watch.Open(250);
+    form.Sess->Watch().Open(250);
     Receive("ok\r\nxmodem receive\r\nLATER");
     RunTick();
-    EXPECT_TRUE(form.Sess->Watch.XmodemRecvReq());
-    EXPECT_TRUE(form.Sess->Watch.XmodemReq());
+    EXPECT_TRUE(form.Sess->Watch().XmodemRecvReq());
+    EXPECT_TRUE(form.Sess->Watch().XmodemReq());
     EXPECT_EQ(scr().ScreenTextRow(5).substr(0, 14), "xmodem receive");
     // Held for the transfer: the next tick takes nothing either.
     RunTick();
@@ -256,16 +256,16 @@ TEST_F(MainWindowTest, XmodemStartLineStopsThePumpAndLeavesTheRest) {
 
 TEST_F(MainWindowTest, XmodemWatchExpiresAndForgetsTheCapture) {
     form.ApplicationActivate();
-    form.Sess->Watch.Open(20);
+    form.Sess->Watch().Open(20);
     Receive("XMODEM ");
     RunTick();
-    EXPECT_EQ(form.Sess->Watch.XmodemCapture(), "XMODEM ");
+    EXPECT_EQ(form.Sess->Watch().XmodemCapture(), "XMODEM ");
     RunTick();
-    EXPECT_EQ(form.Sess->Watch.XmodemWindow(), 0);
-    EXPECT_EQ(form.Sess->Watch.XmodemCapture(), "");
+    EXPECT_EQ(form.Sess->Watch().XmodemWindow(), 0);
+    EXPECT_EQ(form.Sess->Watch().XmodemCapture(), "");
     Receive("XMODEM SEND\r\n");
     RunTick();
-    EXPECT_FALSE(form.Sess->Watch.XmodemSendReq());
+    EXPECT_FALSE(form.Sess->Watch().XmodemSendReq());
 }
 
 TEST_F(MainWindowTest, CursorBlockStaysOnTheGridWhileWaitingToWrap) {
@@ -287,7 +287,7 @@ TEST_F(MainWindowTest, CursorBlockStaysOnTheGridWhileWaitingToWrap) {
 
 TEST_F(MainWindowTest, RxBacklogHysteresis) {
     form.ApplicationActivate();
-    form.Sess->RxHold = true;  // keeps the pump from draining the fake fill
+    form.Sess->SetRxHold(true);  // keeps the pump from draining the fake fill
     const struct {
         int32_t used;
         bool backlog;
@@ -319,7 +319,7 @@ TEST_F(MainWindowTest, StatusLabelsFollowLinkLampTestLogAndPaste) {
         EXPECT_TRUE(l->isHidden()) << l->objectName().toStdString();
     EXPECT_FALSE(form.Status->Label1->isHidden());
 
-    form.Sess->LampTest = true;
+    form.Sess->SetLampTest(true);
     RunTick();
     for (QLabel* l :
          {form.Status->Label1, form.Status->Label2, form.Status->Label3, form.Status->Label4,
@@ -327,10 +327,10 @@ TEST_F(MainWindowTest, StatusLabelsFollowLinkLampTestLogAndPaste) {
         EXPECT_FALSE(l->isHidden()) << l->objectName().toStdString();
     EXPECT_EQ(form.Status->Label8->text(), QString("## lamp test ##"));
 
-    form.Sess->LampTest = false;
+    form.Sess->SetLampTest(false);
     link().SetPort({"/dev/ttyACM0", 115200});
     link().SetLinkState(LinkOnline);
-    form.Sess->Log.LogActive = true;
+    form.Sess->Log().LogActive = true;
     RunTick();
     EXPECT_EQ(form.windowTitle(),
               QString("/dev/ttyACM0:115200   Graphical VT Terminal (LINUX)   build: 29-apr-2023"));
@@ -379,16 +379,16 @@ TEST_F(MainWindowTest, ScrollOffTakesTheCursorUpUntilKeysStop) {
     form.ApplicationActivate();
     scr().SetCursor(1, 5);
     for (char c : std::string("five")) scr().PutChar(uint8_t(c));
-    form.Sess->ScrollOff = true;
-    form.Sess->Keys.PrimeTimes(TickCount());
+    form.Sess->SetScrollOff(true);
+    form.Sess->Keys().PrimeTimes(TickCount());
     RunTick();
     EXPECT_EQ(scr().CursorRow(), 4);
     EXPECT_EQ(scr().ScreenTextRow(4).substr(0, 4), "five");
-    EXPECT_TRUE(form.Sess->ScrollOff);
-    form.Sess->Keys.PrimeTimes(TickCount() - 2000);
+    EXPECT_TRUE(form.Sess->ScrollOff());
+    form.Sess->Keys().PrimeTimes(TickCount() - 2000);
     RunTick();
     EXPECT_EQ(scr().CursorRow(), 3);
-    EXPECT_FALSE(form.Sess->ScrollOff);
+    EXPECT_FALSE(form.Sess->ScrollOff());
 }
 
 TEST_F(MainWindowTest, InactivePictureAndBellBoxCountdown) {
@@ -442,11 +442,11 @@ TEST_F(MainWindowTest, ClosingGoesOfflineOnce) {
     form.ApplicationActivate();
     link().SetLinkState(LinkOnline);
     link().SetDiagMode(Diagnostics::Sequences);
-    form.Sess->Log.LogActive = true;
+    form.Sess->Log().LogActive = true;
     form.close();
     EXPECT_EQ(link().LinkState(), LinkOffline);
     EXPECT_EQ(link().DiagMode(), Diagnostics::Off);
-    EXPECT_FALSE(form.Sess->Log.LogActive);
+    EXPECT_FALSE(form.Sess->Log().LogActive);
     // A second close finds the shutdown done and does not repeat it.
     link().SetLinkState(LinkOnline);
     form.FormDestroy();
@@ -482,21 +482,21 @@ TEST_F(MainWindowTest, IdleTickSlowsDownAndArrivingBytesRunItsReceiveAtOnce) {
     tickNow += 100;  // past the pace the tick keeps after output
     for (int i = 0; i < 4; ++i) RunTick();
     ASSERT_TRUE(form.TickIdle());
-    form.Sess->Watch.Open(250);
+    form.Sess->Watch().Open(250);
     form.Tick.FadeIn = true;
     form.Tick.FadeDelay = -90;
     Receive("Y");
     form.RxNoticed();
     EXPECT_EQ(form.EarlyTickRuns(), 2);
     EXPECT_EQ(scr().ScreenTextAt(2, 4), 'Y');
-    EXPECT_EQ(form.Sess->Watch.XmodemWindow(), 250);
+    EXPECT_EQ(form.Sess->Watch().XmodemWindow(), 250);
     EXPECT_EQ(form.Tick.FadeDelay, -90);
     RunTick();
-    EXPECT_EQ(form.Sess->Watch.XmodemWindow(), 235);
+    EXPECT_EQ(form.Sess->Watch().XmodemWindow(), 235);
     EXPECT_EQ(form.Tick.FadeDelay, -75);
     tickNow += 60;  // a run that came late counts the time it waited
     RunTick();
-    EXPECT_EQ(form.Sess->Watch.XmodemWindow(), 160);
+    EXPECT_EQ(form.Sess->Watch().XmodemWindow(), 160);
 }
 
 TEST_F(MainWindowTest, ACountdownStartedWhileTheTickIdlesGoesFromItsStart) {
@@ -511,7 +511,7 @@ TEST_F(MainWindowTest, ACountdownStartedWhileTheTickIdlesGoesFromItsStart) {
         for (int i = 0; i < 4; ++i) RunTick();
         ASSERT_TRUE(form.TickIdle());
         tickNow += 300;
-        form.Sess->Watch.Open(250);  // as F12 does
+        form.Sess->Watch().Open(250);  // as F12 does
         if (byNotice) {
             Receive(">");
             form.RxNoticed();
@@ -521,9 +521,9 @@ TEST_F(MainWindowTest, ACountdownStartedWhileTheTickIdlesGoesFromItsStart) {
         ASSERT_FALSE(form.TickIdle());
         Receive("XMODEM SEND\r\n");
         RunTick();
-        EXPECT_EQ(form.Sess->Watch.XmodemWindow(), 235);
-        EXPECT_TRUE(form.Sess->Watch.XmodemSendReq());
-        form.Sess->Watch = XmodemWatch{};
+        EXPECT_EQ(form.Sess->Watch().XmodemWindow(), 235);
+        EXPECT_TRUE(form.Sess->Watch().XmodemSendReq());
+        form.Sess->Watch() = XmodemWatch{};
         RxLeft();
     }
 }
@@ -567,10 +567,10 @@ TEST_F(MainWindowTest, TheSlowTimersRestOfflineWhileTheyHaveNothingToDo) {
     link().TakePendingError();
     RunTick();
     EXPECT_FALSE(running());
-    form.Sess->Reconnect.Enabled = true;
+    form.Sess->Reconnect().Enabled = true;
     RunTick();
     EXPECT_TRUE(running());
-    form.Sess->Reconnect.Enabled = false;
+    form.Sess->Reconnect().Enabled = false;
     RunTick();
     EXPECT_FALSE(running());
     // An idle run is never thinned out, however long the loop slept before it: each one may

@@ -23,7 +23,7 @@ TEST(SerialWiringTest, CtrlSpaceTogglesTheLastPortAndTimer4Reports) {
     test::TestDialogs dialogs;
     dialogs.ShowReport = [&](const std::string& text) { shown.push_back(text); };
     TForm1 form(&dialogs);
-    Link& link = form.Sess->SerialLink;
+    Link& link = form.Sess->SerialLink();
     EXPECT_FALSE(link.SerialThreadRunning());
     ASSERT_TRUE(form.Station->StartSerialThread());
     EXPECT_TRUE(link.SerialThreadRunning());

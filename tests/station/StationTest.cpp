@@ -1,4 +1,4 @@
-// The station: threads only when asked for, the line's operations on a pseudo-terminal, and
+// The station: its connect, reconnect and close on a pseudo-terminal, and
 // the status facts the status row is built from.
 #include "station/Station.h"
 
@@ -15,50 +15,22 @@ using plotwyn::test::WaitFor;
 
 namespace {
 
-TEST(StationTest, LinkOnlyStationRunsTheThreadWhenAskedAndServesThePort) {
-    Station station{Station::LinkOnly{}};
-    EXPECT_FALSE(station.SerialThreadRunning());
-    ASSERT_TRUE(station.StartSerialThread());
-    EXPECT_TRUE(station.SerialThreadRunning());
-
-    PtyBoard board;
-    ASSERT_TRUE(station.Open(board.path, 115200, 8, 0, 1));
-    EXPECT_TRUE(station.Online());
-    EXPECT_EQ(station.OpenPortFacts().Name, board.path);
-    EXPECT_EQ(station.OpenPortFacts().Baud, 115200);
-    EXPECT_EQ(station.PendingErrorNumber(), ErrorNone);
-
-    board.Send("hi");
-    ASSERT_TRUE(WaitFor([&] { return station.SerialLink().RxRing().Used() == 2; }));
-    station.FlushReceived();
-    EXPECT_EQ(station.SerialLink().RxRing().Used(), 0);
-
-    station.ClosePort();
-    EXPECT_FALSE(station.Online());
-    EXPECT_EQ(station.OpenPortFacts().Name, "");
-    station.StopSerialThread();
-    EXPECT_FALSE(station.SerialThreadRunning());
-
-    EXPECT_FALSE(station.Open("/nonexistent/ttyUSB9", 115200, 8, 0, 1));
-    EXPECT_EQ(station.PendingErrorNumber(), ErrorPortOpen);
-}
-
 TEST(StationTest, ConnectReopensTheLastPortAndShowsReceivedDataAgain) {
     Station station;
     ASSERT_TRUE(station.StartSerialThread());
     PtyBoard board;
     Session& s = station.Sess();
-    s.SerialLink.SetLastPortName(board.path);
-    s.SerialLink.SetLastBaudRate(9600);
-    s.RxHold = true;
+    s.SerialLink().SetLastPortName(board.path);
+    s.SerialLink().SetLastBaudRate(9600);
+    s.SetRxHold(true);
     bool asked = false;
     const auto ask = [&](DialogSelection&) { return asked = true; };
-    ASSERT_TRUE(WaitFor([&] { return s.SerialLink.ThreadPassTime() != 0; }));
+    ASSERT_TRUE(WaitFor([&] { return s.SerialLink().ThreadPassTime() != 0; }));
 
     ASSERT_TRUE(station.Connect(false, ask));
     EXPECT_FALSE(asked);
     EXPECT_TRUE(station.Online());
-    EXPECT_FALSE(s.RxHold);
+    EXPECT_FALSE(s.RxHold());
     EXPECT_EQ(station.Selection.DialogPort, board.path);
 
     station.Disconnect();
@@ -72,19 +44,19 @@ TEST(StationTest, ConnectReopensTheLastPortAndShowsReceivedDataAgain) {
 TEST(StationTest, StatusGathersTheFactsOfTheLinkAndTheSession) {
     Station station;
     Session& s = station.Sess();
-    Link& link = s.SerialLink;
-    s.Keys.FormKeyPress(0x0D);  // offline: echoed, before the link's times are set
+    Link& link = s.SerialLink();
+    s.Keys().FormKeyPress(0x0D);  // offline: echoed, before the link's times are set
     const int64_t now = TickCount();
     link.SetLastRxTime(now - 1000);
     link.SetLastTxTime(now - 2000);
     link.SetThreadPassTime(now - 5000);
     link.SetInRead(1);
-    TerminalAccess::ScreenOf(s.Term).SetCursor(12, 3);
-    s.Term.PutChar(0x1B);
-    ASSERT_TRUE(s.Paste.StartPaste(std::string(90, 'p')));
-    s.Term.SetLastEscTime(now - 600);
-    s.Log.LogActive = true;
-    s.LampTest = true;
+    TerminalAccess::ScreenOf(s.Term()).SetCursor(12, 3);
+    s.Term().PutChar(0x1B);
+    ASSERT_TRUE(s.Paste().StartPaste(std::string(90, 'p')));
+    s.Term().SetLastEscTime(now - 600);
+    s.Log().LogActive = true;
+    s.SetLampTest(true);
 
     const StationStatus flowing = station.Status(false, 42);
     EXPECT_FALSE(flowing.Online);
