@@ -52,10 +52,10 @@ void TForm1::BuildMenu() {
 
 void TForm1::PopupMenu1Popup() {
     MenuState state;
-    state.LinkState = Station->LinkState();
+    state.LinkState = Station().LinkState();
     state.LogActive = Sess->Log().LogActive;
     state.PasteRunning = Sess->Paste().PastePos() != 0;
-    state.DiagMode = int32_t(Station->DiagMode());
+    state.DiagMode = int32_t(Station().DiagMode());
     menu_->ApplyRules(state, Sess->Reconnect().Enabled);
 }
 
@@ -91,7 +91,7 @@ void TForm1::MenuItem3Click() {
     const Screen& scr = Sess->Term().TextScreen();
     copyView_->Open(scr.CopyText(),
                     QSize(scr.CellWidth() * scr.Columns(), scr.CellHeight() * scr.Rows()),
-                    Panel1->VTcursor()->font());
+                    Panel1()->VTcursor()->font());
     setContextMenuPolicy(Qt::NoContextMenu);
 }
 
@@ -135,11 +135,11 @@ void TForm1::MenuItem6MultiClick(int index) {
     const bool chosen = ChooseFontColour(index + 1, Sess->Term(), swapBlackWhite);
     Sess->SetSwapBlackWhite(swapBlackWhite);
     if (chosen) {
-        QPalette pal = Shape1->palette();
+        QPalette pal = Shape1()->palette();
         pal.setColor(QPalette::Window,
                      QColor::fromRgb(PaletteToRgb(Sess->Term().TextScreen().Palette()[0])));
-        Shape1->setPalette(pal);
-        Panel1->update();
+        Shape1()->setPalette(pal);
+        Panel1()->update();
     }
 }
 
@@ -158,7 +158,7 @@ void TForm1::MenuItem9MultiClick(int index) {
             break;
         case 2:
             // Every received byte not yet shown is dropped; the main tick is the only reader.
-            Station->FlushReceived();
+            Station().FlushReceived();
             break;
         case 3:
             term.ResetTerminal();
@@ -166,11 +166,11 @@ void TForm1::MenuItem9MultiClick(int index) {
         default:
             return;
     }
-    Panel1->UpdateChanged();
+    Panel1()->UpdateChanged();
 }
 
 void TForm1::MenuItem10MultiClick(int index) {
-    Station->SetDiagMode(Diagnostics(index));
+    Station().SetDiagMode(Diagnostics(index));
 }
 
 void TForm1::MenuItem11Click() {
@@ -205,7 +205,7 @@ bool TForm1::ToggleDoubleBuffering() {
 }
 
 void TForm1::ShowVolumeBox(const std::string& caption) {
-    Panel1->ShowVolumeBox(QString::fromStdString(caption));
+    Panel1()->ShowVolumeBox(QString::fromStdString(caption));
 }
 
 bool TForm1::AskControlString(std::string& text) {
@@ -217,20 +217,20 @@ void TForm1::ShowText(const std::string& text) {
 }
 
 void TForm1::SetDtr(bool on) {
-    Station->SetDtr(on);
+    Station().SetDtr(on);
 }
 
 void TForm1::SetRts(bool on) {
-    Station->SetRts(on);
+    Station().SetRts(on);
 }
 
 void TForm1::SendBreak() {
-    Station->SendBreak();
+    Station().SendBreak();
 }
 
 void TForm1::FillInfo(InfoFacts& facts) {
     // In the unit the font is set in, the other one negated, as the settings hold it.
-    const QFont font = Panel1->VTcursor()->font();
+    const QFont font = Panel1()->VTcursor()->font();
     const FontUnits units = UnitsOf(font);
     facts.FontName = font.family().toStdString();
     facts.FontHeight = units.Height;
@@ -248,7 +248,7 @@ bool TForm1::RouteMouse(QWidget* target, QEvent* event) {
         return false;
     auto* me = static_cast<QMouseEvent*>(event);
     const MouseSource source =
-        target == Panel1->VTcursor() ? MouseSource::Cursor : MouseSource::Panel;
+        target == Panel1()->VTcursor() ? MouseSource::Cursor : MouseSource::Panel;
     const std::string name = target->objectName().toStdString();
     const QPoint p = me->position().toPoint();
     MouseReporter& mouse = Sess->Mouse();

@@ -10,20 +10,20 @@
 namespace plotwyn {
 
 void TForm1::Timer3Timer() {
-    if (Station->TransferDue()) {
+    if (Station().TransferDue()) {
         // The whole transfer runs inside this event; no other Timer3 event may start meanwhile.
-        Timer3->stop();
-        Station->TransferStep(Timer3->interval());
-        Timer3->start();
+        Timer3()->stop();
+        Station().TransferStep(Timer3()->interval());
+        Timer3()->start();
         return;
     }
-    const int interval = Station->TransferStep(Timer3->interval());
-    if (interval != Timer3->interval()) Timer3->setInterval(interval);
+    const int interval = Station().TransferStep(Timer3()->interval());
+    if (interval != Timer3()->interval()) Timer3()->setInterval(interval);
 }
 
 void TForm1::WireTransfers() {
     // Waits for the board keep the window alive.
-    Station->SetWaitPump([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+    Station().SetWaitPump([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
     Sess->SetXmodemHost(&dialogs_);
 }
 

@@ -111,7 +111,7 @@ TEST(SignalEnd, StopSignalsCloseTheWindowAndSaveTheSettings) {
             test::TestDialogs quiet{[](const std::string&) {}};
             TForm1 form(&quiet);
             SignalEnd end(&form);
-            form.Sess->SetBellVolume(35);
+            form.Station().Sess().SetBellVolume(35);
             form.show();
             ASSERT_TRUE(form.isVisible());
             raise(number);
