@@ -44,7 +44,6 @@ TForm1::TForm1(DialogShow* show, QWidget* parent, const Clock& clock)
     : QWidget(parent),
       dialogs_(*this, show),
       station_(std::make_unique<plotwyn::Station>(clock)),
-      Sess(&station_->Sess()),
       ticks_(*this, station_->RxNoticeFd()),
       fade_(*this) {
     FormCreate();
@@ -53,7 +52,7 @@ TForm1::TForm1(DialogShow* show, QWidget* parent, const Clock& clock)
 TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() {
-    Terminal& term = Sess->Term();
+    Terminal& term = Sess().Term();
     const Screen& scr = term.TextScreen();
 
     setObjectName("Form1");
@@ -71,21 +70,21 @@ void TForm1::FormCreate() {
     // plus the frame and the status row (the window manager's frame is not known yet).
     QScreen* monitor = QGuiApplication::primaryScreen();
     const QSize work = monitor ? monitor->availableGeometry().size() : QSize(1 << 20, 1 << 20);
-    Sess->LoadSettings(
+    Sess().LoadSettings(
         ConfigFile(), PaletteFile(), [this](const std::string& text) { Message(text); },
         GridMaxFor(work, 0, 0, QSize(8, status_->RowHeight() + 12), QSize(0, 0)));
-    Sess->LoadOptions(OptionsFileFor(ConfigFile()));
+    Sess().LoadOptions(OptionsFileFor(ConfigFile()));
     Station().SetReconnectHost(&dialogs_);
 
     // Cell, layers and glyph placement from the screen font.
-    term.ApplyLayout(Sess->CurrentFont(), scr.Columns(), scr.Rows());
-    if (Sess->SlashedZero()) term.SetSlashedZero(true);
+    term.ApplyLayout(Sess().CurrentFont(), scr.Columns(), scr.Rows());
+    if (Sess().SlashedZero()) term.SetSlashedZero(true);
 
     // Frame and terminal panel with its stack of pictures.
     shape1_ = new QWidget(this);
     shape1_->setObjectName("Shape1");
     panel1_ = new TerminalPanel(term, this);
-    Panel1()->SetCursorFont(Sess->CurrentFont().Font, QSize(scr.CellWidth(), scr.CellHeight()));
+    Panel1()->SetCursorFont(Sess().CurrentFont().Font, QSize(scr.CellWidth(), scr.CellHeight()));
     Panel1()->ShowCursorBlock(true);
     copyView_ = std::make_unique<plotwyn::CopyView>(Panel1(), *this);
     // The copy view and the boxes always lie over the pictures.
@@ -123,7 +122,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::PlaceFrameAndLayers() {
-    const Screen& scr = Sess->Term().TextScreen();
+    const Screen& scr = Sess().Term().TextScreen();
     const int w = scr.Layer().Width();
     const int h = scr.Layer().Height();
     Shape1()->setGeometry(0, Status()->RowHeight() + 4, w + 8, h + 8);
@@ -150,9 +149,9 @@ void TForm1::ApplicationActivate() {
         firstActivation_ = false;
         Panel1()->Panel2()->hide();
         copyView_->Memo1()->stackUnder(Panel1()->Panel2());
-        Sess->Term().ShowStartHint(QString::fromLatin1(Terminal::StartHint));
+        Sess().Term().ShowStartHint(QString::fromLatin1(Terminal::StartHint));
 
-        Sess->PrimeTimes(Station().Clock().Now());
+        Sess().PrimeTimes(Station().Clock().Now());
         ticks_.SetLastIdleTime(TickCount());
         ticks_.Start();
         Panel1()->UpdateChanged();
@@ -174,8 +173,8 @@ void TForm1::ApplicationIdle() {
     // What an event just did (a key echoed offline, a hot key, a countdown started) is shown
     // and counted at the tick's own pace, not the idle one. Received bytes have their notice.
     if (!ticks_.TickIdle()) return;
-    const Screen& scr = Sess->Term().TextScreen();
-    if (scr.Layer().HasDirty() || Sess->Term().Graphics().HasDirty() || scr.CursorMoved() ||
+    const Screen& scr = Sess().Term().TextScreen();
+    if (scr.Layer().HasDirty() || Sess().Term().Graphics().HasDirty() || scr.CursorMoved() ||
         TickBusy())
         ticks_.LeaveIdlePace();
 }
@@ -184,12 +183,12 @@ void TForm1::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
 
-    Sess->BeginShutdown();
-    Sess->SaveSettings(ConfigFile(), [this](const std::string& text) { Message(text); });
-    Sess->CloseLogFile();
+    Sess().BeginShutdown();
+    Sess().SaveSettings(ConfigFile(), [this](const std::string& text) { Message(text); });
+    Sess().CloseLogFile();
     Station().ClosePort();
     // After the port: the capture holds every byte that came.
-    Sess->Capture().Stop();
+    Sess().Capture().Stop();
 
     if (WindowFade::OpacitySupported() && isVisible()) {
         fade_.SetAlphaBlend(true);
@@ -223,8 +222,8 @@ void TForm1::ReconnectStep() {
 void TForm1::UseCommandLine(const CommandLine& line) {
     if (Station().UseCommandLine(line)) connectAtStart_ = true;
     // Before any port opens, so the capture starts with the first byte.
-    if (!line.Capture.empty()) Sess->Capture().Start(line.Capture);
-    menu_->CheckReconnect(Sess->Reconnect().Enabled);
+    if (!line.Capture.empty()) Sess().Capture().Start(line.Capture);
+    menu_->CheckReconnect(Sess().Reconnect().Enabled);
 }
 
 void TForm1::ConnectPort(bool fromMenu) {
@@ -251,9 +250,9 @@ void TForm1::MenuItem1BClick() {
 void TForm1::ConnectHotKey() {
     if (Station().Online()) {
         Station().CloseByUser();
-    } else if (Sess->Reconnect().Waiting()) {
+    } else if (Sess().Reconnect().Waiting()) {
         // While the terminal waits for its board, the key stops the waiting.
-        Sess->Reconnect().StopWaiting();
+        Sess().Reconnect().StopWaiting();
     } else {
         ConnectPort(false);
     }
@@ -265,7 +264,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::WireKeyboard() {
-    Sess->SetInputHost(this);
+    Sess().SetInputHost(this);
     // Key preview: every key meant for this window, whichever child has the focus, is seen
     // by the window first. The copy view still gets its keys after that.
     qApp->installEventFilter(this);
@@ -276,13 +275,13 @@ bool TForm1::CopyViewVisible() const {
 }
 
 void TForm1::RunHotKeys(const KeyData& key, std::string& s) {
-    Sess->Hot().FormKeyUp(key, s);
+    Sess().Hot().FormKeyUp(key, s);
     // Alt+S: keep what the terminal shows as a picture.
     if (key.Key == Qt::Key_S && key.Alt && !key.Ctrl && !key.Shift) SaveScreenPicture();
 }
 
 void TForm1::SaveScreenPicture() {
-    const SavedPicture saved = Sess->SaveScreenPicture();
+    const SavedPicture saved = Sess().SaveScreenPicture();
     const QFileInfo file(QString::fromStdString(saved.Path));
     Panel1()->ShowPictureNote((saved.Ok ? QStringLiteral("picture saved: ")
                                         : QStringLiteral("could not save picture: ")) +
@@ -290,13 +289,13 @@ void TForm1::SaveScreenPicture() {
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
-    Sess->Keys().KeyPressEvent(
+    Sess().Keys().KeyPressEvent(
         KeyData::FromQt(event->key(), event->modifiers(), event->text(), event->isAutoRepeat()));
     event->accept();
 }
 
 void TForm1::keyReleaseEvent(QKeyEvent* event) {
-    Sess->Keys().KeyReleaseEvent(
+    Sess().Keys().KeyReleaseEvent(
         KeyData::FromQt(event->key(), event->modifiers(), event->text(), event->isAutoRepeat()));
     event->accept();
 }
@@ -320,9 +319,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const KeyData data =
         KeyData::FromQt(key->key(), key->modifiers(), key->text(), key->isAutoRepeat());
     if (type == QEvent::KeyPress)
-        Sess->Keys().KeyPressEvent(data);
+        Sess().Keys().KeyPressEvent(data);
     else
-        Sess->Keys().KeyReleaseEvent(data);
+        Sess().Keys().KeyReleaseEvent(data);
     // The copy view still gets the key (selection keys, Ctrl+C to copy), but a key it ignores
     // must not travel on up to the window and be handled twice. Other children get nothing.
     if (target == copyView_->Memo1()) static_cast<QObject*>(target)->event(event);

@@ -62,7 +62,7 @@ class TForm1 : public QWidget, public InputHost, public TickHost {
     /// No serial thread runs until asked for (the program asks; tests ask when they need one).
     std::unique_ptr<plotwyn::Station> station_;
     /// The station's terminal session: screen, keyboard, settings and the engines.
-    Session* Sess = nullptr;
+    Session& Sess() const { return station_->Sess(); }
     /// The pacing of the main tick and the 300 ms timers; made after the station, whose
     /// arrival notice it listens to, and gone before it.
     TickDriver ticks_;

@@ -25,8 +25,8 @@ GridMax TForm1::GridMaxForWindow() const {
     // The window manager's frame: how far the outer corner lies above and left of the client.
     const QPoint outer = mapFromGlobal(frameGeometry().topLeft());
     return GridMaxFor(work, -outer.x(), -outer.y(), size(),
-                      QSize(Sess->Term().TextScreen().Layer().Width(),
-                            Sess->Term().TextScreen().Layer().Height()));
+                      QSize(Sess().Term().TextScreen().Layer().Width(),
+                            Sess().Term().TextScreen().Layer().Height()));
 }
 
 void TForm1::MenuItem5ABClick(const QObject* sender) {
@@ -36,7 +36,7 @@ void TForm1::MenuItem5ABClick(const QObject* sender) {
     if (name == QLatin1String("MenuItem5A")) {
         auto form = std::make_unique<TForm4>(fontChoice_, this);
         // The terminal's zero follows the "/ zero" box while the dialog is open.
-        form->PreviewZero = [this](bool on) { Sess->Term().SetSlashedZero(on); };
+        form->PreviewZero = [this](bool on) { Sess().Term().SetSlashedZero(on); };
         form->ShowMessage = [this](const QString& text) { Message(text.toStdString()); };
         dialog = std::move(form);
     } else if (name == QLatin1String("MenuItem5B")) {
@@ -60,23 +60,23 @@ void TForm1::MenuItem5ABClick(const QObject* sender) {
         RelayoutScreen();
     else
         // Nothing the user cancelled stays on the screen: the zero as the setting has it.
-        Sess->Term().SetSlashedZero(Sess->SlashedZero());
+        Sess().Term().SetSlashedZero(Sess().SlashedZero());
 }
 
 void TForm1::MenuItem8Click() {
     WaitEnterUp();
     const PaletteTable ResetColours = DefaultPalette;
-    PaletteTable EditColours = Sess->Term().TextScreen().Palette();
+    PaletteTable EditColours = Sess().Term().TextScreen().Palette();
     // The editor shows the colours as the files hold them, without the black/white swap.
-    if (Sess->Config().SwapBlackWhite) InvertBlackWhite(EditColours);
+    if (Sess().Config().SwapBlackWhite) InvertBlackWhite(EditColours);
     int result;
     {
         TForm2 form(EditColours, ResetColours, this);
         result = dialogs_.Run(form);
     }
     if (result != QDialog::Accepted) return;
-    if (Sess->Config().SwapBlackWhite) InvertBlackWhite(EditColours);
-    Sess->Term().SetPalette(EditColours);
+    if (Sess().Config().SwapBlackWhite) InvertBlackWhite(EditColours);
+    Sess().Term().SetPalette(EditColours);
     // The frame takes the new colour 0; text already on the screen keeps its colours.
     QPalette pal = Shape1()->palette();
     pal.setColor(QPalette::Window, QColor::fromRgb(PaletteToRgb(EditColours[0])));
@@ -85,14 +85,14 @@ void TForm1::MenuItem8Click() {
 }
 
 void TForm1::FillLayoutChoices() {
-    const Screen& scr = Sess->Term().TextScreen();
-    const ScreenFont& font = Sess->CurrentFont();
+    const Screen& scr = Sess().Term().TextScreen();
+    const ScreenFont& font = Sess().CurrentFont();
     const FontUnits units = UnitsOf(font.Font);
     fontChoice_.FontName = font.Font.family();
     fontChoice_.FontHeight = units.Height;
     fontChoice_.FontSize = units.Size;
     static_cast<CellPlacement&>(fontChoice_) = font;
-    fontChoice_.SlashedZero = Sess->SlashedZero();
+    fontChoice_.SlashedZero = Sess().SlashedZero();
     const GridMax grid = GridMaxForWindow();
     fontChoice_.MaxCellWidth = grid.Width / std::max(1, scr.Columns());
     fontChoice_.MaxCellHeight = grid.Height / std::max(1, scr.Rows());
@@ -106,9 +106,9 @@ void TForm1::FillLayoutChoices() {
 }
 
 void TForm1::RelayoutScreen() {
-    Terminal& term = Sess->Term();
+    Terminal& term = Sess().Term();
     const Screen& scr = term.TextScreen();
-    ScreenFont font = Sess->CurrentFont();
+    ScreenFont font = Sess().CurrentFont();
     const int32_t columns = std::clamp(sizeChoice_.Columns, 1, MaxColumns);
     const int32_t rows = std::clamp(sizeChoice_.Rows, 1, MaxRows);
 
@@ -118,9 +118,9 @@ void TForm1::RelayoutScreen() {
     else
         font.Font.setPointSize(std::max(1, fontChoice_.FontSize));
     static_cast<CellPlacement&>(font) = fontChoice_;
-    Sess->SetCurrentFont(font);
-    Sess->SetSlashedZero(fontChoice_.SlashedZero);
-    term.SetSlashedZero(Sess->SlashedZero());
+    Sess().SetCurrentFont(font);
+    Sess().SetSlashedZero(fontChoice_.SlashedZero);
+    term.SetSlashedZero(Sess().SlashedZero());
 
     const QSize cell = MeasureCell(font);
     Panel1()->SetCursorFont(font.Font, cell);

@@ -18,10 +18,10 @@ namespace plotwyn {
 
 void TForm1::BuildMenu() {
     CommandMenuWidget::Checks checks;
-    checks.FontColour = Sess->Config().FontColour();
-    checks.DimMode = Sess->Term().TextScreen().DimMode();
-    checks.Reconnect = Sess->Reconnect().Enabled;
-    checks.LogTimeStamps = Sess->Opts().LogTimeStamps;
+    checks.FontColour = Sess().Config().FontColour();
+    checks.DimMode = Sess().Term().TextScreen().DimMode();
+    checks.Reconnect = Sess().Reconnect().Enabled;
+    checks.LogTimeStamps = Sess().Opts().LogTimeStamps;
     menu_ = new CommandMenuWidget(checks, this);
     const CommandMenuWidget& m = *menu_;
     const auto on = [this, &m](const char* name, void (TForm1::*click)()) {
@@ -54,15 +54,15 @@ void TForm1::BuildMenu() {
 MenuState TForm1::CurrentMenuState() const {
     MenuState state;
     state.LinkState = Station().LinkState();
-    state.LogActive = Sess->Log().LogActive;
-    state.PasteRunning = Sess->Paste().PastePos() != 0;
+    state.LogActive = Sess().Log().LogActive;
+    state.PasteRunning = Sess().Paste().PastePos() != 0;
     state.DiagMode = int32_t(Station().DiagMode());
-    state.CaptureRunning = Sess->Capture().Running();
+    state.CaptureRunning = Sess().Capture().Running();
     return state;
 }
 
 void TForm1::PopupMenu1Popup() {
-    menu_->ApplyRules(CurrentMenuState(), Sess->Reconnect().Enabled);
+    menu_->ApplyRules(CurrentMenuState(), Sess().Reconnect().Enabled);
 }
 
 void TForm1::ShowCommandMenuAt(const QPoint& globalPos) {
@@ -81,20 +81,20 @@ void TForm1::MenuItem2BClick() {
 
 void TForm1::MenuLogTimeStampsClick() {
     const bool on = menu_->Item("MenuLogTimeStamps")->isChecked();
-    if (!Sess->SetLogTimeStamps(on))
-        Message("\r      Failed to write to options file:      \r      " + Sess->OptionsPath() +
+    if (!Sess().SetLogTimeStamps(on))
+        Message("\r      Failed to write to options file:      \r      " + Sess().OptionsPath() +
                 "      \r");
 }
 
 void TForm1::MenuReconnectClick() {
-    if (!Sess->SetReconnect(menu_->Item("MenuReconnect")->isChecked()))
-        Message("\r      Failed to write to options file:      \r      " + Sess->OptionsPath() +
+    if (!Sess().SetReconnect(menu_->Item("MenuReconnect")->isChecked()))
+        Message("\r      Failed to write to options file:      \r      " + Sess().OptionsPath() +
                 "      \r");
 }
 
 void TForm1::MenuItem3Click() {
     WaitEnterUp();
-    const Screen& scr = Sess->Term().TextScreen();
+    const Screen& scr = Sess().Term().TextScreen();
     copyView_->Open(scr.CopyText(),
                     QSize(scr.CellWidth() * scr.Columns(), scr.CellHeight() * scr.Rows()),
                     Panel1()->VTcursor()->font());
@@ -137,24 +137,24 @@ void TForm1::MenuGroupClick(MenuGroup group, int index) {
 }
 
 void TForm1::MenuItem6MultiClick(int index) {
-    bool swapBlackWhite = Sess->SwapBlackWhite();
-    const bool chosen = ChooseFontColour(index + 1, Sess->Term(), swapBlackWhite);
-    Sess->SetSwapBlackWhite(swapBlackWhite);
+    bool swapBlackWhite = Sess().SwapBlackWhite();
+    const bool chosen = ChooseFontColour(index + 1, Sess().Term(), swapBlackWhite);
+    Sess().SetSwapBlackWhite(swapBlackWhite);
     if (chosen) {
         QPalette pal = Shape1()->palette();
         pal.setColor(QPalette::Window,
-                     QColor::fromRgb(PaletteToRgb(Sess->Term().TextScreen().Palette()[0])));
+                     QColor::fromRgb(PaletteToRgb(Sess().Term().TextScreen().Palette()[0])));
         Shape1()->setPalette(pal);
         Panel1()->update();
     }
 }
 
 void TForm1::MenuItem7MultiClick(int index) {
-    Sess->Term().SetDimMode(index);
+    Sess().Term().SetDimMode(index);
 }
 
 void TForm1::MenuItem9MultiClick(int index) {
-    Terminal& term = Sess->Term();
+    Terminal& term = Sess().Term();
     switch (index) {
         case 0:
             term.ClearGraphics();
@@ -195,7 +195,7 @@ void TForm1::PasteFromClipboard() {
 }
 
 void TForm1::ToggleLogging() {
-    if (Sess->Log().LogActive)
+    if (Sess().Log().LogActive)
         StopLogging();
     else
         ResumeLogging();
@@ -241,8 +241,8 @@ void TForm1::FillInfo(InfoFacts& facts) {
     facts.FontName = font.family().toStdString();
     facts.FontHeight = units.Height;
     facts.FontSize = units.Size;
-    facts.PasteStartTime = Sess->Paste().PasteStartTime();
-    facts.PasteLastTime = Sess->Paste().PasteLastTime();
+    facts.PasteStartTime = Sess().Paste().PasteStartTime();
+    facts.PasteLastTime = Sess().Paste().PasteLastTime();
 }
 
 // --- Mouse.
@@ -257,7 +257,7 @@ bool TForm1::RouteMouse(QWidget* target, QEvent* event) {
         target == Panel1()->VTcursor() ? MouseSource::Cursor : MouseSource::Panel;
     const std::string name = target->objectName().toStdString();
     const QPoint p = me->position().toPoint();
-    MouseReporter& mouse = Sess->Mouse();
+    MouseReporter& mouse = Sess().Mouse();
     switch (type) {
         case QEvent::MouseMove:
             mouse.Panel1MouseMove(source, name, p.x(), p.y());
@@ -278,7 +278,7 @@ void TForm1::wheelEvent(QWheelEvent* event) {
     // Alt turns the wheel's delta sideways; a sideways swipe without it sends nothing.
     int delta = event->angleDelta().y();
     if (delta == 0 && event->modifiers().testFlag(Qt::AltModifier)) delta = event->angleDelta().x();
-    event->setAccepted(Sess->Mouse().FormMouseWheel(event->modifiers(), delta));
+    event->setAccepted(Sess().Mouse().FormMouseWheel(event->modifiers(), delta));
 }
 
 }  // namespace plotwyn

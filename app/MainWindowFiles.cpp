@@ -31,11 +31,11 @@ void TForm1::Timer3Timer() {
 void TForm1::WireTransfers() {
     // Waits for the board keep the window alive.
     Station().SetWaitPump([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
-    Sess->SetXmodemHost(&dialogs_);
+    Sess().SetXmodemHost(&dialogs_);
 }
 
 void TForm1::StartPaste(bool fromFile) {
-    if (Sess->Paste().Running()) return;
+    if (Sess().Paste().Running()) return;
     if (fromFile) {
         if (const auto file = dialogs_.AskFile(FileDialogKind::PasteOpen)) PasteTextFile(*file);
         return;
@@ -45,14 +45,14 @@ void TForm1::StartPaste(bool fromFile) {
         // The board takes bytes: Latin-1, anything beyond it as "?".
         text = clip->text().toLatin1().toStdString();
     }
-    Sess->Paste().StartPaste(std::move(text));
+    Sess().Paste().StartPaste(std::move(text));
 }
 
 void TForm1::PasteTextFile(const std::string& path) {
-    if (Sess->Paste().Running()) return;
+    if (Sess().Paste().Running()) return;
     std::string text;
     (void)ReadTextLines(path, text);  // a failed read pastes nothing
-    Sess->Paste().StartPaste(std::move(text));
+    Sess().Paste().StartPaste(std::move(text));
 }
 
 namespace {
@@ -88,31 +88,31 @@ void TForm1::dropEvent(QDropEvent* event) {
 
 void TForm1::MenuCaptureClick() {
     // The item checks itself when clicked; it shows what runs once this is done.
-    if (Sess->Capture().Running()) {
-        Sess->Capture().Stop();
+    if (Sess().Capture().Running()) {
+        Sess().Capture().Stop();
     } else {
         WaitEnterUp();
         if (const auto file = dialogs_.AskFile(FileDialogKind::CaptureSave))
-            Sess->Capture().Start(*file);
+            Sess().Capture().Start(*file);
     }
-    menu_->Item("MenuCapture")->setChecked(Sess->Capture().Running());
+    menu_->Item("MenuCapture")->setChecked(Sess().Capture().Running());
 }
 
 void TForm1::CancelPaste() {
-    Sess->Paste().CancelPaste();
+    Sess().Paste().CancelPaste();
 }
 
 void TForm1::StartLogging() {
     if (const auto file = dialogs_.AskFile(FileDialogKind::LogSave))
-        Sess->Log().StartLogging(*file);
+        Sess().Log().StartLogging(*file);
 }
 
 void TForm1::StopLogging() {
-    Sess->Log().StopLogging();
+    Sess().Log().StopLogging();
 }
 
 void TForm1::ResumeLogging() {
-    Sess->Log().ResumeLogging();
+    Sess().Log().ResumeLogging();
 }
 
 }  // namespace plotwyn

@@ -19,9 +19,9 @@ int64_t TForm1::Now() const {
 
 bool TForm1::RunReceive(int64_t runStart) {
     // The receive and drawing steps only: the countdowns wait for the regular run.
-    const bool stalled = Sess->SerialStalled();
+    const bool stalled = Sess().SerialStalled();
     const bool frameDue = Panel1()->FrameDue();
-    const TickReport tick = Sess->Tick(0, runStart);
+    const TickReport tick = Sess().Tick(0, runStart);
     CursorStep(stalled);
     if (frameDue) Status()->Refresh(Station().Status(stalled, tick));
     if (Panel1()->TickUpdate()) PlaceCursorBlock();
@@ -30,14 +30,14 @@ bool TForm1::RunReceive(int64_t runStart) {
 
 bool TForm1::SlowTimersHaveWork() const {
     return Station().LinkState() == LinkOnline || Station().PendingErrorNumber() != ErrorNone ||
-           Sess->Reconnect().Enabled || Sess->Reconnect().Waiting() || Sess->Paste().Running() ||
-           Sess->TransferRequested() || Sess->Watch().XmodemWindow() != 0 || dialogs_.ModalOpen();
+           Sess().Reconnect().Enabled || Sess().Reconnect().Waiting() || Sess().Paste().Running() ||
+           Sess().TransferRequested() || Sess().Watch().XmodemWindow() != 0 || dialogs_.ModalOpen();
 }
 
 bool TForm1::TickBusy() const {
-    return fade_.FadeIn() || Panel1()->VolumeBoxShown() || Sess->Paste().Running() ||
-           Sess->ScrollOff() || Sess->Watch().XmodemWindow() != 0 || Sess->TransferRequested() ||
-           Sess->ReplyHeld();
+    return fade_.FadeIn() || Panel1()->VolumeBoxShown() || Sess().Paste().Running() ||
+           Sess().ScrollOff() || Sess().Watch().XmodemWindow() != 0 || Sess().TransferRequested() ||
+           Sess().ReplyHeld();
 }
 
 bool TForm1::Settled() const {
@@ -62,13 +62,13 @@ void TForm1::TakeRxNotice() {
 
 bool TForm1::RunTick(int interval, int64_t runStart) {
     fade_.FadeInStep(interval);
-    const bool stalled = Sess->SerialStalled();
+    const bool stalled = Sess().SerialStalled();
     CursorStep(stalled);
     CaptionStep();
     // Asked before the receive, as the status row's turn is the tick's starting state.
     const bool frameDue = Panel1()->FrameDue();
     // The core steps, receive last; the status row shows the facts from before the receive.
-    const TickReport tick = Sess->Tick(interval, runStart);
+    const TickReport tick = Sess().Tick(interval, runStart);
     // While output keeps coming, the status row keeps pace with the picture (see TickUpdate),
     // so the window is painted once per shown frame rather than on every tick. A tick with
     // nothing waiting is no reason to refresh it sooner: the serial thread's passes leave such
@@ -82,7 +82,7 @@ bool TForm1::RunTick(int interval, int64_t runStart) {
 }
 
 void TForm1::CursorStep(bool stalled) {
-    const Screen& scr = Sess->Term().TextScreen();
+    const Screen& scr = Sess().Term().TextScreen();
     // The cursor shows the letter case that typing gives.
     const QColor cursorColour = (CapsLockOn() != ShiftDown()) ? ClLime : ClRed;
     if (Panel1()->SetCursorColour(cursorColour)) ++widgetUpdates_;
@@ -90,12 +90,12 @@ void TForm1::CursorStep(bool stalled) {
     const int phase = int((TickCount() / 250) % 4);
     if (phase == tick_.LastBlinkPhase && !scr.CursorMoved()) return;
     if (Panel1()->ShowCursorBlock((phase < 2 || scr.CursorMoved()) && scr.CursorEnabled() &&
-                                  Sess->Paste().PastePos() == 0))
+                                  Sess().Paste().PastePos() == 0))
         ++widgetUpdates_;
-    Sess->Term().ClearCursorMoved();
+    Sess().Term().ClearCursorMoved();
     if (phase != tick_.LastBlinkPhase) FlushStdin();
     tick_.LastBlinkPhase = phase;
-    const bool busy = stalled || Sess->TransferRequested();
+    const bool busy = stalled || Sess().TransferRequested();
     const Qt::CursorShape shape = busy ? Qt::WaitCursor : Qt::ArrowCursor;
     if (Panel1()->cursor().shape() != shape) {
         if (busy)
@@ -104,19 +104,19 @@ void TForm1::CursorStep(bool stalled) {
             Panel1()->unsetCursor();
         ++widgetUpdates_;
     }
-    Status()->BlinkHold(Sess->RxHold(), phase);
+    Status()->BlinkHold(Sess().RxHold(), phase);
 }
 
 void TForm1::CaptionStep() {
     const int32_t state = Station().LinkState();
-    const bool waiting = Sess->Reconnect().Waiting();
-    const std::string& stopped = Sess->Reconnect().StoppedWaitingFor();
+    const bool waiting = Sess().Reconnect().Waiting();
+    const std::string& stopped = Sess().Reconnect().StoppedWaitingFor();
     if (state == tick_.LastShownLinkState && waiting == tick_.LastShownWaiting &&
         stopped == tick_.LastShownStopped)
         return;
     const PortFacts port = Station().OpenPortFacts();
     if (waiting && state != LinkOnline) {
-        const QString name = QString::fromStdString(Sess->Reconnect().WaitingFor());
+        const QString name = QString::fromStdString(Sess().Reconnect().WaitingFor());
         setWindowTitle(QStringLiteral("waiting for %1   ").arg(name) +
                        WindowCaption(state, port.Name, port.Baud));
         dialogs_.SetTitle(QStringLiteral("waiting"));
@@ -145,7 +145,7 @@ void TForm1::InactivePictureStep() {
 }
 
 void TForm1::PlaceCursorBlock() {
-    const Screen& scr = Sess->Term().TextScreen();
+    const Screen& scr = Sess().Term().TextScreen();
     // A cursor waiting to wrap past the last column shows on the last column.
     const QPoint cursorPos((std::clamp(scr.CursorCol(), 1, scr.Columns()) - 1) * scr.CellWidth(),
                            (std::clamp(scr.CursorRow(), 1, scr.Rows()) - 1) * scr.CellHeight());

@@ -1,7 +1,7 @@
 // plotwyn64-xmodem: moves a program to or from the board from a shell, with the terminal's
 // own transfer engine and serial code, so uploads and backups can run from scripts and
-// makefiles; and types a listing in with the terminal's own paste, for a board that takes
-// programs only as typed lines.
+// makefiles; with --plain, moves any file to or from any XMODEM peer; and types a listing in
+// with the terminal's own paste, for a board that takes programs only as typed lines.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +44,7 @@ enum class Trouble {
     BlockRefused,
     BadAnswer,
     EndRefused,
+    PeerCancelled,
     BadBlocks,
     LineNeverQuiet,
     TooLarge,
@@ -55,34 +56,38 @@ enum class Trouble {
     NoFile,
 };
 
-std::string TroubleText(Trouble t, const std::string& port, const std::string& file) {
+/// Says what went wrong; `who` is the other side ("the board", or a plain peer).
+std::string TroubleText(Trouble t, const std::string& port, const std::string& file,
+                        const std::string& who) {
     switch (t) {
         case Trouble::Cancelled:
             return "cancelled";
         case Trouble::NoSendLine:
             return "no answer from the board on " + port;
         case Trouble::NoAnswer:
-            return "no answer from the board (timed out)";
+            return "no answer from " + who + " (timed out)";
         case Trouble::PortLost:
             return "lost the serial port " + port;
         case Trouble::BlockRefused:
-            return "the board refused a block (NAK)";
+            return who + " refused a block (NAK)";
         case Trouble::BadAnswer:
-            return "the board answered a block with neither ACK nor NAK (a noisy line?)";
+            return who + " answered a block with neither ACK nor NAK (a noisy line?)";
         case Trouble::EndRefused:
-            return "the board did not accept the end of the file";
+            return who + " did not accept the end of the file";
+        case Trouble::PeerCancelled:
+            return who + " cancelled the transfer (CAN CAN); nothing saved";
         case Trouble::BadBlocks:
-            return "the board sent " + std::to_string(XmodemEngine::MaxBadTries) +
+            return who + " sent " + std::to_string(XmodemEngine::MaxBadTries) +
                    " bad blocks in a row; cancelled, nothing saved";
         case Trouble::LineNeverQuiet:
             return "the line did not go quiet after a bad block; cancelled, nothing saved";
         case Trouble::TooLarge:
-            return "the board's file is over " + std::to_string(MaxTextFileSize >> 20) +
+            return who + "'s file is over " + std::to_string(MaxTextFileSize >> 20) +
                    " MiB; cancelled, nothing saved";
         case Trouble::NotQueued:
-            return "the board stopped reading: a block could not be sent";
+            return who + " stopped reading: a block could not be sent";
         case Trouble::NoData:
-            return "the board sent no data; nothing saved";
+            return who + " sent no data; nothing saved";
         case Trouble::NothingToSend:
             return file + " holds nothing to send";
         case Trouble::ReadFailed:
@@ -112,6 +117,10 @@ Trouble TroubleOf(XmodemFailure failure) {
             return Trouble::NotQueued;
         case XmodemFailure::NoData:
             return Trouble::NoData;
+        case XmodemFailure::PeerCancelled:
+            return Trouble::PeerCancelled;
+        case XmodemFailure::EndRefused:
+            return Trouble::EndRefused;
         case XmodemFailure::None:
         case XmodemFailure::NoAnswer:
             break;
@@ -120,20 +129,29 @@ Trouble TroubleOf(XmodemFailure failure) {
 }
 
 const char* kUsage =
-    "usage: plotwyn64-xmodem send|receive|type PORT FILE [--baud N]\n"
+    "usage: plotwyn64-xmodem send|receive PORT FILE [--baud N] [--plain [--1k]]\n"
+    "       plotwyn64-xmodem type PORT FILE [--baud N]\n"
     "  send     upload FILE to the board (the board's XMODEM RECEIVE)\n"
     "  receive  save the board's program in FILE (the board's XMODEM SEND)\n"
     "  type     type the text FILE in as the terminal's paste does: a line at a time, each\n"
     "           after the board's echo of the one before; the board's answers go to the\n"
     "           standard output\n"
     "  --baud N line speed (default 115200); line settings 8-N-1\n"
+    "  --plain  any XMODEM peer: no board commands, the file byte for byte, CRC-16 when\n"
+    "           the receiver asks for it ('C'), 1K blocks taken when they come\n"
+    "  --1k     with --plain send: 1K blocks when the receiver asked for CRC-16\n"
     "  --help, --version  this text, the version\n"
-    "Ctrl+C cancels a running transfer or typing. Exit status 0 on success, 1 on failure, 2 on "
-    "misuse.\n";
+    "Ctrl+C, SIGINT or SIGTERM cancels a running transfer, or stops the typing.\n"
+    "Exit status: 0 done, 1 failed or cancelled, 2 misuse (a bad argument).\n";
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "plotwyn64-xmodem: %s\n", message.c_str());
     return ExitFailed;
+}
+
+int Misuse(const std::string& message) {
+    std::fprintf(stderr, "plotwyn64-xmodem: %s\n", message.c_str());
+    return ExitMisuse;
 }
 
 /// Whether `path` can be read, and why not.
@@ -236,20 +254,6 @@ bool AwaitSendLine(Link& link, int64_t ms) {
     }
 }
 
-/// Waits up to `ms` for the board's answer to EOT: false when it refused it with NAK. Silence
-/// is not a refusal: the window does not wait for the answer at all, and a receiver may say
-/// nothing to an EOT that follows its last ACK at once.
-bool AwaitEndAccepted(Link& link, int64_t ms) {
-    const int64_t t0 = TickCount();
-    for (;;) {
-        const int64_t left = ms - ElapsedMs(t0);
-        uint8_t b = 0;
-        if (left < 0 || !link.ReadRxByte(b, left)) return true;
-        if (b == XAck) return true;
-        if (b == XNak) return false;
-    }
-}
-
 /// Types `text` in with the terminal's paste engine at the pace it sets by the board's echo,
 /// writing what the board sends back to the standard output as it comes. Returns the trouble
 /// that stopped it, if any.
@@ -312,6 +316,8 @@ void DrainTx(Link& link, int64_t ms) {
 int main(int argc, char** argv) {
     std::string mode, port, file;
     int32_t baud = 115200;
+    bool plain = false;
+    bool oneK = false;
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -333,6 +339,10 @@ int main(int argc, char** argv) {
             baud = int32_t(v);
             continue;
         }
+        if (a == "--plain" || a == "--1k") {
+            (a == "--plain" ? plain : oneK) = true;
+            continue;
+        }
         if (!a.empty() && a[0] == '-' && a != "-") {
             std::fputs(kUsage, stderr);
             return ExitMisuse;
@@ -344,13 +354,17 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return ExitMisuse;
     }
+    if (plain && mode == "type")
+        return Misuse("--plain goes with send and receive (typing is for the board)");
+    if (oneK && (!plain || mode != "send"))
+        return Misuse("--1k goes with --plain send (the board takes 128-byte blocks only)");
     // Past a file-size limit a write fails with EFBIG and the save reports it, keeping the
     // old file; the signal's default would end the tool in the middle of the save.
     std::signal(SIGXFSZ, SIG_IGN);
     // Typing reads the file as sending does.
     const bool sending = mode == "send" || mode == "type";
     if (SpeedCode(baud) == 0)
-        return Fail("--baud " + std::to_string(baud) + " is not a rate the line can run at");
+        return Misuse("--baud " + std::to_string(baud) + " is not a rate the line can run at");
     if (const auto problem = sending ? ReadProblem(file) : WriteProblem(file))
         return Fail(std::string("cannot ") + (sending ? "read " : "write ") + file + ": " +
                     *problem);
@@ -379,13 +393,16 @@ int main(int argc, char** argv) {
         if (ReadTextLines(file, text) == TextReadResult::Ok)
             trouble = TypeIn(link, std::move(text));
         DrainTx(link, 1000);
-        const int status = trouble ? Fail(TroubleText(*trouble, port, file)) : ExitDone;
+        const int status =
+            trouble ? Fail(TroubleText(*trouble, port, file, "the board")) : ExitDone;
         line.ClosePort();
         line.StopSerialThread();
         return status;
     }
     ShellHost host(file, sending);
     XmodemEngine engine(link, &host);
+    engine.SetSettings(XmodemSettings{.Plain = plain, .OneK = oneK});
+    const std::string who = plain ? (sending ? "the receiver" : "the sender") : "the board";
     line.SetWaitPump([&] {
         if (interrupted) engine.Cancel();
     });
@@ -393,15 +410,24 @@ int main(int argc, char** argv) {
     XmodemResult result = XmodemResult::Done;
     bool noSendLine = false;
     bool endRefused = false;
-    if (sending) {
+    if (plain) {
+        // The protocol alone: the engine starts, retries, ends and cancels.
+        engine.BeginTransfer();
+        if (interrupted) engine.Cancel();
+        errno = 0;
+        result = sending ? engine.SendFile() : engine.ReceiveFile();
+    } else if (sending) {
         engine.BeginTransfer();
         if (interrupted) engine.Cancel();
         result = engine.SendFile();
         // The window does not wait for the answer to EOT; a script wants to know it went.
-        if (result == XmodemResult::Done)
-            endRefused = !AwaitEndAccepted(link, 3000);
-        else if (result == XmodemResult::Cancelled)
-            (void)link.WaitRxByte(XAck, 3000);
+        if (result == XmodemResult::Done) {
+            endRefused = engine.AwaitEndAnswer() != XmodemResult::Done;
+        } else if (result == XmodemResult::Cancelled) {
+            // The board answers its CAN with ACK; a short wait lets it stop before the port
+            // closes, without keeping a user who pressed Ctrl+C waiting.
+            (void)link.WaitRxByte(XAck, 500);
+        }
     } else {
         link.RxFlush();
         link.QueueWaiting("XMODEM SEND\r");
@@ -422,7 +448,7 @@ int main(int argc, char** argv) {
     std::optional<Trouble> trouble;
     switch (result) {
         case XmodemResult::Done:
-            if (endRefused) trouble = lost ? Trouble::PortLost : Trouble::EndRefused;
+            if (endRefused) trouble = lost ? Trouble::PortLost : TroubleOf(engine.Failure);
             break;
         case XmodemResult::Cancelled:
             trouble = Trouble::Cancelled;
@@ -452,8 +478,13 @@ int main(int argc, char** argv) {
             break;
     }
     int status = ExitDone;
+    if (!trouble && plain && sending && !engine.EndConfirmed())
+        std::fprintf(stderr,
+                     "plotwyn64-xmodem: %s took every block but did not answer the end of the "
+                     "file\n",
+                     who.c_str());
     if (trouble) {
-        std::string text = TroubleText(*trouble, port, file);
+        std::string text = TroubleText(*trouble, port, file, who);
         if (*trouble == Trouble::WriteFailed && !host.WriteError.empty())
             text += ": " + host.WriteError + " (a file already there is kept as it was)";
         status = Fail(text);

@@ -61,7 +61,14 @@ std::string JoinTextLines(std::string_view raw) {
 }
 
 TextReadResult ReadTextLines(const std::string& path, std::string& text) {
-    text.clear();
+    std::string raw;
+    const TextReadResult result = ReadRawFile(path, raw);
+    text = result == TextReadResult::Ok ? JoinTextLines(raw) : std::string();
+    return result;
+}
+
+TextReadResult ReadRawFile(const std::string& path, std::string& raw) {
+    raw.clear();
     // Non-blocking, so a pipe or device picked by mistake cannot hang the caller.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -77,7 +84,6 @@ TextReadResult ReadTextLines(const std::string& path, std::string& text) {
         ::close(fd);
         return TextReadResult::Ok;
     }
-    std::string raw;
     if (S_ISREG(st.st_mode)) {
         if (st.st_size > MaxTextFileSize) {
             ::close(fd);
@@ -92,16 +98,17 @@ TextReadResult ReadTextLines(const std::string& path, std::string& text) {
         if (got < 0) {
             if (errno == EINTR) continue;
             ::close(fd);
+            raw.clear();
             return TextReadResult::Failed;
         }
         if (int64_t(raw.size()) + got > MaxTextFileSize) {
             ::close(fd);
+            raw.clear();
             return TextReadResult::Failed;
         }
         raw.append(buf, size_t(got));
     }
     ::close(fd);
-    text = JoinTextLines(raw);
     return TextReadResult::Ok;
 }
 

@@ -26,6 +26,10 @@ constexpr int64_t MaxTextFileSize = 64 << 20;
 /// feed after the last line. A directory reads as an empty text. On failure `text` is empty.
 TextReadResult ReadTextLines(const std::string& path, std::string& text);
 
+/// Reads a file byte for byte, with the same size limit and the same care as ReadTextLines.
+/// A directory reads as empty. On failure `bytes` is empty.
+TextReadResult ReadRawFile(const std::string& path, std::string& bytes);
+
 /// Joins the lines of `raw` as ReadTextLines does.
 std::string JoinTextLines(std::string_view raw);
 

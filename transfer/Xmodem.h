@@ -11,11 +11,28 @@ namespace plotwyn {
 class Link;
 class XmodemWatch;
 
-/// Control bytes of the transfer protocol.
-enum : uint8_t { XSoh = 1, XEot = 4, XAck = 6, XNak = 21, XCan = 24 };
+/// Control bytes of the transfer protocol; a receiver asks for CRC-16 with 'C', and SUB pads
+/// the last block of a plain transfer.
+enum : uint8_t { XSoh = 1, XStx = 2, XEot = 4, XAck = 6, XNak = 21, XCan = 24, XSub = 26 };
+constexpr uint8_t XCrcAsk = 'C';
 
-/// Bytes of data in one block.
+/// Bytes of data in one block, and in a 1K block (STX).
 constexpr int32_t XmodemBlockSize = 128;
+constexpr int32_t XmodemLongBlockSize = 1024;
+
+/// How the engine talks, fixed before a transfer starts.
+struct XmodemSettings {
+    /// Off: our board's BASIC, which speaks checksum XMODEM only and starts with NAK; its
+    /// command line and its CAN handshake are part of the steps, and no 'C' is ever taken for
+    /// a CRC request (the board's echo of "XMODEM RECEIVE" holds one). On: any XMODEM peer,
+    /// the protocol alone: the file goes and comes byte for byte, CRC-16 when the receiver asks
+    /// with 'C' (the receiver asks so three times, then falls back to NAK and the checksum),
+    /// 1K blocks taken when they come, a refused block or end sent again, and a cancel of
+    /// the user's goes at once as a run of CAN bytes.
+    bool Plain = false;
+    /// Plain send: 1K blocks (STX) when the receiver asked for CRC-16.
+    bool OneK = false;
+};
 
 /// How a transfer ended.
 enum class XmodemResult {
@@ -23,7 +40,8 @@ enum class XmodemResult {
     Done,
     /// The user asked to stop (Ctrl-C): CAN was sent, nothing saved.
     Cancelled,
-    /// The board did not answer in time, or a block kept failing its checks.
+    /// The board did not answer in time, a block kept failing its checks, or the other side
+    /// cancelled: Failure says which.
     TimedOut,
     /// A file dialog was cancelled: the transfer ended quietly.
     DialogCancelled,
@@ -58,6 +76,10 @@ enum class XmodemFailure {
     NotQueued,
     /// Receiving: the board ended the file before sending a block.
     NoData,
+    /// The other side cancelled the transfer (two CAN bytes in a row).
+    PeerCancelled,
+    /// Sending: the receiver kept refusing the end of the file (EOT).
+    EndRefused,
 };
 
 /// Progress of a running transfer, for callers that show more than the screen line.
@@ -77,10 +99,14 @@ int32_t TransferTimeoutFor(int32_t baudRate);
 /// The receiver's verdict on one block.
 enum class XmodemBlockCheck { Good, Repeat, Bad };
 
+/// CRC-16 of XMODEM (polynomial 0x1021, starting from 0) over `data`.
+uint16_t XmodemCrc16(std::string_view data);
+
 /// Checks a block: number against complement, number against the one expected (or a repeat
-/// of the last one stored, when one was), and the checksum.
-XmodemBlockCheck CheckXmodemBlock(uint8_t number, uint8_t complement, const uint8_t* data,
-                                  uint8_t checksum, uint8_t expected, bool anyStored);
+/// of the last one stored, when one was), and `check`: the CRC-16 when `crc`, else the
+/// arithmetic checksum (one byte).
+XmodemBlockCheck CheckXmodemBlock(uint8_t number, uint8_t complement, std::string_view data,
+                                  uint16_t check, bool crc, uint8_t expected, bool anyStored);
 
 /// The message shown after a save that had to overwrite the file in place, because no
 /// temporary file could be made in its folder.
@@ -111,6 +137,7 @@ class XmodemHost {
 /// the board loads, and receives and saves a file the board sends. Runs on the user-interface
 /// thread inside one Timer3 event, reading RxRing and queueing into TxRing through the link;
 /// the link's waits keep handling window events. Progress and failures go to the screen.
+/// With the plain setting it talks to any XMODEM peer instead (see XmodemSettings).
 class XmodemEngine {
   public:
     /// Until a host is set, the defaults of XmodemHost apply.
@@ -133,6 +160,17 @@ class XmodemEngine {
     int64_t MaxReceiveBytes = MaxTextFileSize;
     /// Why the last transfer failed; None after one that did not fail.
     XmodemFailure Failure = XmodemFailure::None;
+    /// Tries of the end of the file (EOT) before the sender gives up.
+    static constexpr int MaxEndTries = 5;
+    /// The bytes that cancel a plain transfer: a receiver stops on two CAN bytes in a row, and
+    /// a few more get through a noisy line.
+    static constexpr std::string_view PlainCancel = "\x18\x18\x18\x18\x18\x18\x18\x18";
+
+    /// Board or plain, and 1K blocks; set before a transfer.
+    void SetSettings(const XmodemSettings& settings) { settings_ = settings; }
+    const XmodemSettings& Settings() const { return settings_; }
+    /// The last transfer used CRC-16 (only ever in plain mode).
+    bool UsedCrc() const { return crc_; }
 
     /// A typed Ctrl-C: the running transfer ends at its next block. One typed before a
     /// transfer starts does not count (BeginTransfer clears it).
@@ -149,22 +187,51 @@ class XmodemEngine {
     void BeginTransfer();
     /// The board receives: purge, CAN and its ACK, the file, "XMODEM RECEIVE\r", the NAK,
     /// the blocks, then EOT (or CAN when cancelled). Each block goes after a purge, and only
-    /// the first byte after it counts as its answer.
+    /// the first byte after it counts as its answer. The answer to the EOT is not awaited
+    /// (AwaitEndAnswer does that for a caller who wants it). Plain: the file, the receiver's
+    /// 'C' or NAK, the blocks (each sent again when refused, MaxBadTries in all), and the
+    /// EOT until it is taken.
     XmodemResult SendFile();
+    /// After an EOT: ACK, done; NAK, EOT again (MaxEndTries in all, then EndRefused). Silence
+    /// counts as taken (every block was), except after the board's NAK. The window does not
+    /// wait for the answer at all.
+    XmodemResult AwaitEndAnswer();
+    /// The receiver answered the last EOT with ACK.
+    bool EndConfirmed() const { return endConfirmed_; }
     /// The board sends: purge, NAK, the blocks, EOT, then the save. An EOT before any block
     /// stored is a failure (NoData), not an empty file: nothing is asked and nothing saved.
+    /// Plain: 'C' (NAK after three tries), blocks of 128 or 1024 bytes, EOT, then the save of
+    /// the bytes as they came, less the SUB bytes that pad the last block.
     XmodemResult ReceiveFile();
     /// The blocks the last receive stored, padding and all.
     const std::string& ReceivedData() const { return received_; }
 
   private:
-    bool ReadBlockBody(uint8_t* block, int64_t& dataStart);
+    /// What a wait for the other side brought.
+    enum class Heard { Byte, Silence, PeerCancel, UserCancel };
+
+    bool Queue(std::string_view s);
+    bool Read(uint8_t& b, int64_t ms);
+    Heard Hear(uint8_t& b, int64_t ms);
+    void Purge();
+    int64_t LineMs(int64_t bytes) const;
+    bool ReadBlockBody(uint8_t* block, int32_t size, int32_t checkBytes, int64_t limitMs);
     XmodemFailure AwaitBlockAck();
     bool DrainUntilQuiet();
     XmodemResult SaveReceived(std::string& data);
+    XmodemResult Save(const std::string& data);
+    XmodemResult SendPlain();
+    XmodemResult ReceivePlain();
+    XmodemResult CancelPlain();
+    XmodemResult PlainFailed(XmodemFailure why);
 
     Link& link_;
+    XmodemSettings settings_;
     bool cancel_ = false;
+    bool crc_ = false;
+    bool endConfirmed_ = false;
+    /// A byte read while looking for a second CAN, to be read again.
+    std::optional<uint8_t> pending_;
     XmodemHost noHost_;
     XmodemHost* host_;
     std::string received_;

@@ -32,6 +32,7 @@
 #include "link/Link.h"
 #include "settings/Config.h"
 #include "transfer/TextPrep.h"
+#include "tests/FakeBoardProcess.h"
 #include "tests/FileText.h"
 #include "tests/serial/PtyBoard.h"
 #include "tests/transfer/XmodemBytes.h"
@@ -44,39 +45,7 @@ namespace {
 
 constexpr int Deadline = 15000;
 
-/// The simulated board, started with `options`, reachable through a link in `dir`.
-class FakeBoard {
-  public:
-    FakeBoard(const fs::path& dir, std::vector<std::string> options) {
-        path = (dir / ("ttyFAKE" + std::to_string(++count_))).string();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            std::vector<std::string> args = {PLOTWYN_FAKEBOARD, "--link", path};
-            args.insert(args.end(), options.begin(), options.end());
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        for (int i = 0; i < 500 && !fs::exists(path); ++i) ::usleep(10000);
-    }
-    ~FakeBoard() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    std::string path;
-
-  private:
-    pid_t pid_ = -1;
-    static inline int count_ = 0;
-};
-
+using plotwyn::test::FakeBoard;
 using RawPty = plotwyn::test::RawPtyBoard;
 
 class TransferEndToEndTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 // Transfers against an independent peer: lrzsz's sx and rx on the board's side of a
 // pseudo-terminal, with the terminal's engine over the real serial thread, and with the
 // command-line tool. Also the tool's failures.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -22,6 +23,7 @@
 #include "tests/transfer/XmodemBytes.h"
 #include "transfer/TextPrep.h"
 #include "transfer/Xmodem.h"
+#include "tests/FakeBoardProcess.h"
 #include "tests/FileText.h"
 
 using namespace plotwyn;
@@ -307,7 +309,7 @@ TEST(ToolFailures, ExitNonZeroWithAClearMessage) {
         {"misuse", {"fetch", silent.path, (dir / "x.bas").string()}, 2, "usage:"},
         {"a rate the line cannot run at",
          {"send", silent.path, (dir / "p.bas").string(), "--baud", "12345"},
-         1,
+         2,
          "not a rate"},
     };
     for (const auto& c : cases) {
@@ -513,6 +515,177 @@ TEST(ToolFailures, CtrlCCancelsAReceiveAfterTheCurrentBlock) {
     EXPECT_EQ(tool.Finish(), 1);
     EXPECT_NE(tool.err.find("cancelled"), std::string::npos) << tool.err;
     EXPECT_FALSE(fs::exists(dir / "x.bas"));
+    fs::remove_all(dir);
+}
+
+// The tool's board mode against the simulated board, whose echo of "XMODEM RECEIVE" holds a
+// 'C' that must not pass for a CRC request: an upload, then the backup of what it loaded.
+TEST(ToolWithTheSimulatedBoard, UploadsAndBacksUp) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("xmodem-tool-board-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string ours = ProgramText(1000);
+    WriteFile(dir / "ours.bas", ours);
+    plotwyn::test::FakeBoard board(dir, {});
+    ToolRun send;
+    send.Start({"send", board.path, (dir / "ours.bas").string()}, dir / "err");
+    EXPECT_EQ(send.Finish(), 0) << send.err;
+    ToolRun receive;
+    receive.Start({"receive", board.path, (dir / "back.bas").string()}, dir / "err");
+    EXPECT_EQ(receive.Finish(), 0) << receive.err;
+    std::string expected = JoinTextLines(ours);
+    PrepareText(expected, false, false);
+    EXPECT_TRUE(ReadFile(dir / "back.bas") == expected + "\r\n")
+        << ReadFile(dir / "back.bas").size() << " bytes, expected " << expected.size() + 2;
+    fs::remove_all(dir);
+}
+
+// ---- the tool with any XMODEM peer (--plain) ----------------------------------------------
+
+/// Bytes of every value, not ending in SUB (so the padding after them is plain to see).
+std::string BinaryFile(size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s.push_back(char(uint8_t(i * 7 + i / 256)));
+    if (s.back() == '\x1a') s.back() = 'x';
+    return s;
+}
+
+/// Waits until the tool has opened the line: its rate is set on the pseudo-terminal. A peer
+/// started before that would find no one on the line (or have its start thrown away).
+bool ToolOnLine(const RawPty& line) {
+    return plotwyn::test::WaitFor(
+        [&] {
+            termios t{};
+            return ::tcgetattr(line.master, &t) == 0 && ::cfgetospeed(&t) == B115200;
+        },
+        5000);
+}
+
+// rx with the checksum or CRC-16, sent to with and without --1k; sx with 128- and 1024-byte
+// blocks. The file goes byte for byte; rx keeps the SUB padding of the last block, the tool
+// drops it.
+TEST_F(ToolOverPty, PlainModeWithLrzsz) {
+    if (!LrzszPeer::Available()) GTEST_SKIP() << "lrzsz is not installed";
+    const std::string file = BinaryFile(5000);
+    WriteFile(dir / "ours.bin", file);
+    WriteFile(dir / "theirs.bin", file);
+    const struct {
+        const char* name;
+        std::vector<std::string> peer;
+        std::vector<std::string> tool;
+    } cases[] = {
+        {"send to rx -X", {"rx", "-X", "-q", "-y", "got.bin"}, {"send"}},
+        {"send to rx -X, --1k", {"rx", "-X", "-q", "-y", "got.bin"}, {"send", "--1k"}},
+        {"send to rx -X -c", {"rx", "-X", "-c", "-q", "-y", "got.bin"}, {"send"}},
+        {"send to rx -X -c, --1k", {"rx", "-X", "-c", "-q", "-y", "got.bin"}, {"send", "--1k"}},
+        {"receive from sx -X", {"sx", "-X", "-q", "theirs.bin"}, {"receive"}},
+        {"receive from sx -X -k", {"sx", "-X", "-k", "-q", "theirs.bin"}, {"receive"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawPty line;
+        fs::remove(dir / "got.bin");
+        const bool sending = c.tool[0] == "send";
+        std::vector<std::string> args = {
+            c.tool[0], line.path, (dir / (sending ? "ours.bin" : "got.bin")).string(), "--plain"};
+        args.insert(args.end(), c.tool.begin() + 1, c.tool.end());
+        ToolRun tool;
+        tool.Start(args, dir / "err");
+        ASSERT_TRUE(ToolOnLine(line));
+        LrzszPeer peer(line.master);
+        ASSERT_TRUE(peer.Run(c.peer, dir.string()));
+        EXPECT_EQ(tool.Finish(), 0) << tool.err;
+        EXPECT_EQ(peer.Wait(), 0);
+        const std::string got = ReadFile(dir / "got.bin");
+        if (sending) {
+            ASSERT_GE(got.size(), file.size());
+            EXPECT_TRUE(got.substr(0, file.size()) == file);
+            EXPECT_EQ(got.find_first_not_of('\x1a', file.size()), std::string::npos);
+        } else {
+            EXPECT_TRUE(got == file) << got.size() << " bytes";
+        }
+    }
+}
+
+// Ctrl+C (SIGINT) or SIGTERM in the middle of a plain transfer: the cancel goes out at once,
+// the peer stops within a second and fails, the tool exits 1 and saves nothing.
+TEST_F(ToolOverPty, PlainModeCancelStopsThePeer) {
+    if (!LrzszPeer::Available()) GTEST_SKIP() << "lrzsz is not installed";
+    const std::string file = BinaryFile(2000000);
+    WriteFile(dir / "ours.bin", file);
+    WriteFile(dir / "theirs.bin", file);
+    const struct {
+        const char* name;
+        std::vector<std::string> peer;
+        std::string mode;
+        int signal;
+    } cases[] = {
+        {"send to rx, SIGINT", {"rx", "-X", "-c", "-q", "-y", "got.bin"}, "send", SIGINT},
+        {"receive from sx, SIGTERM", {"sx", "-X", "-q", "theirs.bin"}, "receive", SIGTERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawPty line;
+        // Held open, so the tool's exit does not hang the line up: the peer must stop on the
+        // cancel itself.
+        const int holder = ::open(line.path.c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(holder, 0);
+        fs::remove(dir / "got.bin");
+        ToolRun tool;
+        tool.Start({c.mode, line.path, (dir / (c.mode == "send" ? "ours.bin" : "got.bin")).string(),
+                    "--plain"},
+                   dir / "err");
+        ASSERT_TRUE(ToolOnLine(line));
+        LrzszPeer peer(line.master);
+        ASSERT_TRUE(peer.Run(c.peer, dir.string()));
+        SleepMs(1000);
+        ::kill(tool.pid, c.signal);
+        const int64_t t0 = TickCount();
+        const int peerStatus = peer.Wait(5000);
+        EXPECT_LE(ElapsedMs(t0), 1000) << "the peer went on";
+        EXPECT_NE(peerStatus, 0) << "the peer took the file for complete";
+        EXPECT_EQ(tool.Finish(), 1);
+        EXPECT_NE(tool.err.find("plotwyn64-xmodem: cancelled"), std::string::npos) << tool.err;
+        if (c.mode == "receive") {
+            EXPECT_FALSE(fs::exists(dir / "got.bin"));
+        }
+        ::close(holder);
+    }
+}
+
+// Every bad argument is misuse, status 2, with a message and without a byte on the line.
+TEST(ToolArguments, BadArgumentsExitWithStatus2) {
+    RawPty silent;
+    const fs::path dir =
+        fs::temp_directory_path() / ("xmodem-tool-args-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string f = (dir / "p.bas").string();
+    WriteFile(f, "10 PRINT 1\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{}, "usage:"},
+        {{"send", silent.path}, "usage:"},
+        {{"send", silent.path, f, "extra"}, "usage:"},
+        {{"send", silent.path, f, "--speed", "9600"}, "usage:"},
+        {{"send", silent.path, f, "--baud"}, "usage:"},
+        {{"send", silent.path, f, "--baud", "fast"}, "--baud needs a rate"},
+        {{"send", silent.path, f, "--baud", "0"}, "--baud needs a rate"},
+        {{"send", silent.path, f, "--baud", "9600x"}, "--baud needs a rate"},
+        {{"send", silent.path, f, "--1k"}, "--1k goes with --plain send"},
+        {{"receive", silent.path, f, "--plain", "--1k"}, "--1k goes with --plain send"},
+    };
+    for (const auto& c : cases) {
+        std::string all;
+        for (const std::string& a : c.args) all += a + " ";
+        SCOPED_TRACE(all);
+        ToolRun tool;
+        tool.Start(c.args, dir / "err");
+        EXPECT_EQ(tool.Finish(), 2);
+        EXPECT_NE(tool.err.find(c.message), std::string::npos) << tool.err;
+        EXPECT_EQ(silent.Receive(size_t(-1), 10), "");
+    }
     fs::remove_all(dir);
 }
 

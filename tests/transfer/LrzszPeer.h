@@ -44,6 +44,10 @@ class LrzszPeer {
         if (::write(master_, line.data(), line.size()) != ssize_t(line.size())) return false;
         return SendFrom(file);
     }
+    /// Runs `args` (an lrzsz program and its options) on the line in `folder`, straight away.
+    bool Run(std::vector<std::string> args, const std::string& folder = ".") {
+        return Spawn(std::move(args), folder);
+    }
     /// Waits for the peer to finish; its exit status, or -1 when it had to be stopped.
     int Wait(int64_t timeoutMs = 20000) {
         if (pid_ <= 0) return -1;
