@@ -77,6 +77,7 @@ void Session::ApplySettings() {
     ApplyScreenSettings(Config, Term);
     BellVolume.store(Config.BellVolume);
     SerialLink.SetLastPort({Config.LastPortName, Config.LastBaudRate, Config.LastPortLine});
+    SerialLink.SetLastBaudStored(true);
 }
 
 void Session::GatherSettings() {

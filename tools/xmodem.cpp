@@ -15,6 +15,7 @@
 #include <string>
 
 #include "serial/Port.h"
+#include "station/ErrorReports.h"
 #include "station/Station.h"
 #include "transfer/XmodemWatch.h"
 #include "transfer/Xmodem.h"
@@ -120,7 +121,7 @@ const char* kUsage =
     "usage: plotwyn64-xmodem send|receive PORT FILE [--baud N]\n"
     "  send     upload FILE to the board (the board's XMODEM RECEIVE)\n"
     "  receive  save the board's program in FILE (the board's XMODEM SEND)\n"
-    "  --baud N line speed (default 115200); line settings 8-N-1\n"
+    "  --baud N line speed, any rate the adapter runs (default 115200); line settings 8-N-1\n"
     "  --help, --version  this text, the version\n"
     "Ctrl+C cancels a running transfer. Exit status 0 on success, 1 on failure, 2 on misuse.\n";
 
@@ -267,13 +268,11 @@ int main(int argc, char** argv) {
             return ExitDone;
         }
         if (a == "--baud" && i + 1 < argc) {
-            char* end = nullptr;
-            const long v = std::strtol(argv[++i], &end, 10);
-            if (*end || v <= 0 || v > 4000000) {
-                std::fprintf(stderr, "plotwyn64-xmodem: --baud needs a rate of 1 to 4000000\n");
+            if (!ParseRate(argv[++i], baud)) {
+                std::fprintf(stderr, "plotwyn64-xmodem: --baud needs a rate of %d to %d\n",
+                             int(MinRate), int(MaxRate));
                 return ExitMisuse;
             }
-            baud = int32_t(v);
             continue;
         }
         if (!a.empty() && a[0] == '-' && a != "-") {
@@ -291,8 +290,6 @@ int main(int argc, char** argv) {
     // old file; the signal's default would end the tool in the middle of the save.
     std::signal(SIGXFSZ, SIG_IGN);
     const bool sending = mode == "send";
-    if (SpeedCode(baud) == 0)
-        return Fail("--baud " + std::to_string(baud) + " is not a rate the line can run at");
     if (const auto problem = sending ? ReadProblem(file) : WriteProblem(file))
         return Fail(std::string("cannot ") + (sending ? "read " : "write ") + file + ": " +
                     *problem);
@@ -305,16 +302,22 @@ int main(int argc, char** argv) {
         return Fail("cannot open the serial port " + port + ": " + std::strerror(err));
     }
     if (!station.Open(port, baud, 8, 0, 1)) {
-        const int32_t number = station.PendingErrorNumber();
+        // The window's advice: who holds the port, what the driver said of the rate.
+        const PendingErrorRecord error = station.SerialLink().TakePendingError();
+        const int32_t number = error.Number;
+        std::string advice = PortAdvice(error);
+        while (!advice.empty() && advice.back() == '\n') advice.pop_back();
         return Fail(std::string(number == ErrorPortOpen    ? "cannot open the serial port "
                                 : number == ErrorPortFlush ? "cannot flush the serial port "
                                                            : "cannot configure the serial port ") +
-                    port);
+                    port + (advice.empty() ? "" : "\n" + advice));
     }
     Link& link = station.SerialLink();
 
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
+    // A closed terminal ends the transfer the same way, so the port's lock file goes with it.
+    std::signal(SIGHUP, OnInterrupt);
     ShellHost host(file, sending);
     XmodemEngine engine(link, &host);
     station.SetWaitPump([&] {
