@@ -1,5 +1,7 @@
 target_sources(plotwyn-platform PRIVATE
   serial/LineRate.cpp
+  serial/Line.cpp
+  serial/Line.h
   serial/Port.cpp
   serial/PortLock.cpp
   serial/PortDiscovery.cpp

@@ -34,7 +34,7 @@ void Session::TransferHost::PutString(std::string_view s) {
     session_.Term.PutString(s);
 }
 
-Session::Session() : hooks_(*this), Term(hooks_) {}
+Session::Session(Link& link) : SerialLink(link), hooks_(*this), Term(hooks_) {}
 
 int Session::TransferStep(int interval) {
     if (Watch.XmodemReq()) {

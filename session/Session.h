@@ -64,15 +64,16 @@ struct TickReport {
 /// member says otherwise.
 class Session {
   public:
-    Session();
+    /// A session on `link`, which must outlive it (the line owns it).
+    explicit Session(Link& link);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     // --- Owned parts, in construction order.
 
-    /// Rings, link state and pending error shared with the serial thread.
-    Link SerialLink;
+    /// Rings, link state and pending error shared with the serial thread; the line's.
+    Link& SerialLink;
 
   private:
     /// The terminal's hooks: replies, paste and log state of this session.

@@ -4,108 +4,59 @@
 
 #include "bell/AlsaTone.h"
 #include "serial/Port.h"
-#include "serial/SerialThread.h"
 
 namespace plotwyn {
 
-Station::Station()
-    : session_(std::make_unique<Session>()),
-      link_(session_->SerialLink),
-      Reports(link_, &reportsLine_) {
-    session_->Reconnect.SetHost(&reconnectLine_);
+Station::Station() : link_(line_.SerialLink()), session_(link_), Reports(link_, &reportsLine_) {
+    session_.Reconnect.SetHost(&reconnectLine_);
 }
 
 std::string Station::ReportsLine::LogFileName() {
-    return station_.session_ ? station_.session_->Log.LogFileName : front_->LogFileName();
+    return station_.session_.Log.LogFileName;
 }
 
 bool Station::ReconnectLine::Open(const std::string& path, int32_t baud, const std::string& line) {
     return station_.Reopen(path, baud, line);
 }
 
-Station::Station(LinkOnly)
-    : bareLink_(std::make_unique<Link>()), link_(*bareLink_), Reports(link_, &reportsLine_) {}
-
 Station::~Station() {
-    if (link_.PortHandle() >= 0) ClosePort();
-    StopSerialThread();
-    link_.SetHost(nullptr);
-}
-
-bool Station::StartSerialThread() {
-    if (serial_) return true;
-    auto thread = std::make_unique<TSerialThread>(link_);
-    if (!thread->Start()) return false;
-    serial_ = std::move(thread);
-    return true;
-}
-
-void Station::StopSerialThread() {
-    if (!serial_) return;
-    serial_->Stop();
-    serial_.reset();
-}
-
-bool Station::SerialThreadRunning() const {
-    return link_.SerialThreadRunning();
+    // The serial thread ends before the session it feeds goes.
+    line_.ClosePort();
+    line_.StopSerialThread();
 }
 
 void Station::StartBell() {
-    session_->Bell.SetHost(&SoundCardBell());
-    session_->Bell.Start();
-}
-
-PortFacts Station::OpenPortFacts() {
-    return link_.Port();
+    session_.Bell.SetHost(&SoundCardBell());
+    session_.Bell.Start();
 }
 
 bool Station::Connect(bool fromMenu, const std::function<bool(DialogSelection&)>& askDialog) {
     const bool opened = plotwyn::Connect(link_, Selection, fromMenu, askDialog);
-    if (opened && session_) session_->Connected();
+    if (opened) session_.Connected();
     return opened;
 }
 
 bool Station::Open(const std::string& name, int32_t baud, int32_t dataBits, int32_t parity,
                    int32_t stopBits) {
-    const bool opened = OpenPort(link_, name, baud, dataBits, parity, stopBits);
-    if (opened && session_) session_->Connected();
+    const bool opened = line_.Open(name, baud, dataBits, parity, stopBits);
+    if (opened) session_.Connected();
     return opened;
 }
 
 void Station::Disconnect() {
-    if (session_) session_->Reconnect.UserClosed();
-    plotwyn::Disconnect(link_);
+    session_.Reconnect.UserClosed();
+    line_.Disconnect();
 }
 
 void Station::CloseByUser() {
-    if (session_) session_->Reconnect.UserClosed();
-    plotwyn::ClosePort(link_);
-}
-
-void Station::ClosePort() {
-    plotwyn::ClosePort(link_);
-}
-
-void Station::SetDtr(bool on) {
-    plotwyn::SetDtr(link_, on);
-}
-
-void Station::SetRts(bool on) {
-    plotwyn::SetRts(link_, on);
-}
-
-void Station::SendBreak() {
-    plotwyn::SendBreak(link_);
-}
-
-int32_t Station::PendingErrorNumber() {
-    return link_.PendingErrorNumber();
+    session_.Reconnect.UserClosed();
+    line_.ClosePort();
 }
 
 bool Station::UseCommandLine(const CommandLine& line) {
     if (line.Baud != 0) link_.SetLastBaudRate(line.Baud);
     if (!line.Line.empty()) link_.SetLastPortLine(line.Line);
-    if (line.Reconnect && session_) session_->Reconnect.Enabled = true;
+    if (line.Reconnect) session_.Reconnect.Enabled = true;
     if (line.Port.empty()) return false;
     link_.SetLastPortName(line.Port);
     if (link_.LastBaudRate() == 0) link_.SetLastBaudRate(38400);
@@ -114,15 +65,14 @@ bool Station::UseCommandLine(const CommandLine& line) {
 }
 
 void Station::ReconnectStep() {
-    if (!session_) return;
     const PortFacts port = link_.Port();
-    session_->Reconnect.Step(Online(), port.Name, port.Baud, port.Line);
+    session_.Reconnect.Step(Online(), port.Name, port.Baud, port.Line);
 }
 
 bool Station::Reopen(const std::string& path, int32_t baud, const std::string& line) {
     int32_t dataBits = 8, parity = 0, stopBits = 1;
     SplitLineSettings(line, dataBits, parity, stopBits);
-    if (!OpenPort(link_, path, baud, dataBits, parity, stopBits)) {
+    if (!line_.Open(path, baud, dataBits, parity, stopBits)) {
         // An automatic open that fails is not reported: the wait goes on.
         link_.DropPendingErrorIf([&](const PendingErrorRecord& error) {
             return error.Number >= ErrorPortOpen && error.Number <= ErrorPortConfigure &&
@@ -130,8 +80,8 @@ bool Station::Reopen(const std::string& path, int32_t baud, const std::string& l
         });
         return false;
     }
-    plotwyn::SetDtr(link_, true);
-    session_->Connected();
+    line_.SetDtr(true);
+    session_.Connected();
     return true;
 }
 
@@ -151,8 +101,8 @@ StationStatus Station::Status(bool stalled, int rxFill) {
     s.InRead = link_.InRead() != 0;
     s.InWrite = link_.InWrite() != 0;
     s.RxFill = rxFill;
-    if (s.Online) s.ModemRead = ModemBits(link_, s.ModemBits);
-    if (session_) static_cast<SessionFacts&>(s) = session_->Facts();
+    if (s.Online) s.ModemRead = line_.ModemBits(s.ModemBits);
+    static_cast<SessionFacts&>(s) = session_.Facts();
     return s;
 }
 

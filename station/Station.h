@@ -7,14 +7,13 @@
 #include "link/Clock.h"
 #include "link/Link.h"
 #include "serial/DialogSelection.h"
+#include "serial/Line.h"
 #include "serial/PortDiscovery.h"
 #include "session/CommandLine.h"
 #include "session/Session.h"
 #include "station/ErrorReports.h"
 
 namespace plotwyn {
-
-class TSerialThread;
 
 /// The facts the status row shows, gathered in one go: plain values, no references into the
 /// running terminal (its own facts, last byte to lamp test, come from SessionFacts).
@@ -45,11 +44,11 @@ struct LineAges {
     int64_t TxMs = 0;
 };
 
-/// The one object a front end talks to: it owns the terminal session, the serial thread that
-/// serves the session's link, the bell player and the error reports, and offers what a front
-/// end does with the line (connect, disconnect, modem lines, break, transfers) and a plain
-/// record of status facts. A station made with LinkOnly holds the link alone, with no
-/// terminal, for transfers from the command line (no display needed).
+/// The one object a front end talks to: built on a line (the link, its serial thread and the
+/// port operations), it owns the terminal session on that line, the bell player and the error
+/// reports, and offers what a front end does with the line (connect, disconnect, modem lines,
+/// break, transfers) and a plain record of status facts. A transfer from the command line
+/// needs no station: it builds a Line.
 ///
 /// No thread runs until asked for: StartSerialThread and StartBell. User-interface thread
 /// only.
@@ -94,51 +93,43 @@ class Station {
     };
     // Before the reports, which use it.
     ReportsLine reportsLine_{*this};
-    // First, so they are made before the parts that use the link and go after them.
-    std::unique_ptr<Session> session_;
-    std::unique_ptr<Link> bareLink_;
+    // First, so it is made before the parts that use its link and goes after them.
+    plotwyn::Line line_;
     Link& link_;
-    /// The link's host once a front end sets a wait pump.
-    struct WaitPumpHost final : LinkHost {
-        std::function<void()> pump;
-        void ProcessMessages() override {
-            if (pump) pump();
-        }
-    } waitHost_;
+    Session session_;
 
   public:
-    /// A station with a whole terminal session on its link.
+    /// A station with a terminal session on its own line.
     Station();
-    /// A station with the link alone and no terminal session.
-    struct LinkOnly {};
-    explicit Station(LinkOnly);
     /// Closes the port, then ends the threads.
     ~Station();
     Station(const Station&) = delete;
     Station& operator=(const Station&) = delete;
 
-    /// The terminal session; only for a station made with one.
-    Session& Sess() { return *session_; }
-    const Session& Sess() const { return *session_; }
+    /// The terminal session.
+    Session& Sess() { return session_; }
+    const Session& Sess() const { return session_; }
+    /// The line the session runs on.
+    plotwyn::Line& Line() { return line_; }
 
     // --- Threads.
 
     /// Starts the thread that serves the open device. Returns false if it could not start.
-    bool StartSerialThread();
+    bool StartSerialThread() { return line_.StartSerialThread(); }
     /// Ends the serial thread after its current pass (nothing when none runs).
-    void StopSerialThread();
+    void StopSerialThread() { line_.StopSerialThread(); }
     /// The serial thread runs.
-    bool SerialThreadRunning() const;
+    bool SerialThreadRunning() const { return line_.SerialThreadRunning(); }
     /// Gives the session's bell the sound card and starts its thread.
     void StartBell();
 
     // --- The line.
 
     /// The link state: LinkOffline or LinkOnline.
-    int32_t LinkState() const { return link_.LinkState(std::memory_order_acquire); }
-    bool Online() const { return LinkState() == LinkOnline; }
+    int32_t LinkState() const { return line_.LinkState(); }
+    bool Online() const { return line_.Online(); }
     /// Name and rate of the open port.
-    PortFacts OpenPortFacts();
+    PortFacts OpenPortFacts() { return line_.OpenPortFacts(); }
 
     /// The selection exchanged with the connect dialog.
     DialogSelection Selection;
@@ -157,13 +148,13 @@ class Station {
     /// watch has nothing to wait for.
     void CloseByUser();
     /// Closes the port whatever the state (shutdown).
-    void ClosePort();
+    void ClosePort() { line_.ClosePort(); }
     /// Modem lines and break on the open device; ignored while offline.
-    void SetDtr(bool on);
-    void SetRts(bool on);
-    void SendBreak();
+    void SetDtr(bool on) { line_.SetDtr(on); }
+    void SetRts(bool on) { line_.SetRts(on); }
+    void SendBreak() { line_.SendBreak(); }
     /// The number of the pending error report (ErrorNone when there is none).
-    int32_t PendingErrorNumber();
+    int32_t PendingErrorNumber() { return line_.PendingErrorNumber(); }
 
     /// Takes what the program was started with: the port, speed and line settings become the
     /// remembered ones (a port without them gets the remembered ones, else 38400 and 8-N-1)
@@ -196,18 +187,15 @@ class Station {
     void SetDiagMode(Diagnostics mode) { link_.SetDiagMode(mode); }
     /// Runs while the user-interface thread waits for the board (a transfer, a paste, a full
     /// send queue), so a front end keeps its window alive.
-    void SetWaitPump(std::function<void()> pump) {
-        waitHost_.pump = std::move(pump);
-        link_.SetHost(&waitHost_);
-    }
+    void SetWaitPump(std::function<void()> pump) { line_.SetWaitPump(std::move(pump)); }
 
     // --- Transfers.
 
     /// Timer3: the requested XMODEM transfer, run to its end inside this call, or else one
     /// paste pump event. `interval` is Timer3's interval; returns the one it should have.
-    int TransferStep(int interval) { return session_->TransferStep(interval); }
+    int TransferStep(int interval) { return session_.TransferStep(interval); }
     /// A transfer was asked for and is about to run (the caller holds its timer meanwhile).
-    bool TransferDue() const { return session_->Watch.XmodemReq(); }
+    bool TransferDue() const { return session_.Watch.XmodemReq(); }
 
     // --- Reports and status.
 
@@ -225,16 +213,13 @@ class Station {
     /// receive, with its fill level.
     StationStatus Status(bool stalled, const TickReport& tick);
 
-    /// The link itself, for engines built on it outside a session (command-line transfers).
+    /// The line's link.
     Link& SerialLink() { return link_; }
 
   private:
     /// The reconnect watch's open: as Ctrl+Space opens a known port, but a failure reports
     /// nothing.
     bool Reopen(const std::string& path, int32_t baud, const std::string& line);
-
-    // Declared last so it goes first: the thread must not outlive the link it serves.
-    std::unique_ptr<TSerialThread> serial_;
 };
 
 }  // namespace plotwyn

@@ -224,8 +224,8 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
 
-    plotwyn::Session session;
-    plotwyn::Link& link = session.SerialLink;
+    plotwyn::Link link;
+    plotwyn::Session session(link);
     plotwyn::Terminal& term = session.Term;
     plotwyn::ScreenFont font;
     font.Font.setFamily(QString::fromStdString(family));

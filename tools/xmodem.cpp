@@ -15,8 +15,8 @@
 #include <string>
 
 #include "serial/Port.h"
+#include "serial/Line.h"
 #include "station/ErrorReports.h"
-#include "station/Station.h"
 #include "transfer/XmodemWatch.h"
 #include "transfer/Xmodem.h"
 
@@ -294,16 +294,16 @@ int main(int argc, char** argv) {
         return Fail(std::string("cannot ") + (sending ? "read " : "write ") + file + ": " +
                     *problem);
 
-    // The line alone, without a terminal: the station's serial thread and port handling.
-    Station station{Station::LinkOnly{}};
-    if (!station.StartSerialThread()) return Fail("cannot start the serial thread");
+    // The line alone, without a terminal: the serial thread and port handling.
+    Line line;
+    if (!line.StartSerialThread()) return Fail("cannot start the serial thread");
     if (::access(port.c_str(), R_OK | W_OK) != 0) {
         const int err = errno;
         return Fail("cannot open the serial port " + port + ": " + std::strerror(err));
     }
-    if (!station.Open(port, baud, 8, 0, 1)) {
+    if (!line.Open(port, baud, 8, 0, 1)) {
         // The window's advice: who holds the port, what the driver said of the rate.
-        const PendingErrorRecord error = station.SerialLink().TakePendingError();
+        const PendingErrorRecord error = line.SerialLink().TakePendingError();
         const int32_t number = error.Number;
         std::string advice = PortAdvice(error);
         while (!advice.empty() && advice.back() == '\n') advice.pop_back();
@@ -312,7 +312,7 @@ int main(int argc, char** argv) {
                                                            : "cannot configure the serial port ") +
                     port + (advice.empty() ? "" : "\n" + advice));
     }
-    Link& link = station.SerialLink();
+    Link& link = line.SerialLink();
 
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
@@ -320,7 +320,7 @@ int main(int argc, char** argv) {
     std::signal(SIGHUP, OnInterrupt);
     ShellHost host(file, sending);
     XmodemEngine engine(link, &host);
-    station.SetWaitPump([&] {
+    line.SetWaitPump([&] {
         if (interrupted) engine.Cancel();
     });
 
@@ -392,7 +392,7 @@ int main(int argc, char** argv) {
             text += ": " + host.WriteError + " (a file already there is kept as it was)";
         status = Fail(text);
     }
-    station.ClosePort();
-    station.StopSerialThread();
+    line.ClosePort();
+    line.StopSerialThread();
     return status;
 }

@@ -1,5 +1,6 @@
 plotwyn_core_test(test_serial_link serial/SerialLinkTest.cpp serial/PortDiscoveryTest.cpp
-                  serial/PortDoctorTest.cpp serial/PortLockTest.cpp serial/LineRateTest.cpp)
+                  serial/PortDoctorTest.cpp serial/LineTest.cpp serial/PortLockTest.cpp
+                  serial/LineRateTest.cpp)
 target_link_libraries(test_serial_link PRIVATE plotwyn-platform util)
 # The transfer tool opens ports the same way; its refusal of a held port is checked too.
 add_dependencies(test_serial_link plotwyn64-xmodem)

@@ -117,7 +117,8 @@ TEST(ReceivePumpTest, BurstsEndAsByteByByteFeeding) {
             rig->term.SetRxBacklog(backlog);
         }
         // The main tick's way: the session's tick call, which retries held replies first.
-        Session ticked;
+        Link tickedLink;
+        Session ticked{tickedLink};
         {
             ScreenFont font;
             font.Font.setFamily("DejaVu Sans Mono");

@@ -39,7 +39,8 @@ class SessionTest : public ::testing::Test {
     std::string Sent() { return TakeSent(link()); }
 
     test::TestLinkHost linkHost;
-    Session s;
+    Link sLink;
+    Session s{sLink};
 };
 
 TEST_F(SessionTest, BacklogPausesAbove98AndResumesBelow95) {
@@ -232,7 +233,8 @@ class SessionSettingsTest : public ::testing::Test {
 
 TEST_F(SessionSettingsTest, ValuesInUseSurviveARestart) {
     {
-        Session first;
+        Link firstLink;
+        Session first{firstLink};
         first.CurrentFont.Font.setFamily("DejaVu Sans Mono");
         first.CurrentFont.Font.setPixelSize(14);
         first.CurrentFont.CellWidthAdjust = 2;
@@ -249,7 +251,8 @@ TEST_F(SessionSettingsTest, ValuesInUseSurviveARestart) {
         first.SerialLink.SetLastPortLine("7-E-2");
         ASSERT_TRUE(first.SaveSettings(Path("a.cfg"), show));
     }
-    Session second;
+    Link secondLink;
+    Session second{secondLink};
     second.LoadSettings(Path("a.cfg"), Path("none.pal"), show);
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(second.CurrentFont.Font.family(), QString("DejaVu Sans Mono"));
@@ -272,7 +275,8 @@ TEST_F(SessionSettingsTest, ValuesInUseSurviveARestart) {
 }
 
 TEST_F(SessionSettingsTest, MissingOrOutOfRangeFilesGiveUsableValues) {
-    Session fresh;
+    Link freshLink;
+    Session fresh{freshLink};
     fresh.LoadSettings(Path("missing.cfg"), Path("none.pal"), show);
     EXPECT_EQ(fresh.Term.TextScreen().Columns(), 80);
     EXPECT_EQ(fresh.Term.TextScreen().Rows(), 24);
@@ -283,7 +287,8 @@ TEST_F(SessionSettingsTest, MissingOrOutOfRangeFilesGiveUsableValues) {
     wild.Columns = 5000;
     wild.Rows = 2;
     ASSERT_TRUE(SaveConfig(wild, Path("wild.cfg"), show));
-    Session loaded;
+    Link loadedLink;
+    Session loaded{loadedLink};
     loaded.LoadSettings(Path("wild.cfg"), Path("none.pal"), show);
     EXPECT_EQ(loaded.Term.TextScreen().Columns(), MaxColumns);
     EXPECT_EQ(loaded.Term.TextScreen().Rows(), SettingLimits::MinRows);
@@ -299,7 +304,8 @@ TEST_F(SessionSettingsTest, ARejectedFileNoCopyCouldBeMadeOfIsNotOverwrittenAtEx
         std::ofstream out(real, std::ios::binary);
         out << other;
     }
-    Session session;
+    Link sessionLink;
+    Session session{sessionLink};
     session.LoadSettings(Path("Plotwyn64.cfg"), Path("none.pal"), show);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], RejectedConfigText(Path("Plotwyn64.cfg"), "", {}));

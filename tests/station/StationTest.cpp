@@ -1,4 +1,4 @@
-// The station: threads only when asked for, the line's operations on a pseudo-terminal, and
+// The station: its connect, reconnect and close on a pseudo-terminal, and
 // the status facts the status row is built from.
 #include "station/Station.h"
 
@@ -14,34 +14,6 @@ using plotwyn::test::PtyBoard;
 using plotwyn::test::WaitFor;
 
 namespace {
-
-TEST(StationTest, LinkOnlyStationRunsTheThreadWhenAskedAndServesThePort) {
-    Station station{Station::LinkOnly{}};
-    EXPECT_FALSE(station.SerialThreadRunning());
-    ASSERT_TRUE(station.StartSerialThread());
-    EXPECT_TRUE(station.SerialThreadRunning());
-
-    PtyBoard board;
-    ASSERT_TRUE(station.Open(board.path, 115200, 8, 0, 1));
-    EXPECT_TRUE(station.Online());
-    EXPECT_EQ(station.OpenPortFacts().Name, board.path);
-    EXPECT_EQ(station.OpenPortFacts().Baud, 115200);
-    EXPECT_EQ(station.PendingErrorNumber(), ErrorNone);
-
-    board.Send("hi");
-    ASSERT_TRUE(WaitFor([&] { return station.SerialLink().RxRing().Used() == 2; }));
-    station.FlushReceived();
-    EXPECT_EQ(station.SerialLink().RxRing().Used(), 0);
-
-    station.ClosePort();
-    EXPECT_FALSE(station.Online());
-    EXPECT_EQ(station.OpenPortFacts().Name, "");
-    station.StopSerialThread();
-    EXPECT_FALSE(station.SerialThreadRunning());
-
-    EXPECT_FALSE(station.Open("/nonexistent/ttyUSB9", 115200, 8, 0, 1));
-    EXPECT_EQ(station.PendingErrorNumber(), ErrorPortOpen);
-}
 
 TEST(StationTest, ConnectReopensTheLastPortAndShowsReceivedDataAgain) {
     Station station;
