@@ -332,29 +332,49 @@ ToolRun RunTool(const std::string& port, const std::function<void(pid_t)>& while
     return run;
 }
 
-// The tool refuses a held port with the window's words, naming the holder.
+/// A lock folder of the system's that this process may write in; empty when none.
+std::string SystemLockFolder() {
+    for (const auto& f : LockFolders())
+        if (access(f.c_str(), W_OK) == 0) return f;
+    return {};
+}
+
+// The tool refuses a held port with the window's words, naming the holder: one that holds the
+// advisory lock, and one that left a live lock file (in the system's lock folder, which the
+// tool uses).
 TEST(ToolPortLockTest, AHeldPortIsRefusedNamingTheHolder) {
-    PtyBoard board;
-    OtherProgram other(board.path);
-    ASSERT_TRUE(other.Ready());
-    const ToolRun run = RunTool(board.path);
-    EXPECT_EQ(run.status, 1);
-    PendingErrorRecord e;
-    e.Number = ErrorPortOpen;
-    e.Text = board.path;
-    e.SystemError = EBUSY;
-    std::string advice = PortAdvice(e);
-    advice.pop_back();
-    EXPECT_NE(advice.find("in use by holder (process "), std::string::npos) << advice;
-    EXPECT_EQ(run.err,
-              "plotwyn64-xmodem: cannot open the serial port " + board.path + "\n" + advice + "\n");
+    for (const bool lockFile : {false, true}) {
+        SCOPED_TRACE(lockFile ? "lock file" : "advisory lock");
+        PtyBoard board;
+        const std::string folder = SystemLockFolder();
+        if (lockFile && folder.empty()) GTEST_SKIP() << "no lock folder to write in";
+        OtherProgram other(lockFile ? std::string() : board.path);
+        ASSERT_TRUE(other.Ready());
+        const std::string lock = folder + "/" + LockFileName(board.path);
+        if (lockFile) std::ofstream(lock) << PidText(other.pid);
+        const ToolRun run = RunTool(board.path);
+        EXPECT_EQ(run.status, 1);
+        PendingErrorRecord e;
+        e.Number = ErrorPortOpen;
+        e.Text = board.path;
+        e.SystemError = EBUSY;
+        std::string advice = PortAdvice(e);
+        advice.pop_back();
+        EXPECT_NE(advice.find("in use by holder (process " + std::to_string(other.pid) + ")"),
+                  std::string::npos)
+            << advice;
+        EXPECT_EQ(run.err, "plotwyn64-xmodem: cannot open the serial port " + board.path + "\n" +
+                               advice + "\n");
+        if (lockFile) {
+            EXPECT_EQ(ReadAll(lock), PidText(other.pid));  // left as it was
+            fs::remove(lock);
+        }
+    }
 }
 
 // The tool's own lock file goes when a hang-up ends it (it uses the system's lock folder).
 TEST(ToolPortLockTest, AHangUpRemovesTheToolsLockFile) {
-    std::string folder;
-    for (const auto& f : LockFolders())
-        if (access(f.c_str(), W_OK) == 0) folder = f;
+    const std::string folder = SystemLockFolder();
     if (folder.empty()) GTEST_SKIP() << "no lock folder to write in";
     PtyBoard board;
     const std::string lock = folder + "/" + LockFileName(board.path);
