@@ -25,8 +25,6 @@ namespace plotwyn {
 
 namespace {
 
-constexpr int Timer3Interval = 300;
-constexpr int Timer4Interval = 300;
 const QColor WindowSilver{192, 192, 192};
 
 QColor PaletteColour(const PaletteTable& palette, int index) {
@@ -45,21 +43,17 @@ void Fill(QWidget* w, const QColor& colour) {
 TForm1::TForm1(DialogShow* show, QWidget* parent)
     : QWidget(parent),
       dialogs_(*this, show),
-      Station(std::make_unique<plotwyn::Station>()),
-      Sess(&Station->Sess()) {
+      station_(std::make_unique<plotwyn::Station>()),
+      Sess(&station_->Sess()),
+      ticks_(*this, station_->RxNoticeFd()),
+      fade_(*this) {
     FormCreate();
 }
 
 TForm1::~TForm1() = default;
 
-bool TForm1::OpacitySupported() {
-    // Only X11 takes window opacity quietly; elsewhere the window is simply shown.
-    static const bool supported = QGuiApplication::platformName() == QLatin1String("xcb");
-    return supported;
-}
-
 void TForm1::FormCreate() {
-    Terminal& term = Sess->Term;
+    Terminal& term = Sess->Term();
     const Screen& scr = term.TextScreen();
 
     setObjectName("Form1");
@@ -70,8 +64,7 @@ void TForm1::FormCreate() {
     setFocusPolicy(Qt::StrongFocus);
     Fill(this, WindowSilver);
 
-    Status = new StatusRow(this);
-    StatusRowHeight = Status->RowHeight();
+    status_ = new StatusRow(this);
 
     // The saved grid and font must leave a window that fits the monitor's work area: the grid
     // plus the frame and the status row (the window manager's frame is not known yet).
@@ -79,62 +72,33 @@ void TForm1::FormCreate() {
     const QSize work = monitor ? monitor->availableGeometry().size() : QSize(1 << 20, 1 << 20);
     Sess->LoadSettings(
         ConfigFile(), PaletteFile(), [this](const std::string& text) { Message(text); },
-        GridMaxFor(work, 0, 0, QSize(8, StatusRowHeight + 12), QSize(0, 0)));
+        GridMaxFor(work, 0, 0, QSize(8, status_->RowHeight() + 12), QSize(0, 0)));
     Sess->LoadOptions(OptionsFileFor(ConfigFile()));
-    Station->SetReconnectHost(&dialogs_);
+    Station().SetReconnectHost(&dialogs_);
 
     // Cell, layers and glyph placement from the screen font.
-    term.ApplyLayout(Sess->CurrentFont, scr.Columns(), scr.Rows());
-    if (Sess->SlashedZero) term.SetSlashedZero(true);
+    term.ApplyLayout(Sess->CurrentFont(), scr.Columns(), scr.Rows());
+    if (Sess->SlashedZero()) term.SetSlashedZero(true);
 
     // Frame and terminal panel with its stack of pictures.
-    Shape1 = new QWidget(this);
-    Shape1->setObjectName("Shape1");
-    Panel1 = new TerminalPanel(term, this);
-    Panel1->SetCursorFont(Sess->CurrentFont.Font, QSize(scr.CellWidth(), scr.CellHeight()));
-    Panel1->ShowCursorBlock(true);
-    copyView_ = std::make_unique<plotwyn::CopyView>(Panel1, *this);
+    shape1_ = new QWidget(this);
+    shape1_->setObjectName("Shape1");
+    panel1_ = new TerminalPanel(term, this);
+    Panel1()->SetCursorFont(Sess->CurrentFont().Font, QSize(scr.CellWidth(), scr.CellHeight()));
+    Panel1()->ShowCursorBlock(true);
+    copyView_ = std::make_unique<plotwyn::CopyView>(Panel1(), *this);
     // The copy view and the boxes always lie over the pictures.
-    Panel1->StackOverlays(copyView_->Memo1());
+    Panel1()->StackOverlays(copyView_->Memo1());
 
     PlaceFrameAndLayers();
-    setFixedSize(Shape1->width(), Shape1->y() + Shape1->height());
+    setFixedSize(Shape1()->width(), Shape1()->y() + Shape1()->height());
     CentreOnWorkArea();
 
     // Blank screen, red ink, hidden graphics layer, cursor home.
     term.BlankScreen();
-    Panel1->UpdateChanged();
+    Panel1()->UpdateChanged();
 
-    if (OpacitySupported()) {
-        AlphaBlend = true;
-        SetAlpha(0);
-    } else {
-        AlphaBlend = false;
-        AlphaBlendValue = 255;
-    }
-
-    Timer1 = new QTimer(this);
-    Timer1->setTimerType(Qt::PreciseTimer);
-    Timer1->setInterval(Timer1Interval);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    TickClock = [] { return TickCount(); };
-    // Bytes that arrive while the tick idles wake the window at once.
-    rxNotice_ = new QSocketNotifier(Station->RxNoticeFd(), QSocketNotifier::Read, this);
-    connect(rxNotice_, &QSocketNotifier::activated, this, &TForm1::RxNoticed);
-    // The 300 ms timers are coarse: Qt puts them on whole tenths of a second, where the idle
-    // main tick runs, so they cost no wake-ups of their own.
-    Timer3 = new QTimer(this);
-    Timer3->setTimerType(Qt::CoarseTimer);
-    Timer3->setInterval(Timer3Interval);
-    connect(Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
-    Timer4 = new QTimer(this);
-    Timer4->setTimerType(Qt::CoarseTimer);
-    Timer4->setInterval(Timer4Interval);
-    connect(Timer4, &QTimer::timeout, this, &TForm1::Timer4Timer);
-    ReconnectTimer = new QTimer(this);
-    ReconnectTimer->setTimerType(Qt::CoarseTimer);
-    ReconnectTimer->setInterval(Timer4Interval);
-    connect(ReconnectTimer, &QTimer::timeout, this, &TForm1::ReconnectStep);
+    fade_.Begin();
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
@@ -153,18 +117,18 @@ void TForm1::FormCreate() {
     BuildMenu();
     // The lamps are for a connection, a log or a paste: none of them shows before the first
     // tick, which may be long in coming where windows are mapped without the focus.
-    Status->ShowWhatApplies(Station->Status(false, 0));
+    Status()->ShowWhatApplies(Station().Status(false, 0));
     WireStation();
 }
 
 void TForm1::PlaceFrameAndLayers() {
-    const Screen& scr = Sess->Term.TextScreen();
+    const Screen& scr = Sess->Term().TextScreen();
     const int w = scr.Layer().Width();
     const int h = scr.Layer().Height();
-    Shape1->setGeometry(0, StatusRowHeight + 4, w + 8, h + 8);
-    Fill(Shape1, PaletteColour(scr.Palette(), 0));
-    Panel1->move(Shape1->x() + 4, Shape1->y() + 4);
-    Panel1->FitToLayers();
+    Shape1()->setGeometry(0, Status()->RowHeight() + 4, w + 8, h + 8);
+    Fill(Shape1(), PaletteColour(scr.Palette(), 0));
+    Panel1()->move(Shape1()->x() + 4, Shape1()->y() + 4);
+    Panel1()->FitToLayers();
 }
 
 void TForm1::CentreOnWorkArea() {
@@ -176,53 +140,43 @@ void TForm1::CentreOnWorkArea() {
     move((area.width() - width()) / 2, (area.height() - height()) / 2);
 }
 
-void TForm1::SetAlpha(int value) {
-    AlphaBlendValue = std::clamp(value, 0, 255);
-    if (OpacitySupported()) setWindowOpacity(AlphaBlendValue / 255.0);
-}
-
 int64_t TForm1::WidgetUpdates() const {
-    return widgetUpdates_ + Status->Updates();
+    return widgetUpdates_ + Status()->Updates();
 }
 
 void TForm1::ApplicationActivate() {
     if (firstActivation_) {
         firstActivation_ = false;
-        Panel1->Panel2()->hide();
-        copyView_->Memo1()->stackUnder(Panel1->Panel2());
-        Sess->Term.ShowStartHint(QStringLiteral("  press Alt-M to view command menu..."));
+        Panel1()->Panel2()->hide();
+        copyView_->Memo1()->stackUnder(Panel1()->Panel2());
+        Sess->Term().ShowStartHint(QStringLiteral("  press Alt-M to view command menu..."));
 
         const int64_t now = TickCount();
         Sess->PrimeTimes(now);
-        Shell.LastIdleTime = now;
-        Tick.LastRunAt = TickClock();
-
-        Timer1->start();
-        Timer3->start();
-        Timer4->start();
-        ReconnectTimer->start();
-        Panel1->UpdateChanged();
+        ticks_.SetLastIdleTime(now);
+        ticks_.Start();
+        Panel1()->UpdateChanged();
         if (connectAtStart_) {
             connectAtStart_ = false;
             ConnectPort(false);
         }
     }
-    Shell.AppActive = true;
+    appActive_ = true;
 }
 
 void TForm1::ApplicationDeactivate() {
-    Shell.AppActive = false;
+    appActive_ = false;
 }
 
 void TForm1::ApplicationIdle() {
-    Shell.LastIdleTime = TickCount();
+    ticks_.SetLastIdleTime(TickCount());
     // What an event just did (a key echoed offline, a hot key, a countdown started) is shown
     // and counted at the tick's own pace, not the idle one. Received bytes have their notice.
-    if (!tickIdle_) return;
-    const Screen& scr = Sess->Term.TextScreen();
-    if (scr.Layer().HasDirty() || Sess->Term.Graphics().HasDirty() || scr.CursorMoved() ||
+    if (!ticks_.TickIdle()) return;
+    const Screen& scr = Sess->Term().TextScreen();
+    if (scr.Layer().HasDirty() || Sess->Term().Graphics().HasDirty() || scr.CursorMoved() ||
         TickBusy())
-        LeaveIdlePace();
+        ticks_.LeaveIdlePace();
 }
 
 void TForm1::FormDestroy() {
@@ -232,12 +186,12 @@ void TForm1::FormDestroy() {
     Sess->BeginShutdown();
     Sess->SaveSettings(ConfigFile(), [this](const std::string& text) { Message(text); });
     Sess->CloseLogFile();
-    Station->ClosePort();
+    Station().ClosePort();
 
-    if (OpacitySupported() && isVisible()) {
-        AlphaBlend = true;
-        while (AlphaBlendValue > 0) {
-            SetAlpha(std::max(0, AlphaBlendValue - 12));
+    if (WindowFade::OpacitySupported() && isVisible()) {
+        fade_.SetAlphaBlend(true);
+        while (fade_.AlphaBlendValue() > 0) {
+            fade_.SetAlpha(std::max(0, fade_.AlphaBlendValue() - 12));
             const int64_t stepStart = TickCount();
             while (ElapsedMs(stepStart) <= 15) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -249,29 +203,29 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::WireStation() {
-    Station->SetReportsHost(&dialogs_);
-    Station->StartBell();
+    Station().SetReportsHost(&dialogs_);
+    Station().StartBell();
 }
 
 void TForm1::Timer4Timer() {
-    Station->Reports.Timer4Timer();
+    Station().Reports.Timer4Timer();
 }
 
 void TForm1::ReconnectStep() {
-    Station->ReconnectStep();
+    Station().ReconnectStep();
 }
 
 void TForm1::UseCommandLine(const CommandLine& line) {
-    if (Station->UseCommandLine(line)) connectAtStart_ = true;
-    menu_->CheckReconnect(Sess->Reconnect.Enabled);
+    if (Station().UseCommandLine(line)) connectAtStart_ = true;
+    menu_->CheckReconnect(Sess->Reconnect().Enabled);
 }
 
 void TForm1::ConnectPort(bool fromMenu) {
     // The Enter that chose this must not reach the dialog: its repeat would accept it and open
     // the port.
     WaitEnterUp();
-    const bool opened = Station->Connect(fromMenu, [this](DialogSelection& sel) {
-        TForm3 form(sel, Station->Ports);
+    const bool opened = Station().Connect(fromMenu, [this](DialogSelection& sel) {
+        TForm3 form(sel, Station().Ports);
         return dialogs_.Run(form) == 1;
     });
     if (!opened) return;
@@ -284,15 +238,15 @@ void TForm1::MenuItem1AClick() {
 }
 
 void TForm1::MenuItem1BClick() {
-    Station->Disconnect();
+    Station().Disconnect();
 }
 
 void TForm1::ConnectHotKey() {
-    if (Station->Online()) {
-        Station->CloseByUser();
-    } else if (Sess->Reconnect.Waiting()) {
+    if (Station().Online()) {
+        Station().CloseByUser();
+    } else if (Sess->Reconnect().Waiting()) {
         // While the terminal waits for its board, the key stops the waiting.
-        Sess->Reconnect.StopWaiting();
+        Sess->Reconnect().StopWaiting();
     } else {
         ConnectPort(false);
     }
@@ -315,7 +269,7 @@ bool TForm1::CopyViewVisible() const {
 }
 
 void TForm1::RunHotKeys(const KeyData& key, std::string& s) {
-    Sess->Hot.FormKeyUp(key, s);
+    Sess->Hot().FormKeyUp(key, s);
     // Alt+S: keep what the terminal shows as a picture.
     if (key.Key == Qt::Key_S && key.Alt && !key.Ctrl && !key.Shift) SaveScreenPicture();
 }
@@ -323,26 +277,26 @@ void TForm1::RunHotKeys(const KeyData& key, std::string& s) {
 void TForm1::SaveScreenPicture() {
     const SavedPicture saved = Sess->SaveScreenPicture();
     const QFileInfo file(QString::fromStdString(saved.Path));
-    Panel1->ShowPictureNote((saved.Ok ? QStringLiteral("picture saved: ")
-                                      : QStringLiteral("could not save picture: ")) +
-                            file.fileName() + QStringLiteral("\nin ") + file.absolutePath());
+    Panel1()->ShowPictureNote((saved.Ok ? QStringLiteral("picture saved: ")
+                                        : QStringLiteral("could not save picture: ")) +
+                              file.fileName() + QStringLiteral("\nin ") + file.absolutePath());
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
-    Sess->Keys.KeyPressEvent(
+    Sess->Keys().KeyPressEvent(
         KeyData::FromQt(event->key(), event->modifiers(), event->text(), event->isAutoRepeat()));
     event->accept();
 }
 
 void TForm1::keyReleaseEvent(QKeyEvent* event) {
-    Sess->Keys.KeyReleaseEvent(
+    Sess->Keys().KeyReleaseEvent(
         KeyData::FromQt(event->key(), event->modifiers(), event->text(), event->isAutoRepeat()));
     event->accept();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if ((watched == Panel1 || watched == Panel1->VTcursor()) &&
+    if ((watched == Panel1() || watched == Panel1()->VTcursor()) &&
         RouteMouse(static_cast<QWidget*>(watched), event))
         return true;
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
@@ -359,9 +313,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const KeyData data =
         KeyData::FromQt(key->key(), key->modifiers(), key->text(), key->isAutoRepeat());
     if (type == QEvent::KeyPress)
-        Sess->Keys.KeyPressEvent(data);
+        Sess->Keys().KeyPressEvent(data);
     else
-        Sess->Keys.KeyReleaseEvent(data);
+        Sess->Keys().KeyReleaseEvent(data);
     // The copy view still gets the key (selection keys, Ctrl+C to copy), but a key it ignores
     // must not travel on up to the window and be handled twice. Other children get nothing.
     if (target == copyView_->Memo1()) static_cast<QObject*>(target)->event(event);

@@ -1,8 +1,6 @@
 #pragma once
 #include <QFrame>
-#include <QSocketNotifier>
 #include <QWidget>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,7 +12,9 @@
 #include "app/FontChoice.h"
 #include "app/SizeChoice.h"
 #include "app/StatusRow.h"
+#include "app/TickDriver.h"
 #include "app/WindowDialogs.h"
+#include "app/WindowFade.h"
 #include "session/CommandLine.h"
 #include "settings/GridLimits.h"
 #include "station/Station.h"
@@ -35,35 +35,31 @@ namespace plotwyn {
 class PictureImage;
 class TerminalPanel;
 
-/// Window-side state that the main tick reads and the keyboard, hot keys and menu change.
-struct ShellState {
-    /// The application has the keyboard focus.
-    bool AppActive = false;
-    /// Tick count of the last time the event loop went idle.
-    int64_t LastIdleTime = 0;
-};
-
-/// State that belongs to the main tick alone.
+/// What the window's own steps of the main tick remember between runs.
 struct TickState {
-    bool SkipToggle = false;
     int LastBlinkPhase = 0;
     int32_t LastShownLinkState = -1;
     /// The caption says the terminal waits for its board.
     bool LastShownWaiting = false;
-    /// The window is still fading in; FadeDelay counts the wait before it starts up to 0.
-    bool FadeIn = true;
-    int32_t FadeDelay = -90;
-    /// TickClock at the last regular run: the countdowns go by the time since.
-    int64_t LastRunAt = 0;
 };
 
-/// The main window: status row, framed terminal panel, the main tick and start-up/shutdown.
-/// It builds the widgets, routes events to the session and paints what the session holds.
-class TForm1 : public QWidget, public InputHost {
+/// The main window: status row, framed terminal panel, the main tick's steps (its pace is the
+/// tick driver's) and start-up/shutdown. It builds the widgets and the objects it is made of,
+/// routes events to the session and paints what the session holds.
+class TForm1 : public QWidget, public InputHost, public TickHost {
     Q_OBJECT
     /// Every modal dialog and box of the window, and the engines' questions. Made before the
     /// station and gone after it.
     WindowDialogs dialogs_;
+    /// What the window talks to: the terminal session, the line and its threads, the reports.
+    /// No serial thread runs until asked for (the program asks; tests ask when they need one).
+    std::unique_ptr<plotwyn::Station> station_;
+    /// The station's terminal session: screen, keyboard, settings and the engines.
+    Session* Sess = nullptr;
+    /// The pacing of the main tick and the 300 ms timers; made after the station, whose
+    /// arrival notice it listens to, and gone before it.
+    TickDriver ticks_;
+    WindowFade fade_;
 
   public:
     /// `show` shows the dialogs and boxes (null: the real ones; tests answer them); it is used
@@ -71,44 +67,32 @@ class TForm1 : public QWidget, public InputHost {
     explicit TForm1(DialogShow* show = nullptr, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    /// What the window talks to: the terminal session, the line and its threads, the reports.
-    /// No serial thread runs until asked for (the program asks; tests ask when they need one).
-    std::unique_ptr<plotwyn::Station> Station;
-    /// The station's terminal session: screen, keyboard, settings and the engines.
-    Session* Sess = nullptr;
-
-    ShellState Shell;
-    TickState Tick;
-
+    /// The station: the session, the line and its threads, the reports.
+    plotwyn::Station& Station() const { return *station_; }
     /// The dialogs: the bracket around each (ModalOpen), the boxes, the file dialogs.
     WindowDialogs& Dialogs() { return dialogs_; }
+    /// The pacing: the main tick, the arrival notice and the 300 ms timers.
+    TickDriver& Ticks() { return ticks_; }
+    /// The window's opacity and its fade-in (AlphaBlend, AlphaBlendValue).
+    WindowFade& Fade() { return fade_; }
 
-    int32_t StatusRowHeight = 0;
-
-    /// Exchange records of the font and size dialogs.
-    plotwyn::FontChoice FontChoice;
-    plotwyn::SizeChoice SizeChoice;
-
-    /// Window opacity as 0..255 and whether it is in use (only where the platform has it).
-    bool AlphaBlend = false;
-    int AlphaBlendValue = 255;
     /// The application title: what the task bar shows for the window.
     const QString& ApplicationTitle() const { return dialogs_.Title(); }
 
     // Components, under their form names.
     /// The status row with Bevel1 and Label1 to Label8.
-    StatusRow* Status = nullptr;
+    StatusRow* Status() const { return status_; }
     /// The frame around the terminal panel, in colour 0.
-    QWidget* Shape1 = nullptr;
+    QWidget* Shape1() const { return shape1_; }
     /// The terminal panel: the layers Image1 and Image2, and over them Image3, the cursor block
     /// VTcursor, the volume box Panel2 with Label9, and the picture box.
-    TerminalPanel* Panel1 = nullptr;
-    QTimer* Timer1 = nullptr;
-    QTimer* Timer3 = nullptr;
-    QTimer* Timer4 = nullptr;
-    /// Waiting for a lost board, on a timer of its own: an error box holding up Timer4 does
-    /// not hold up the reconnect.
-    QTimer* ReconnectTimer = nullptr;
+    TerminalPanel* Panel1() const { return panel1_; }
+    /// The main tick's timer (15 ms while anything moves), the tick driver's.
+    QTimer* Timer1() const { return ticks_.Timer1(); }
+    /// XMODEM transfers and the paste pump every 300 ms, the tick driver's.
+    QTimer* Timer3() const { return ticks_.Timer3(); }
+    /// Error reports and the missing-device check every 300 ms, the tick driver's.
+    QTimer* Timer4() const { return ticks_.Timer4(); }
 
     /// The command menu (PopupMenu1) with its items, "MenuItem1A" to "MenuItem11".
     CommandMenuWidget& PopupMenu1() const { return *menu_; }
@@ -120,20 +104,9 @@ class TForm1 : public QWidget, public InputHost {
     /// The copy view (Memo1) with its find bar (FindBar, FindBox, FindNote).
     plotwyn::CopyView& CopyView() const { return *copyView_; }
 
-    /// The main tick (Timer1, every 15 ms).
-    void Timer1Timer();
-    void MainTick() { Timer1Timer(); }
-    /// Bytes arrived while the tick idled: its receive and drawing steps run at once, and the
-    /// tick takes up its 15 ms pace again.
-    void RxNoticed();
-    /// The tick idles: it runs at a slower pace and arriving bytes wake it (RxNoticed).
-    bool TickIdle() const { return tickIdle_; }
-    /// Regular runs of the main tick so far, and early ones started by arriving bytes.
-    int64_t TickRuns() const { return tickRuns_; }
-    int64_t EarlyTickRuns() const { return earlyTickRuns_; }
-    /// The clock the tick's countdowns go by (the tick count unless a test replaces it).
-    std::function<int64_t()> TickClock;
-
+    /// The exchange records of the font and size dialogs.
+    plotwyn::FontChoice& FontChoice() { return fontChoice_; }
+    plotwyn::SizeChoice& SizeChoice() { return sizeChoice_; }
     /// Fills FontChoice and SizeChoice with the values in use; done before either dialog opens,
     /// so the one not opened hands back the current values unchanged.
     void FillLayoutChoices();
@@ -142,21 +115,23 @@ class TForm1 : public QWidget, public InputHost {
 
     /// The largest grid in pixels that lets this window fit its monitor's work area.
     GridMax GridMaxForWindow() const;
-    /// The work area's size when set (tests stand in for a monitor with it).
-    std::function<QSize()> WorkAreaSize;
+    /// Stands in for the monitor's work area (tests).
+    void SetWorkAreaSize(QSize size) { workAreaSize_ = size; }
 
     /// Application events: activate (the first one starts the terminal), deactivate, idle.
     void ApplicationActivate();
     void ApplicationDeactivate();
     void ApplicationIdle();
+    /// The application has the keyboard focus.
+    bool AppActive() const { return appActive_; }
 
     /// The shutdown sequence; runs once, when the window closes.
     void FormDestroy();
 
     /// Widget properties assigned by the main tick so far (an idle terminal adds none).
     int64_t WidgetUpdates() const;
-    /// Whether window opacity is used on this platform.
-    static bool OpacitySupported();
+    /// The cursor blink's phase (0..3) at the tick's last look.
+    int LastBlinkPhase() const { return tick_.LastBlinkPhase; }
 
     /// Takes what the program was started with: a port is connected at the first
     /// activation as Ctrl+Space connects a known port; the speed and line settings become the
@@ -174,8 +149,6 @@ class TForm1 : public QWidget, public InputHost {
     void StartLogging();
     /// "STOP logging".
     void StopLogging();
-    /// XMODEM transfers and the paste pump (Timer3).
-    void Timer3Timer();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -222,7 +195,6 @@ class TForm1 : public QWidget, public InputHost {
     void FormCreate();
     void PlaceFrameAndLayers();
     void CentreOnWorkArea();
-    void SetAlpha(int value);
 
     /// Gives the keyboard, the mouse and the hot keys the window, and sets up the key preview.
     void WireKeyboard();
@@ -268,14 +240,30 @@ class TForm1 : public QWidget, public InputHost {
     /// Shows a message in a box.
     void Message(const std::string& text) { dialogs_.Message(text); }
 
-    /// The main tick's pace while anything moves.
-    static constexpr int Timer1Interval = 15;
+    // The steps of the main tick and the facts that set its pace, for the tick driver.
+    /// The station's clock: the tick's pace reads the time the rest of the terminal does.
+    int64_t Now() const override;
+    bool RunTick(int interval, int64_t runStart) override;
+    bool RunReceive(int64_t runStart) override;
+    /// The tick keeps its 15 ms pace for this: the fade, the volume box, a paste, scroll-off,
+    /// the XMODEM watch or a transfer about to start. Bytes in RxRing are looked at apart.
+    bool TickBusy() const override;
+    bool Settled() const override;
+    bool Online() const override;
+    bool RxPending() const override;
+    void ArmRxNotice() override;
+    void TakeRxNotice() override;
+    /// Online the device check is due every run; the rest is work they could be asked for.
+    bool SlowTimersHaveWork() const override;
+    /// XMODEM transfers and the paste pump (Timer3).
+    void Timer3Timer() override;
+    /// Error reports and the missing-device check (Timer4).
+    void Timer4Timer() override;
+    /// Waiting for a lost board (ReconnectTimer): notices the loss, reopens the board when it
+    /// is back.
+    void ReconnectStep() override;
 
     // Steps of the main tick that touch widgets.
-    /// While the event loop has not been idle for a while only every second tick works;
-    /// true when this one is skipped.
-    bool SkipThisTick();
-    void FadeInStep(int interval);
     /// Cursor block colour and blinking, the busy mouse pointer, and on each blink phase
     /// the received-data lamp.
     void CursorStep(bool stalled);
@@ -284,48 +272,28 @@ class TForm1 : public QWidget, public InputHost {
     /// The inactive-window picture shows while keys cannot reach the terminal.
     void InactivePictureStep();
     void PlaceCursorBlock();
-    /// The pace of the next run: 15 ms while anything moves, slower while the window idles
-    /// (every status-row change still shows within 100 ms), with arriving bytes waking it.
-    void ScheduleNextTick();
-    /// The tick keeps its 15 ms pace for this: the fade, the volume box, a paste, scroll-off,
-    /// the XMODEM watch or a transfer about to start. Bytes in RxRing are looked at apart.
-    bool TickBusy() const;
-    /// Back to the 15 ms pace from the idle one.
-    void LeaveIdlePace();
-    /// Offline with nothing for them to do (no pending report, no reconnecting, no paste or
-    /// transfer), the 300 ms timers rest while the tick idles, so they do not wake the thread
-    /// between its runs; the tick starts them again as soon as they have work.
-    bool SlowTimersHaveWork() const;
-    void RestSlowTimers(bool rest);
-    bool slowTimersResting_ = false;
 
     /// Gives the station's reports their box and starts the bell.
     void WireStation();
-    /// Error reports and the missing-device check (Timer4).
-    void Timer4Timer();
     /// Opens the port through Connect; `fromMenu` asks with the dialog even when a port is known.
     void ConnectPort(bool fromMenu);
-    /// Waiting for a lost board (ReconnectTimer): notices the loss, reopens the board when it
-    /// is back.
-    void ReconnectStep();
 
+    /// The status row, the frame and the terminal panel (see Status, Shape1, Panel1).
+    StatusRow* status_ = nullptr;
+    QWidget* shape1_ = nullptr;
+    TerminalPanel* panel1_ = nullptr;
+    CommandMenuWidget* menu_ = nullptr;
+    std::unique_ptr<plotwyn::CopyView> copyView_;
+    plotwyn::FontChoice fontChoice_;
+    plotwyn::SizeChoice sizeChoice_;
+    std::optional<QSize> workAreaSize_;
+    TickState tick_;
+    bool appActive_ = false;
     bool firstActivation_ = true;
     /// A port was given on the command line: it is connected at the first activation.
     bool connectAtStart_ = false;
     bool destroyed_ = false;
     int64_t widgetUpdates_ = 0;
-    QSocketNotifier* rxNotice_ = nullptr;
-    CommandMenuWidget* menu_ = nullptr;
-    std::unique_ptr<plotwyn::CopyView> copyView_;
-    bool tickIdle_ = false;
-    /// When a run of the tick last took received bytes.
-    int64_t lastOutputAt_ = 0;
-    /// The tick keeps its pace this long after output, through the gaps between the serial
-    /// thread's passes in a flood (one pass every 20 ms or so); typed keys' echoes, further
-    /// apart, still find the tick idle and show at once.
-    static constexpr int64_t FloodHoldMs = 45;
-    int64_t tickRuns_ = 0;
-    int64_t earlyTickRuns_ = 0;
 };
 
 }  // namespace plotwyn

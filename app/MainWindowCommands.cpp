@@ -18,10 +18,10 @@ namespace plotwyn {
 
 void TForm1::BuildMenu() {
     CommandMenuWidget::Checks checks;
-    checks.FontColour = Sess->Config.FontColour();
-    checks.DimMode = Sess->Term.TextScreen().DimMode();
-    checks.Reconnect = Sess->Reconnect.Enabled;
-    checks.LogTimeStamps = Sess->Opts.LogTimeStamps;
+    checks.FontColour = Sess->Config().FontColour();
+    checks.DimMode = Sess->Term().TextScreen().DimMode();
+    checks.Reconnect = Sess->Reconnect().Enabled;
+    checks.LogTimeStamps = Sess->Opts().LogTimeStamps;
     menu_ = new CommandMenuWidget(checks, this);
     const CommandMenuWidget& m = *menu_;
     const auto on = [this, &m](const char* name, void (TForm1::*click)()) {
@@ -52,11 +52,11 @@ void TForm1::BuildMenu() {
 
 void TForm1::PopupMenu1Popup() {
     MenuState state;
-    state.LinkState = Station->LinkState();
-    state.LogActive = Sess->Log.LogActive;
-    state.PasteRunning = Sess->Paste.PastePos() != 0;
-    state.DiagMode = int32_t(Station->DiagMode());
-    menu_->ApplyRules(state, Sess->Reconnect.Enabled);
+    state.LinkState = Station().LinkState();
+    state.LogActive = Sess->Log().LogActive;
+    state.PasteRunning = Sess->Paste().PastePos() != 0;
+    state.DiagMode = int32_t(Station().DiagMode());
+    menu_->ApplyRules(state, Sess->Reconnect().Enabled);
 }
 
 void TForm1::ShowCommandMenuAt(const QPoint& globalPos) {
@@ -76,22 +76,22 @@ void TForm1::MenuItem2BClick() {
 void TForm1::MenuLogTimeStampsClick() {
     const bool on = menu_->Item("MenuLogTimeStamps")->isChecked();
     if (!Sess->SetLogTimeStamps(on))
-        Message("\r      Failed to write to options file:      \r      " + Sess->OptionsPath +
+        Message("\r      Failed to write to options file:      \r      " + Sess->OptionsPath() +
                 "      \r");
 }
 
 void TForm1::MenuReconnectClick() {
     if (!Sess->SetReconnect(menu_->Item("MenuReconnect")->isChecked()))
-        Message("\r      Failed to write to options file:      \r      " + Sess->OptionsPath +
+        Message("\r      Failed to write to options file:      \r      " + Sess->OptionsPath() +
                 "      \r");
 }
 
 void TForm1::MenuItem3Click() {
     WaitEnterUp();
-    const Screen& scr = Sess->Term.TextScreen();
+    const Screen& scr = Sess->Term().TextScreen();
     copyView_->Open(scr.CopyText(),
                     QSize(scr.CellWidth() * scr.Columns(), scr.CellHeight() * scr.Rows()),
-                    Panel1->VTcursor()->font());
+                    Panel1()->VTcursor()->font());
     setContextMenuPolicy(Qt::NoContextMenu);
 }
 
@@ -131,21 +131,24 @@ void TForm1::MenuGroupClick(MenuGroup group, int index) {
 }
 
 void TForm1::MenuItem6MultiClick(int index) {
-    if (ChooseFontColour(index + 1, Sess->Term, Sess->Config.SwapBlackWhite)) {
-        QPalette pal = Shape1->palette();
+    bool swapBlackWhite = Sess->SwapBlackWhite();
+    const bool chosen = ChooseFontColour(index + 1, Sess->Term(), swapBlackWhite);
+    Sess->SetSwapBlackWhite(swapBlackWhite);
+    if (chosen) {
+        QPalette pal = Shape1()->palette();
         pal.setColor(QPalette::Window,
-                     QColor::fromRgb(PaletteToRgb(Sess->Term.TextScreen().Palette()[0])));
-        Shape1->setPalette(pal);
-        Panel1->update();
+                     QColor::fromRgb(PaletteToRgb(Sess->Term().TextScreen().Palette()[0])));
+        Shape1()->setPalette(pal);
+        Panel1()->update();
     }
 }
 
 void TForm1::MenuItem7MultiClick(int index) {
-    Sess->Term.SetDimMode(index);
+    Sess->Term().SetDimMode(index);
 }
 
 void TForm1::MenuItem9MultiClick(int index) {
-    Terminal& term = Sess->Term;
+    Terminal& term = Sess->Term();
     switch (index) {
         case 0:
             term.ClearGraphics();
@@ -155,7 +158,7 @@ void TForm1::MenuItem9MultiClick(int index) {
             break;
         case 2:
             // Every received byte not yet shown is dropped; the main tick is the only reader.
-            Station->FlushReceived();
+            Station().FlushReceived();
             break;
         case 3:
             term.ResetTerminal();
@@ -163,11 +166,11 @@ void TForm1::MenuItem9MultiClick(int index) {
         default:
             return;
     }
-    Panel1->UpdateChanged();
+    Panel1()->UpdateChanged();
 }
 
 void TForm1::MenuItem10MultiClick(int index) {
-    Station->SetDiagMode(Diagnostics(index));
+    Station().SetDiagMode(Diagnostics(index));
 }
 
 void TForm1::MenuItem11Click() {
@@ -186,7 +189,7 @@ void TForm1::PasteFromClipboard() {
 }
 
 void TForm1::ToggleLogging() {
-    if (Sess->Log.LogActive)
+    if (Sess->Log().LogActive)
         StopLogging();
     else
         ResumeLogging();
@@ -202,7 +205,7 @@ bool TForm1::ToggleDoubleBuffering() {
 }
 
 void TForm1::ShowVolumeBox(const std::string& caption) {
-    Panel1->ShowVolumeBox(QString::fromStdString(caption));
+    Panel1()->ShowVolumeBox(QString::fromStdString(caption));
 }
 
 bool TForm1::AskControlString(std::string& text) {
@@ -214,26 +217,26 @@ void TForm1::ShowText(const std::string& text) {
 }
 
 void TForm1::SetDtr(bool on) {
-    Station->SetDtr(on);
+    Station().SetDtr(on);
 }
 
 void TForm1::SetRts(bool on) {
-    Station->SetRts(on);
+    Station().SetRts(on);
 }
 
 void TForm1::SendBreak() {
-    Station->SendBreak();
+    Station().SendBreak();
 }
 
 void TForm1::FillInfo(InfoFacts& facts) {
     // In the unit the font is set in, the other one negated, as the settings hold it.
-    const QFont font = Panel1->VTcursor()->font();
+    const QFont font = Panel1()->VTcursor()->font();
     const FontUnits units = UnitsOf(font);
     facts.FontName = font.family().toStdString();
     facts.FontHeight = units.Height;
     facts.FontSize = units.Size;
-    facts.PasteStartTime = Sess->Paste.PasteStartTime();
-    facts.PasteLastTime = Sess->Paste.PasteLastTime();
+    facts.PasteStartTime = Sess->Paste().PasteStartTime();
+    facts.PasteLastTime = Sess->Paste().PasteLastTime();
 }
 
 // --- Mouse.
@@ -245,10 +248,10 @@ bool TForm1::RouteMouse(QWidget* target, QEvent* event) {
         return false;
     auto* me = static_cast<QMouseEvent*>(event);
     const MouseSource source =
-        target == Panel1->VTcursor() ? MouseSource::Cursor : MouseSource::Panel;
+        target == Panel1()->VTcursor() ? MouseSource::Cursor : MouseSource::Panel;
     const std::string name = target->objectName().toStdString();
     const QPoint p = me->position().toPoint();
-    MouseReporter& mouse = Sess->Mouse;
+    MouseReporter& mouse = Sess->Mouse();
     switch (type) {
         case QEvent::MouseMove:
             mouse.Panel1MouseMove(source, name, p.x(), p.y());
@@ -269,7 +272,7 @@ void TForm1::wheelEvent(QWheelEvent* event) {
     // Alt turns the wheel's delta sideways; a sideways swipe without it sends nothing.
     int delta = event->angleDelta().y();
     if (delta == 0 && event->modifiers().testFlag(Qt::AltModifier)) delta = event->angleDelta().x();
-    event->setAccepted(Sess->Mouse.FormMouseWheel(event->modifiers(), delta));
+    event->setAccepted(Sess->Mouse().FormMouseWheel(event->modifiers(), delta));
 }
 
 }  // namespace plotwyn

@@ -29,12 +29,6 @@ int64_t AgeShown(int64_t ms) {
     return -1;
 }
 
-IdleTickPlan PlanIdleTick(int64_t now, int64_t gridMs) {
-    const int64_t past = ((now % gridMs) + gridMs) % gridMs;
-    if (past <= IdleTickSlackMs) return {gridMs, true};
-    return {gridMs - past, false};
-}
-
 QString Label1Text(uint8_t lastChar, int32_t row, int32_t col, uint8_t lastKey) {
     QString s = QString::asprintf("%.2X row=%.2d col=%.2d key=%.2X", unsigned(lastChar), row, col,
                                   unsigned(lastKey));

@@ -25,33 +25,6 @@ QString AgeText(int64_t ms);
 /// What AgeText shows of an age, as a number: equal for two ages exactly when their texts are.
 int64_t AgeShown(int64_t ms);
 
-/// The idle main tick runs on every IdleTickMs of the tick count: the modem lines and the stall
-/// mark have no event, and every change of the status row is to show within 100 ms. Each run
-/// refreshes both age labels, so two labels that turn at different moments cost one wake-up
-/// and one repaint; the blink phases (every 250 ms) show on the next run, at most 50 ms late.
-inline constexpr int64_t IdleTickMs = 100;
-/// How far past a line of that grid the tick may start its repeating idle timer: Qt lets a
-/// coarse timer move by 5 % of its interval to meet a round time, so a timer started this
-/// close to a line runs on the lines from then on, in the same wake-ups as the window's
-/// 300 ms timers, which Qt puts on those lines too.
-inline constexpr int64_t IdleTickSlackMs = 3;
-
-/// Offline nothing in the status row changes by itself (no ages, no modem lines, no stall
-/// mark while the serial thread waits for a port): only the cursor block's blink, which shows
-/// and hides on every 500 ms of the tick count, so the idle tick runs on those.
-inline constexpr int64_t OfflineIdleTickMs = 500;
-
-struct IdleTickPlan {
-    /// Milliseconds until the next run.
-    int64_t Delay;
-    /// True: a repeating coarse timer of the grid's interval that Qt keeps on the grid. False:
-    /// one precise wait that ends just after the next line, where the plan is made again.
-    bool OnGrid;
-};
-/// The idle tick's next run, from `now`, on a grid of `gridMs` (IdleTickMs or
-/// OfflineIdleTickMs).
-IdleTickPlan PlanIdleTick(int64_t now, int64_t gridMs = IdleTickMs);
-
 /// Last byte, cursor and last key: "1B row=03 col=12 key=0D"; a key of FF (CR LF sent by
 /// Alt+Enter) shows as a backslash and n.
 QString Label1Text(uint8_t lastChar, int32_t row, int32_t col, uint8_t lastKey);

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     // Before the window: a signal while its start-up waits on a box ends it the clean way too.
     plotwyn::SignalEnd signalEnd;
     plotwyn::TForm1 form;
-    form.Station->StartSerialThread();
+    form.Station().StartSerialThread();
     form.UseCommandLine(line);
     signalEnd.SetWindow(&form);
     form.show();

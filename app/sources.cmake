@@ -38,8 +38,12 @@ target_sources(plotwyn-app PRIVATE
   app/StatusText.h
   app/TerminalPanel.cpp
   app/TerminalPanel.h
+  app/TickDriver.cpp
+  app/TickDriver.h
   app/WindowDialogs.cpp
   app/WindowDialogs.h
+  app/WindowFade.cpp
+  app/WindowFade.h
   app/X11Keyboard.cpp
   app/X11Keyboard.h
 )

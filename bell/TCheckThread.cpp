@@ -24,10 +24,6 @@ bool BellHost::PlayTone(int32_t frequency, int32_t durationMs, int32_t volume, b
     return false;
 }
 
-int64_t BellHost::Clock() {
-    return TickCount();
-}
-
 void BellHost::Sleep(TCheckThread& bell, int64_t ms) {
     bell.Pause(ms);
 }
@@ -36,8 +32,9 @@ void BellHost::Idle(TCheckThread& bell) {
     bell.AwaitRequest();
 }
 
-TCheckThread::TCheckThread(BellCounter& bellQueue, std::atomic<uint8_t>& bellVolume, BellHost* host)
-    : queue_(bellQueue), volume_(bellVolume), host_(host ? host : &noHost_) {}
+TCheckThread::TCheckThread(BellCounter& bellQueue, const std::atomic<uint8_t>& bellVolume,
+                           const Clock& clock, BellHost* host)
+    : queue_(bellQueue), volume_(bellVolume), clock_(clock), host_(host ? host : &noHost_) {}
 
 void TCheckThread::Pause(int64_t ms) {
     queue_.WaitUntil([this] { return stop_.load(); }, ms);
@@ -107,7 +104,7 @@ void* TCheckThread::Body(void* argsPtr) {
 }
 
 bool TCheckThread::Execute() {
-    const int64_t start = host_->Clock();
+    const int64_t start = clock_.Now();
     if (!queue_.TakeOne(BacklogLimit)) {
         host_->Idle(*this);
         idleWakeups_.fetch_add(1, std::memory_order_relaxed);
@@ -130,7 +127,7 @@ bool TCheckThread::Execute() {
     } else {
         host->PlayTone(BellFrequency, ToneMs, volume, true);
     }
-    const int64_t left = TonePeriodMs - (host_->Clock() - start);
+    const int64_t left = TonePeriodMs - (clock_.Now() - start);
     if (left > 0 && !stop_.load()) host_->Sleep(*this, left);
     return true;
 }

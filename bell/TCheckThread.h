@@ -7,22 +7,21 @@
 #include <mutex>
 
 #include "link/BellCounter.h"
+#include "link/Clock.h"
 
 namespace plotwyn {
 
 class TCheckThread;
 
 /// What the bell thread needs from outside; called on the bell thread. The defaults play no
-/// sound and run the loop on real time; tests run it on simulated time with their own Clock,
-/// Sleep and Idle.
+/// sound and really sleep; tests run the loop on simulated time with their own Sleep and Idle
+/// (and a clock of their own given to the thread).
 class BellHost {
   public:
     virtual ~BellHost() = default;
     /// Plays one tone to the end: frequency in Hz, duration in ms, volume 0..100, vibrato.
     /// Returns whether a sound device was opened. By default nothing plays.
     virtual bool PlayTone(int32_t frequency, int32_t durationMs, int32_t volume, bool vibrato);
-    /// Millisecond clock; by default TickCount.
-    virtual int64_t Clock();
     /// The pause between tones; by default bell.Pause, which Stop cuts short.
     virtual void Sleep(TCheckThread& bell, int64_t ms);
     /// Waits for a request while there is none; by default bell.AwaitRequest.
@@ -43,9 +42,10 @@ class TCheckThread {
     /// takes the samples is left behind: it ends with the process.
     static constexpr int64_t StopWaitMs = 250;
 
-    /// Until a host is set, the defaults of BellHost apply: requests are used up silently.
-    TCheckThread(BellCounter& bellQueue, std::atomic<uint8_t>& bellVolume,
-                 BellHost* host = nullptr);
+    /// The tones' pace goes by `clock`, which must outlive the thread. Until a host is set,
+    /// the defaults of BellHost apply: requests are used up silently.
+    TCheckThread(BellCounter& bellQueue, const std::atomic<uint8_t>& bellVolume,
+                 const Clock& clock = SystemClock(), BellHost* host = nullptr);
     ~TCheckThread();
     TCheckThread(const TCheckThread&) = delete;
     TCheckThread& operator=(const TCheckThread&) = delete;
@@ -85,7 +85,8 @@ class TCheckThread {
     static void* Body(void* self);
 
     BellCounter& queue_;
-    std::atomic<uint8_t>& volume_;
+    const std::atomic<uint8_t>& volume_;
+    const Clock& clock_;
     BellHost noHost_;
     BellHost* host_;
     pthread_t thread_{};

@@ -70,11 +70,11 @@ void BM_Relayout(benchmark::State& state) {
     form.FillLayoutChoices();
     for (auto _ : state) {
         state.PauseTiming();
-        form.SizeChoice.Columns = 80;
-        form.SizeChoice.Rows = 24;
+        form.SizeChoice().Columns = 80;
+        form.SizeChoice().Rows = 24;
         form.RelayoutScreen();
-        form.SizeChoice.Columns = 160;
-        form.SizeChoice.Rows = 60;
+        form.SizeChoice().Columns = 160;
+        form.SizeChoice().Rows = 60;
         state.ResumeTiming();
         form.RelayoutScreen();
     }

@@ -23,6 +23,7 @@
 #include "bench/LineRig.h"
 #include "bench/ThreadCpu.h"
 #include "link/Clock.h"
+#include "tests/FakeClock.h"
 #include "link/Link.h"
 #include "serial/Port.h"
 #include "serial/SerialThread.h"
@@ -283,15 +284,10 @@ void BM_PasteMegabyte(benchmark::State& state) {
     }
     int64_t bytes = 0, events = 0;
     for (auto _ : state) {
-        Link link;
-        int64_t clock = 0, lastEsc = -5000;
         // The paste's clock is the bench's.
-        struct Clock final : LinkHost {
-            explicit Clock(const int64_t& now) : now_(now) {}
-            int64_t Now() override { return now_; }
-            const int64_t& now_;
-        } host(clock);
-        link.SetHost(&host);
+        test::FakeClock clock{0};
+        Link link{clock};
+        int64_t lastEsc = -5000;
         link.SetLinkState(LinkOnline);
         link.SetPort({{}, 115200});
         PasteEngine paste(link);

@@ -51,25 +51,25 @@ std::string Listing(size_t bytes) {
 // The window at a grid size, connected in name only: the bench plays the serial thread.
 struct Window {
     Window(int cols, int rows) {
-        linkHost.Serve(form.Sess->SerialLink);
+        linkHost.Serve(form.Station().Sess().SerialLink());
         form.FillLayoutChoices();
-        form.SizeChoice.Columns = cols;
-        form.SizeChoice.Rows = rows;
+        form.SizeChoice().Columns = cols;
+        form.SizeChoice().Rows = rows;
         form.RelayoutScreen();
         form.show();
         form.ApplicationActivate();
         // The bench calls the tick itself.
-        form.Timer1->stop();
-        form.Timer3->stop();
-        form.Timer4->stop();
-        form.Sess->SerialLink.SetLinkState(LinkOnline);
+        form.Timer1()->stop();
+        form.Timer3()->stop();
+        form.Timer4()->stop();
+        form.Station().Sess().SerialLink().SetLinkState(LinkOnline);
         QApplication::processEvents();
     }
     // One tick as the timer runs it, then what it posted (the paint among it), as the event
     // loop delivers it.
     void Tick() {
-        form.Shell.LastIdleTime = TickCount();
-        form.MainTick();
+        form.Ticks().SetLastIdleTime(TickCount());
+        form.Ticks().Timer1Timer();
         QApplication::sendPostedEvents();
     }
     test::TestLinkHost linkHost;
@@ -84,7 +84,7 @@ void BM_TickAtLineRate(benchmark::State& state) {
     Window w(int(state.range(0)), int(state.range(1)));
     const std::string bytes = Listing(size_t(kBytesPerTick) * 64);
     size_t at = 0;
-    Link& link = w.form.Sess->SerialLink;
+    Link& link = w.form.Station().Sess().SerialLink();
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < kBytesPerTick; ++i) {
@@ -161,7 +161,7 @@ void BM_FindBoxPaste(benchmark::State& state) {
         while (line.size() < 159) line += rules ? '=' : char('A' + (n + int(line.size())) % 26);
         lines += line + "\r\n";
     }
-    for (char c : lines) w.form.Sess->Term.FeedByte(uint8_t(c));
+    for (char c : lines) w.form.Station().Sess().Term().FeedByte(uint8_t(c));
     w.form.PopupMenu1().Item("MenuItem3")->trigger();
     plotwyn::CopyView& view = w.form.CopyView();
     view.OpenFind();
@@ -198,7 +198,7 @@ void BM_StartUp(benchmark::State& state) {
         form->show();
         form->ApplicationActivate();
         QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-        benchmark::DoNotOptimize(form->Panel1->isVisible());
+        benchmark::DoNotOptimize(form->Panel1()->isVisible());
         state.PauseTiming();
         form.reset();
         QApplication::processEvents();

@@ -32,7 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int cancelAfter = (data[0] & 0x40) ? 1 + (data[0] >> 7) : -1;
     const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    static Link* link = new Link;
+    // Time is virtual: the board's waits move it on.
+    struct VirtualClock final : Clock {
+        int64_t now = 0;
+        int64_t Now() const override { return now; }
+    };
+    static VirtualClock* clock = new VirtualClock;
+    static Link* link = new Link(*clock);
+    clock->now = 0;
     link->RxFlush();
     link->TxRing().ReadIndex.store(link->TxRing().WriteIndex.load());
     link->SetLinkState(LinkOnline);
@@ -49,9 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     XmodemEngine engine(*link, &host);
     // Time is virtual; the terminal's answers go nowhere; the board's bytes come in pieces.
     struct Board final : LinkHost {
-        int64_t Now() override { return clock; }
-        void IdleWait(Link&, int64_t ms) override { clock += ms; }
-        void Sleep(int64_t ms) override { clock += ms; }
+        void IdleWait(Link&, int64_t ms) override { clock.now += ms; }
+        void Sleep(int64_t ms) override { clock.now += ms; }
         void ProcessMessages() override {
             link.TxRing().ReadIndex.store(link.TxRing().WriteIndex.load());
             const size_t n = std::min(chunk, input.size() - fed);
@@ -59,17 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fed += n;
             if (cancelAfter >= 0 && blocks >= cancelAfter) engine.Cancel();
         }
-        Board(Link& l, std::string_view in, size_t c, int ca, const int64_t& b, XmodemEngine& e)
-            : link(l), input(in), chunk(c), cancelAfter(ca), blocks(b), engine(e) {}
+        Board(Link& l, VirtualClock& k, std::string_view in, size_t c, int ca, const int64_t& b,
+              XmodemEngine& e)
+            : link(l), clock(k), input(in), chunk(c), cancelAfter(ca), blocks(b), engine(e) {}
         Link& link;
+        VirtualClock& clock;
         std::string_view input;
         size_t chunk;
         int cancelAfter;
         const int64_t& blocks;
         XmodemEngine& engine;
-        int64_t clock = 0;
         size_t fed = 0;
-    } board(*link, input, chunk, cancelAfter, host.blocks, engine);
+    } board(*link, *clock, input, chunk, cancelAfter, host.blocks, engine);
     link->SetHost(&board);
     const bool& asked = host.asked;
     engine.TransferTimeout = 3000;

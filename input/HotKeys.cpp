@@ -81,8 +81,7 @@ HotKey ClassifyHotKey(const KeyData& key) {
     return HotKey::None;
 }
 
-HotKeys::HotKeys(Terminal& term, HotKeyState state, InputHost* host)
-    : term_(term), state_(state), host_(host ? host : &noHost_) {}
+HotKeys::HotKeys(Terminal& term, InputHost* host) : term_(term), host_(host ? host : &noHost_) {}
 
 HotKey HotKeys::FormKeyUp(const KeyData& key, std::string& s) {
     const HotKey command = ClassifyHotKey(key);
@@ -91,8 +90,8 @@ HotKey HotKeys::FormKeyUp(const KeyData& key, std::string& s) {
 }
 
 void HotKeys::ChangeVolume(int delta) {
-    const int32_t volume = std::clamp(int32_t(state_.BellVolume.load()) + delta, 0, 100);
-    state_.BellVolume.store(uint8_t(volume));
+    const int32_t volume = std::clamp(int32_t(BellVolume()) + delta, 0, 100);
+    SetBellVolume(uint8_t(volume));
     host_->ShowVolumeBox(VolumeBoxText(volume));
     // One tone at the new loudness.
     term_.RingBellOnce();
@@ -106,7 +105,7 @@ void HotKeys::Run(HotKey command, std::string& s) {
         case HotKey::None:
             break;
         case HotKey::RxHoldToggle:
-            state_.RxHold = !state_.RxHold;
+            rxHold_ = !rxHold_;
             break;
         case HotKey::RxFlush:
             link.RxFlush();
@@ -145,7 +144,7 @@ void HotKeys::Run(HotKey command, std::string& s) {
             ChangeVolume(+5);
             break;
         case HotKey::ScrollOff:
-            if (!state_.RxHold) state_.ScrollOff = true;
+            if (!rxHold_) scrollOff_ = true;
             break;
         case HotKey::DtrOn:
         case HotKey::DtrOff:
@@ -170,18 +169,18 @@ void HotKeys::Run(HotKey command, std::string& s) {
                                 : "\r      Double Buffering is OFF      \r");
             break;
         case HotKey::LampTest:
-            state_.LampTest = !state_.LampTest;
-            host_->ShowText(state_.LampTest ? "\r      lamp test is ON      \r"
-                                            : "\r      lamp test is OFF      \r");
+            lampTest_ = !lampTest_;
+            host_->ShowText(lampTest_ ? "\r      lamp test is ON      \r"
+                                      : "\r      lamp test is OFF      \r");
             break;
         case HotKey::Information: {
             InfoFacts facts;
             facts.CellWidth = scr.CellWidth();
             facts.CellHeight = scr.CellHeight();
             facts.LinkState = link.LinkState(std::memory_order_acquire);
-            facts.ConnectedMs = ElapsedMs(link.ConnectTime());
-            facts.RxAgoMs = ElapsedMs(link.LastRxTime());
-            facts.TxAgoMs = ElapsedMs(link.LastTxTime());
+            facts.ConnectedMs = link.Since(link.ConnectTime());
+            facts.RxAgoMs = link.Since(link.LastRxTime());
+            facts.TxAgoMs = link.Since(link.LastTxTime());
             facts.BuildDate = BuildDateText();
             facts.BuildTime = BuildTimeText();
             if (facts.LinkState == LinkOnline) {

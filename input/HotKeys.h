@@ -46,19 +46,11 @@ enum class HotKey {
 /// and Shift. Any other combination is no hot key.
 HotKey ClassifyHotKey(const KeyData& key);
 
-/// State the hot keys change that lives outside the terminal.
-struct HotKeyState {
-    bool& RxHold;
-    bool& ScrollOff;
-    bool& LampTest;
-    std::atomic<uint8_t>& BellVolume;
-};
-
 /// Carries out the hot keys on key release. User-interface thread only.
 class HotKeys {
   public:
     /// Until a host is set, the commands that need one do nothing.
-    HotKeys(Terminal& term, HotKeyState state, InputHost* host = nullptr);
+    explicit HotKeys(Terminal& term, InputHost* host = nullptr);
     /// The window's commands; null: none. The host must outlive the hot keys.
     void SetHost(InputHost* host) { host_ = host ? host : &noHost_; }
 
@@ -68,11 +60,31 @@ class HotKeys {
     /// Runs one command.
     void Run(HotKey command, std::string& s);
 
+    // --- State the hot keys change that lives outside the terminal.
+
+    /// The display of received data is held: the bytes stay in RxRing.
+    bool RxHold() const { return rxHold_; }
+    void SetRxHold(bool on) { rxHold_ = on; }
+    /// The grid scrolls up one row per tick until the cursor reaches row 1.
+    bool ScrollOff() const { return scrollOff_; }
+    void SetScrollOff(bool on) { scrollOff_ = on; }
+    /// Every status label shows.
+    bool LampTest() const { return lampTest_; }
+    void SetLampTest(bool on) { lampTest_ = on; }
+    /// Bell loudness 0..100.
+    uint8_t BellVolume() const { return bellVolume_.load(std::memory_order_relaxed); }
+    void SetBellVolume(uint8_t volume) { bellVolume_.store(volume, std::memory_order_relaxed); }
+    /// The loudness for the bell player, which reads it from its own thread.
+    const std::atomic<uint8_t>& BellVolumeSource() const { return bellVolume_; }
+
   private:
     void ChangeVolume(int delta);
 
     Terminal& term_;
-    HotKeyState state_;
+    bool rxHold_ = false;
+    bool scrollOff_ = false;
+    bool lampTest_ = false;
+    std::atomic<uint8_t> bellVolume_{50};
     InputHost noHost_;
     InputHost* host_;
 };

@@ -134,7 +134,7 @@ std::string Keyboard::PressChars(const KeyData& key) {
 }
 
 bool Keyboard::FormKeyDown(const KeyData& key) {
-    lastKeyTime_ = TickCount();
+    lastKeyTime_ = term_.ReplyLink().Now();
     if (host_->CopyViewVisible()) return false;
     const int vk = key.Vk();
     std::string s;
@@ -226,7 +226,7 @@ void Keyboard::FormKeyPress(uint8_t ch) {
         } else {
             term_.PutChar(ch);
         }
-        const int64_t now = TickCount();
+        const int64_t now = link.Now();
         link.SetLastRxTime(now);
         link.SetLastTxTime(now);
         return;
@@ -236,7 +236,7 @@ void Keyboard::FormKeyPress(uint8_t ch) {
 }
 
 void Keyboard::FormKeyUp(const KeyData& key) {
-    lastKeyTime_ = TickCount();
+    lastKeyTime_ = term_.ReplyLink().Now();
     const int vk = key.Vk();
     if (host_->CopyViewVisible()) {
         if (vk == Vk::Return || vk == Vk::Escape) host_->CloseCopyView();

@@ -5,6 +5,21 @@
 
 namespace plotwyn {
 
+int64_t Clock::Now() const {
+    return TickCount();
+}
+
+int64_t Clock::WallMs() const {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+const Clock& SystemClock() {
+    static const Clock clock;
+    return clock;
+}
+
 int64_t TickCount() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);

@@ -12,8 +12,9 @@
 
 namespace plotwyn {
 
-Link::Link()
-    : serialWakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+Link::Link(const plotwyn::Clock& clock)
+    : clock_(&clock),
+      serialWakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       rxNoticeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 Link::~Link() {

@@ -61,7 +61,8 @@ enum SerialWakeCause : uint32_t {
 /// too (QueueString, ReadRxByte, WaitRxByte, the flushes).
 class Link {
   public:
-    Link();
+    /// A link whose time stamps, ages and timeouts go by `clock`, which must outlive it.
+    explicit Link(const Clock& clock = SystemClock());
     ~Link();
     Link(const Link&) = delete;
     Link& operator=(const Link&) = delete;
@@ -292,7 +293,7 @@ class Link {
         diagMode_.store(mode, order);
     }
 
-    /// Replaces the waits' event pump, sleep, clock and idle wait; nullptr restores the
+    /// Replaces the waits' event pump, sleep and idle wait; nullptr restores the
     /// defaults. The host must outlive its use here.
     void SetHost(LinkHost* host) { host_ = host ? host : &defaultHost_; }
     /// The host in use (the defaults unless SetHost replaced them).
@@ -301,8 +302,12 @@ class Link {
     void ProcessMessages() { host_->ProcessMessages(); }
     /// Sleeps between rounds of events while QueueWaiting waits for room.
     void Sleep(int64_t ms) { host_->Sleep(ms); }
-    /// The clock the waits measure their timeouts with.
-    int64_t Now() { return host_->Now(); }
+    /// The program's clock, which the link's time stamps and the waits' timeouts go by; safe
+    /// from any thread.
+    const plotwyn::Clock& Clock() const { return *clock_; }
+    /// Its monotonic reading, and the milliseconds since the reading `t0`.
+    int64_t Now() const { return clock_->Now(); }
+    int64_t Since(int64_t t0) const { return Now() - t0; }
     /// Waits up to `ms` milliseconds for received bytes (see LinkHost::IdleWait).
     void IdleWait(int64_t ms) { host_->IdleWait(*this, ms); }
 
@@ -394,7 +399,6 @@ class Link {
   private:
     // Milliseconds between rounds of events while a wait finds nothing to read.
     static constexpr int64_t IdleSlice = 5;
-    int64_t Since(int64_t t0) { return Now() - t0; }
 
     RxRingType rxRing_;
     TxRingType txRing_;
@@ -425,6 +429,7 @@ class Link {
     std::atomic<int32_t> pasteLinesPending_{0};
     std::atomic<Diagnostics> diagMode_{Diagnostics::Off};
 
+    const plotwyn::Clock* clock_;
     LinkHost defaultHost_;
     LinkHost* host_ = &defaultHost_;
 

@@ -21,4 +21,8 @@ void Outlet::DiagLine(std::string_view line) {
     std::fflush(stdout);
 }
 
+int64_t Outlet::Now() const {
+    return link_.Now();
+}
+
 }  // namespace plotwyn

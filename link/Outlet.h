@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string_view>
 
 namespace plotwyn {
@@ -28,6 +29,8 @@ class Outlet {
 
     /// The link the replies travel on.
     Link& ReplyLink() const { return link_; }
+    /// The reading of the link's clock.
+    int64_t Now() const;
 
   private:
     Link& link_;

@@ -5,7 +5,7 @@
 
 namespace plotwyn {
 
-Line::Line() = default;
+Line::Line(const Clock& clock) : link_(clock) {}
 
 Line::~Line() {
     if (link_.PortHandle() >= 0) ClosePort();

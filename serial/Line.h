@@ -18,7 +18,8 @@ class TSerialThread;
 /// No thread runs until StartSerialThread. User-interface thread only.
 class Line {
   public:
-    Line();
+    /// A line whose link goes by `clock`, which must outlive it.
+    explicit Line(const Clock& clock = SystemClock());
     /// Closes the port, then ends the thread.
     ~Line();
     Line(const Line&) = delete;

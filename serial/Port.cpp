@@ -202,7 +202,7 @@ bool OpenPort(Link& link, const std::string& name, int32_t baud, int32_t dataBit
     int32_t running = 0;
     if (driver.ReadRate(fd, running) == 0 && running > 0) rate = running;
 
-    const int64_t now = TickCount();
+    const int64_t now = link.Now();
     link.SetLastRxTime(now);
     link.SetLastTxTime(now);
     link.SetConnectTime(now);
@@ -241,7 +241,7 @@ bool Connect(Link& link, DialogSelection& selection, bool fromMenu,
              const std::function<bool(DialogSelection&)>& askDialog) {
     // A serial thread that has not come round for 300 ms while inside a device call hangs
     // there (a thread waiting for a port to open has no passes to make).
-    if (link.DeviceCall() != DeviceCallNone && ElapsedMs(link.ThreadPassTime()) > 300) {
+    if (link.DeviceCall() != DeviceCallNone && link.Since(link.ThreadPassTime()) > 300) {
         link.SetPendingError(ErrorSerialBusy, {},
                              {link.DeviceCall(), link.InRead(), link.InWrite(), 0});
         return false;

@@ -76,12 +76,11 @@ std::string RxChunkDumpText(const uint8_t* data, int32_t n, const DumpClock& clo
     return out;
 }
 
-void DumpRxChunk(const uint8_t* data, int32_t n) {
-    timeval tv{};
-    gettimeofday(&tv, nullptr);
+void DumpRxChunk(const uint8_t* data, int32_t n, int64_t wallMs) {
+    const time_t seconds = time_t(wallMs / 1000);
     tm local{};
-    localtime_r(&tv.tv_sec, &local);
-    const DumpClock clock{local.tm_hour, local.tm_min, local.tm_sec, int32_t(tv.tv_usec / 1000)};
+    localtime_r(&seconds, &local);
+    const DumpClock clock{local.tm_hour, local.tm_min, local.tm_sec, int32_t(wallMs % 1000)};
     const std::string text = RxChunkDumpText(data, n, clock);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
@@ -99,7 +98,7 @@ bool TSerialThread::Start() {
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, 4 * 1024 * 1024);
-    link_.SetThreadPassTime(TickCount());
+    link_.SetThreadPassTime(link_.Now());
     link_.SetSerialThreadRunning(true);
     started_ = pthread_create(&thread_, &attr, &TSerialThread::Body, this) == 0;
     pthread_attr_destroy(&attr);
@@ -148,8 +147,9 @@ void TSerialThread::Pass() {
         CountDownPause();
     }
 
+    // The phases' budgets go by real time; the stamps others compare with go by the clock.
     const int64_t passStart = TickCount();
-    link_.SetThreadPassTime(passStart, std::memory_order_relaxed);
+    link_.SetThreadPassTime(link_.Now(), std::memory_order_relaxed);
     int64_t lastNow = passStart;
     moved_ = false;
 
@@ -226,9 +226,9 @@ bool TSerialThread::ReadPhase(int32_t fd, int64_t& lastNow, int64_t deadline) {
 
         if (n > 0) {
             moved_ = true;
-            link_.SetLastRxTime(TickCount(), std::memory_order_relaxed);
+            link_.SetLastRxTime(link_.Now(), std::memory_order_relaxed);
             if (link_.DiagMode(std::memory_order_relaxed) == Diagnostics::ReceivedData) {
-                DumpRxChunk(chunk_, int32_t(n));
+                DumpRxChunk(chunk_, int32_t(n), link_.Clock().WallMs());
             }
             // Each echoed line feed settles one pasted line, never below zero.
             if (link_.PasteLinesPending(std::memory_order_relaxed) > 0) {
@@ -266,7 +266,7 @@ bool TSerialThread::WritePhase(int32_t fd, int64_t& lastNow, int64_t deadline) {
 
         if (n > 0) {
             moved_ = true;
-            link_.SetLastTxTime(TickCount(), std::memory_order_relaxed);
+            link_.SetLastTxTime(link_.Now(), std::memory_order_relaxed);
             ring.Advance(int32_t(n));
         } else if (n < 0 && IsTransient(err)) {
             // The device's output queue is full: nothing was written, the bytes stay queued.

@@ -17,8 +17,9 @@ struct DumpClock {
 /// The received-data dump of one chunk, exactly as written to standard output.
 std::string RxChunkDumpText(const uint8_t* data, int32_t n, const DumpClock& clock);
 
-/// Writes one received chunk to standard output in readable form (diagnostics mode 1).
-void DumpRxChunk(const uint8_t* data, int32_t n);
+/// Writes one received chunk to standard output in readable form (diagnostics mode 1), stamped
+/// with the time of day `wallMs` (milliseconds since the epoch).
+void DumpRxChunk(const uint8_t* data, int32_t n, int64_t wallMs);
 
 /// The thread that serves the open serial device: reads into RxRing, writes from TxRing,
 /// keeps the time stamps and busy markers, and closes the device itself when a read or write

@@ -33,11 +33,8 @@ bool ReconnectHost::Exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-int64_t ReconnectHost::Now() {
-    return TickCount();
-}
-
-ReconnectWatch::ReconnectWatch(ReconnectHost* host) : host_(host ? host : &noHost_) {}
+ReconnectWatch::ReconnectWatch(const Clock& clock, ReconnectHost* host)
+    : clock_(clock), host_(host ? host : &noHost_) {}
 
 std::string ReconnectWatch::ByIdNameOf(const std::string& path) const {
     const std::string device = RealPath(path);
@@ -73,7 +70,7 @@ void ReconnectWatch::Step(bool online, const std::string& portName, int32_t baud
             wasOnline_ = true;
             armed_ = true;
             waiting_ = false;
-            reopenedAt_ = reopening_ ? host_->Now() : -1;
+            reopenedAt_ = reopening_ ? clock_.Now() : -1;
             reopening_ = false;
             path_ = portName;
             baud_ = baud;
@@ -85,7 +82,7 @@ void ReconnectWatch::Step(bool online, const std::string& portName, int32_t baud
     if (wasOnline_) {
         wasOnline_ = false;
         if (armed_ && Enabled) {
-            if (reopenedAt_ >= 0 && host_->Now() - reopenedAt_ < BounceMs) {
+            if (reopenedAt_ >= 0 && clock_.Now() - reopenedAt_ < BounceMs) {
                 armed_ = false;
                 host_->Say(GoneAgainText(WaitingFor()));
                 return;

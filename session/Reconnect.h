@@ -2,10 +2,12 @@
 #include <cstdint>
 #include <string>
 
+#include "link/Clock.h"
+
 namespace plotwyn {
 
 /// What the reconnect watch needs from outside. The defaults open nothing and say nothing; the
-/// clock and the device check are the system's.
+/// device check is the system's.
 class ReconnectHost {
   public:
     virtual ~ReconnectHost() = default;
@@ -13,8 +15,6 @@ class ReconnectHost {
     virtual bool Open(const std::string& path, int32_t baud, const std::string& line);
     /// Whether a path names an existing file, links followed.
     virtual bool Exists(const std::string& path);
-    /// Milliseconds of a monotonic clock.
-    virtual int64_t Now();
     /// Tells the user something once (the device that keeps going away).
     virtual void Say(const std::string& text) { (void)text; }
 };
@@ -29,11 +29,12 @@ class ReconnectHost {
 /// closes the port. User-interface thread only.
 class ReconnectWatch {
   public:
-    /// Until a host is set, the defaults of ReconnectHost apply.
-    explicit ReconnectWatch(ReconnectHost* host = nullptr);
+    /// The watch's 5-second guard goes by `clock`, which must outlive it. Until a host is set,
+    /// the defaults of ReconnectHost apply.
+    explicit ReconnectWatch(const Clock& clock = SystemClock(), ReconnectHost* host = nullptr);
     ReconnectWatch(const ReconnectWatch&) = delete;
     ReconnectWatch& operator=(const ReconnectWatch&) = delete;
-    /// The open, the clock, the device check and the message; null: the defaults. The host
+    /// The open, the device check and the message; null: the defaults. The host
     /// must outlive the watch.
     void SetHost(ReconnectHost* host) { host_ = host ? host : &noHost_; }
 
@@ -67,6 +68,7 @@ class ReconnectWatch {
   private:
     static constexpr int64_t BounceMs = 5000;
 
+    const Clock& clock_;
     ReconnectHost noHost_;
     ReconnectHost* host_;
 

@@ -70,12 +70,12 @@ class Session {
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
+  private:
     // --- Owned parts, in construction order.
 
     /// Rings, link state and pending error shared with the serial thread; the line's.
-    Link& SerialLink;
+    Link& link_;
 
-  private:
     /// The terminal's hooks: replies, paste and log state of this session.
     class Hooks final : public TerminalHooks {
       public:
@@ -110,35 +110,89 @@ class Session {
     };
     TransferHost transferHost_{*this};
 
+    Terminal term_;
+    XmodemWatch watch_;
+    XmodemEngine xmodem_{link_, &transferHost_};
+    Keyboard keys_{term_, watch_, xmodem_};
+    PasteEngine paste_{link_};
+    LogWriter log_{link_};
+    Settings config_;
+    ScreenFont currentFont_;
+    bool slashedZero_ = false;
+    ExitSave configExitSave_ = ExitSave::Write;
+    Options opts_;
+    std::string optionsPath_;
+    ReconnectWatch reconnect_{link_.Clock()};
+    std::string picturesDir_;
+    MouseReporter mouse_{term_, watch_};
+    HotKeys hot_{term_};
+    TCheckThread bell_{term_.BellQueue(), hot_.BellVolumeSource(), link_.Clock()};
+
   public:
+    // --- The parts, each with operations of its own.
+
+    /// Rings, link state and pending error shared with the serial thread.
+    Link& SerialLink() { return link_; }
+    const Link& SerialLink() const { return link_; }
     /// Screen, interpreters and graphics layer.
-    Terminal Term;
+    Terminal& Term() { return term_; }
+    const Terminal& Term() const { return term_; }
     /// XMODEM start-line watch; the F11/F12 keys arm it, a transfer clears the requests.
-    XmodemWatch Watch;
+    XmodemWatch& Watch() { return watch_; }
+    const XmodemWatch& Watch() const { return watch_; }
     /// XMODEM transfers; the window supplies the file dialogs and the message box through
     /// SetXmodemHost.
-    XmodemEngine Xmodem{SerialLink, &transferHost_};
+    XmodemEngine& Xmodem() { return xmodem_; }
     /// The front end's part of the transfers: the file dialogs, the message box and progress
     /// (null: none). Its PutString is not called: progress and failure lines go into the
     /// screen. The host must outlive the session.
     void SetXmodemHost(XmodemHost* host) { transferHost_.SetFront(host); }
     /// Keys to bytes for the board; also holds LastKey and LastKeyTime for the status row
     /// and the scroll-off. A typed Ctrl+C cancels the running transfer.
-    Keyboard Keys{Term, Watch, Xmodem};
+    Keyboard& Keys() { return keys_; }
+    const Keyboard& Keys() const { return keys_; }
     /// The paste and its pump.
-    PasteEngine Paste{SerialLink};
+    PasteEngine& Paste() { return paste_; }
+    const PasteEngine& Paste() const { return paste_; }
     /// The log file.
-    LogWriter Log{SerialLink};
+    LogWriter& Log() { return log_; }
+    const LogWriter& Log() const { return log_; }
+    /// Waits for a board that went away and reconnects; its Enabled follows the option (and
+    /// the command line). Its host (the open and the message box) comes from outside.
+    ReconnectWatch& Reconnect() { return reconnect_; }
+    const ReconnectWatch& Reconnect() const { return reconnect_; }
+    /// Mouse reports and wheel keys.
+    MouseReporter& Mouse() { return mouse_; }
+    /// The hot keys and the state they change (display hold, scroll-off, lamp test, bell
+    /// loudness); the window hands them its widgets through SetInputHost.
+    HotKeys& Hot() { return hot_; }
+    const HotKeys& Hot() const { return hot_; }
+    /// The bell thread; the window gives it a player and starts it.
+    TCheckThread& Bell() { return bell_; }
+    /// The window's part of the keyboard, the mouse reports and the hot keys: the copy view,
+    /// the hot keys' run and their commands (null: none). The host must outlive the session.
+    void SetInputHost(InputHost* host) {
+        keys_.SetHost(host);
+        mouse_.SetHost(host);
+        hot_.SetHost(host);
+    }
 
     // --- Settings.
 
-    /// The persisted settings: loaded at start-up, written back at shutdown.
-    Settings Config;
-    /// The screen font and cell placement in use, and the slashed-zero setting.
-    ScreenFont CurrentFont;
-    bool SlashedZero = false;
+    /// The persisted settings as loaded, or as last gathered.
+    const Settings& Config() const { return config_; }
+    /// Black and white swapped in the palette, as the font colour choice keeps it.
+    bool SwapBlackWhite() const { return config_.SwapBlackWhite; }
+    void SetSwapBlackWhite(bool on) { config_.SwapBlackWhite = on; }
+    /// The screen font and cell placement in use.
+    const ScreenFont& CurrentFont() const { return currentFont_; }
+    void SetCurrentFont(const ScreenFont& font) { currentFont_ = font; }
+    /// The slashed-zero setting in use.
+    bool SlashedZero() const { return slashedZero_; }
+    void SetSlashedZero(bool on) { slashedZero_ = on; }
     /// Bell loudness 0..100; the bell player reads it from its own thread.
-    std::atomic<uint8_t> BellVolume{50};
+    uint8_t BellVolume() const { return hot_.BellVolume(); }
+    void SetBellVolume(uint8_t volume) { hot_.SetBellVolume(volume); }
 
     /// Reads the configuration file (the built-in palette when it is missing or not read
     /// whole), then the palette file, and applies them. Messages go to `show`. With `fitTo`
@@ -156,12 +210,12 @@ class Session {
     /// start-up message said so): nothing is written and false returned.
     bool SaveSettings(const std::string& configPath, const MessageFn& show);
     /// What the exit save may do with the settings file, as LoadSettings found it.
-    ExitSave ConfigExitSave = ExitSave::Write;
+    ExitSave ConfigExitSave() const { return configExitSave_; }
 
     /// Choices kept in the options file beside the configuration file, as in use.
-    Options Opts;
+    const Options& Opts() const { return opts_; }
     /// Where the options file is; empty: the choices are not kept.
-    std::string OptionsPath;
+    const std::string& OptionsPath() const { return optionsPath_; }
     /// Reads the options file at `path` (the defaults when it is missing) and applies it.
     void LoadOptions(const std::string& path);
     /// Switches the log's time stamps and keeps the choice; false when the options file could
@@ -169,18 +223,18 @@ class Session {
     bool SetLogTimeStamps(bool on);
     /// Switches waiting for a lost board and keeps the choice, as SetLogTimeStamps.
     bool SetReconnect(bool on);
-    /// Waits for a board that went away and reconnects; its Enabled follows the option (and
-    /// the command line). Its host (the open and the message box) comes from outside.
-    ReconnectWatch Reconnect;
 
-    // --- State the main tick reads and the keys, menu and transfers change.
+    // --- State the main tick reads and the keys, menu and transfers change (the hot keys').
 
     /// Hold the display of received data: the bytes stay in RxRing.
-    bool RxHold = false;
+    bool RxHold() const { return hot_.RxHold(); }
+    void SetRxHold(bool on) { hot_.SetRxHold(on); }
     /// Scroll the whole grid up one row per tick until the cursor reaches row 1.
-    bool ScrollOff = false;
+    bool ScrollOff() const { return hot_.ScrollOff(); }
+    void SetScrollOff(bool on) { hot_.SetScrollOff(on); }
     /// Show every status label.
-    bool LampTest = false;
+    bool LampTest() const { return hot_.LampTest(); }
+    void SetLampTest(bool on) { hot_.SetLampTest(on); }
 
     // --- The steps of the main tick that need no widget, in the order the tick runs them.
 
@@ -197,7 +251,7 @@ class Session {
     /// send go first; while one is still held nothing is taken. Returns the bytes taken.
     int64_t ReceiveStep(int64_t startTick, int64_t sliceMs = 30);
     /// A reply waits for room to send; the receive takes nothing more until it has gone.
-    bool ReplyHeld() const { return SerialLink.ReplyHeld(); }
+    bool ReplyHeld() const { return link_.ReplyHeld(); }
 
     /// The session's part of one main tick: BacklogStep, XmodemWatchStep(`elapsedMs`),
     /// ScrollOffStep and ReceiveStep, in that order, with the status facts as they stood
@@ -214,13 +268,14 @@ class Session {
     // --- Other steps.
 
     /// Where saved pictures go; empty means the user's pictures folder (PicturesFolder).
-    std::string PicturesDir;
+    const std::string& PicturesDir() const { return picturesDir_; }
+    void SetPicturesDir(const std::string& dir) { picturesDir_ = dir; }
     /// Saves what the terminal panel shows, the text and graphics layers as composed (no
     /// cursor block, no inactive-window picture), as a time-stamped PNG.
     SavedPicture SaveScreenPicture();
 
     /// The board asked for an XMODEM transfer that has not started yet.
-    bool TransferRequested() const { return Watch.XmodemRecvReq() || Watch.XmodemSendReq(); }
+    bool TransferRequested() const { return watch_.XmodemRecvReq() || watch_.XmodemSendReq(); }
     /// The serial thread runs but has not finished a pass for 300 ms.
     bool SerialStalled() const;
     /// Sets every time stamp to `now` (at the first activation, before the timers start).
@@ -230,23 +285,7 @@ class Session {
     /// The first shutdown step: logging and diagnostics off, the link offline.
     void BeginShutdown();
     /// Flushes and closes the log file, ignoring errors.
-    void CloseLogFile() { Log.StopLogging(); }
-
-    // --- Engines, declared last: they work on the parts above.
-
-    /// Mouse reports and wheel keys.
-    MouseReporter Mouse{Term, Watch};
-    /// The hot keys; the window hands them its widgets through SetInputHost.
-    HotKeys Hot{Term, {RxHold, ScrollOff, LampTest, BellVolume}};
-    /// The window's part of the keyboard, the mouse reports and the hot keys: the copy view,
-    /// the hot keys' run and their commands (null: none). The host must outlive the session.
-    void SetInputHost(InputHost* host) {
-        Keys.SetHost(host);
-        Mouse.SetHost(host);
-        Hot.SetHost(host);
-    }
-    /// The bell thread; the window gives it a player and starts it.
-    TCheckThread Bell{Term.BellQueue(), BellVolume};
+    void CloseLogFile() { log_.StopLogging(); }
 };
 
 }  // namespace plotwyn

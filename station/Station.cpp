@@ -7,12 +7,13 @@
 
 namespace plotwyn {
 
-Station::Station() : link_(line_.SerialLink()), session_(link_), Reports(link_, &reportsLine_) {
-    session_.Reconnect.SetHost(&reconnectLine_);
+Station::Station(const plotwyn::Clock& clock)
+    : line_(clock), link_(line_.SerialLink()), session_(link_), Reports(link_, &reportsLine_) {
+    session_.Reconnect().SetHost(&reconnectLine_);
 }
 
 std::string Station::ReportsLine::LogFileName() {
-    return station_.session_.Log.LogFileName;
+    return station_.session_.Log().LogFileName;
 }
 
 bool Station::ReconnectLine::Open(const std::string& path, int32_t baud, const std::string& line) {
@@ -26,8 +27,8 @@ Station::~Station() {
 }
 
 void Station::StartBell() {
-    session_.Bell.SetHost(&SoundCardBell());
-    session_.Bell.Start();
+    session_.Bell().SetHost(&SoundCardBell());
+    session_.Bell().Start();
 }
 
 bool Station::Connect(bool fromMenu, const std::function<bool(DialogSelection&)>& askDialog) {
@@ -44,19 +45,19 @@ bool Station::Open(const std::string& name, int32_t baud, int32_t dataBits, int3
 }
 
 void Station::Disconnect() {
-    session_.Reconnect.UserClosed();
+    session_.Reconnect().UserClosed();
     line_.Disconnect();
 }
 
 void Station::CloseByUser() {
-    session_.Reconnect.UserClosed();
+    session_.Reconnect().UserClosed();
     line_.ClosePort();
 }
 
 bool Station::UseCommandLine(const CommandLine& line) {
     if (line.Baud != 0) link_.SetLastBaudRate(line.Baud);
     if (!line.Line.empty()) link_.SetLastPortLine(line.Line);
-    if (line.Reconnect) session_.Reconnect.Enabled = true;
+    if (line.Reconnect) session_.Reconnect().Enabled = true;
     if (line.Port.empty()) return false;
     link_.SetLastPortName(line.Port);
     if (link_.LastBaudRate() == 0) link_.SetLastBaudRate(38400);
@@ -66,7 +67,7 @@ bool Station::UseCommandLine(const CommandLine& line) {
 
 void Station::ReconnectStep() {
     const PortFacts port = link_.Port();
-    session_.Reconnect.Step(Online(), port.Name, port.Baud, port.Line);
+    session_.Reconnect().Step(Online(), port.Name, port.Baud, port.Line);
 }
 
 bool Station::Reopen(const std::string& path, int32_t baud, const std::string& line) {
@@ -86,9 +87,9 @@ bool Station::Reopen(const std::string& path, int32_t baud, const std::string& l
 }
 
 LineAges Station::Ages(bool stalled) const {
-    const int64_t passAge = ElapsedMs(link_.ThreadPassTime());
-    return {stalled ? passAge : ElapsedMs(link_.LastRxTime()),
-            stalled ? passAge : ElapsedMs(link_.LastTxTime())};
+    const int64_t passAge = link_.Since(link_.ThreadPassTime());
+    return {stalled ? passAge : link_.Since(link_.LastRxTime()),
+            stalled ? passAge : link_.Since(link_.LastTxTime())};
 }
 
 StationStatus Station::Status(bool stalled, int rxFill) {

@@ -59,7 +59,6 @@ class Station {
         explicit ReconnectLine(Station& station) : station_(station) {}
         bool Open(const std::string& path, int32_t baud, const std::string& line) override;
         bool Exists(const std::string& path) override { return front_->Exists(path); }
-        int64_t Now() override { return front_->Now(); }
         void Say(const std::string& text) override { front_->Say(text); }
         void SetFront(ReconnectHost* front) { front_ = front ? front : &noFront_; }
 
@@ -99,8 +98,9 @@ class Station {
     Session session_;
 
   public:
-    /// A station with a terminal session on its own line.
-    Station();
+    /// A station with a terminal session on its own line; everything in it reads time from
+    /// `clock`, which must outlive it.
+    explicit Station(const plotwyn::Clock& clock = SystemClock());
     /// Closes the port, then ends the threads.
     ~Station();
     Station(const Station&) = delete;
@@ -161,8 +161,8 @@ class Station {
     /// and --reconnect switches the reconnect watch on. True when a port was given, to be
     /// connected as Ctrl+Space connects a known one.
     bool UseCommandLine(const CommandLine& line);
-    /// The front end's part of the reconnect watch: the message, and the clock and the
-    /// device check when they are not the system's (null: the defaults). The open is the
+    /// The front end's part of the reconnect watch: the message, and the device check when
+    /// it is not the system's (null: the defaults). The open is the
     /// station's, as Ctrl+Space opens a known port. The host must outlive the station.
     void SetReconnectHost(ReconnectHost* host) { reconnectLine_.SetFront(host); }
     /// The reconnect watch's step (every 300 ms and after a connect): tells it what the link
@@ -195,7 +195,7 @@ class Station {
     /// paste pump event. `interval` is Timer3's interval; returns the one it should have.
     int TransferStep(int interval) { return session_.TransferStep(interval); }
     /// A transfer was asked for and is about to run (the caller holds its timer meanwhile).
-    bool TransferDue() const { return session_.Watch.XmodemReq(); }
+    bool TransferDue() const { return session_.Watch().XmodemReq(); }
 
     // --- Reports and status.
 
@@ -215,6 +215,8 @@ class Station {
 
     /// The line's link.
     Link& SerialLink() { return link_; }
+    /// The clock everything in the station reads time from.
+    const plotwyn::Clock& Clock() const { return link_.Clock(); }
 
   private:
     /// The reconnect watch's open: as Ctrl+Space opens a known port, but a failure reports

@@ -97,7 +97,7 @@ std::string_view EscInterpreter::Accept() {
     }
     escLength_ = 0;
     escActive_ = false;
-    lastEscTime_ = TickCount();
+    lastEscTime_ = out_.Now();
     return {};
 }
 

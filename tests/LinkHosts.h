@@ -4,11 +4,13 @@
 #include "link/Clock.h"
 #include "link/Link.h"
 #include "link/LinkHost.h"
+#include "tests/FakeClock.h"
 
 namespace plotwyn::test {
 
-/// A link host for tests. Sleeps take no time and are counted; with `clock` set, the link's
-/// clock is that value, and sleeps and idle waits advance it; with `realSleep`, sleeps are real.
+/// A link host for tests. Sleeps take no time and are counted; with `clock` set (the link's own
+/// clock, as the test built the link), sleeps and idle waits advance it; with `realSleep`,
+/// sleeps are real.
 /// Events are pumped by `pump` when there is one (the host a window set up, say).
 struct TestLinkHost final : LinkHost {
     void ProcessMessages() override {
@@ -22,7 +24,6 @@ struct TestLinkHost final : LinkHost {
         else if (realSleep)
             SleepMs(ms);
     }
-    int64_t Now() override { return clock ? *clock : TickCount(); }
     void IdleWait(Link& link, int64_t ms) override {
         if (clock)
             *clock += ms;
@@ -37,7 +38,7 @@ struct TestLinkHost final : LinkHost {
     }
 
     LinkHost* pump = nullptr;
-    int64_t* clock = nullptr;
+    FakeClock* clock = nullptr;
     bool realSleep = false;
     int sleeps = 0;
     int64_t slept = 0;

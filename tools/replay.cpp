@@ -74,7 +74,7 @@ void TakeSent(plotwyn::Link& link, std::string& sent) {
 /// Feeds `input` through the session's main tick in pieces, as the window gets it; after each
 /// tick a board that reads takes what was sent, so replies held for room go on the next one.
 void FeedThroughTick(plotwyn::Session& session, const std::vector<char>& input, std::string& sent) {
-    plotwyn::Link& link = session.SerialLink;
+    plotwyn::Link& link = session.SerialLink();
     const auto* data = reinterpret_cast<const uint8_t*>(input.data());
     size_t at = 0;
     while (at < input.size() || !link.RxRing().Empty() || session.ReplyHeld()) {
@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
 
     plotwyn::Link link;
     plotwyn::Session session(link);
-    plotwyn::Terminal& term = session.Term;
+    plotwyn::Terminal& term = session.Term();
     plotwyn::ScreenFont font;
     font.Font.setFamily(QString::fromStdString(family));
     font.Font.setPixelSize(pixelSize);

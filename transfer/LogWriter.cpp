@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,11 +13,6 @@
 #include "settings/SafeSave.h"
 
 namespace plotwyn {
-
-int64_t LogHost::WallClockMs() {
-    using namespace std::chrono;
-    return int64_t(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
-}
 
 LogWriter::LogWriter(Link& link) : link_(link) {
     buffer_.reserve(BufferSize);
@@ -36,7 +30,7 @@ std::string LogWriter::TimeStampText(int64_t msSinceEpoch) {
 }
 
 void LogWriter::PutTimeStamp() {
-    buffer_ += TimeStampText(host_->WallClockMs());
+    buffer_ += TimeStampText(link_.Clock().WallMs());
 }
 
 LogWriter::~LogWriter() {

@@ -6,14 +6,6 @@ namespace plotwyn {
 
 class Link;
 
-/// What the log needs from outside: the time for its time stamps.
-class LogHost {
-  public:
-    virtual ~LogHost() = default;
-    /// Milliseconds since the epoch; by default the system's wall clock.
-    virtual int64_t WallClockMs();
-};
-
 /// Records what the terminal prints in a text file: printable characters, TAB, LF and CR as
 /// character output hands them over. Buffered; flushed after every CR so the file on disk is
 /// complete up to the last line end. A failed write or flush stops logging without a word.
@@ -21,9 +13,8 @@ class LogHost {
 class LogWriter {
   public:
     /// Errors 12 and 13 are reported through the link's pending error, the reason as its text.
+    /// The time stamps are the time of day of the link's clock.
     explicit LogWriter(Link& link);
-    /// The clock of the time stamps; null: the wall clock. The host must outlive the writer.
-    void SetHost(LogHost* host) { host_ = host ? host : &noHost_; }
     ~LogWriter();
     LogWriter(const LogWriter&) = delete;
     LogWriter& operator=(const LogWriter&) = delete;
@@ -67,8 +58,6 @@ class LogWriter {
     void PutTimeStamp();
 
     Link& link_;
-    LogHost noHost_;
-    LogHost* host_ = &noHost_;
     int fd_ = -1;
     std::string buffer_;
     /// The next byte logged begins a line.

@@ -617,7 +617,7 @@ class AppearanceCommandsTest : public ::testing::Test {
     }
     void Open() {
         form = std::make_unique<TForm1>(&dialogs);
-        form->WorkAreaSize = [] { return QSize(1920, 1200); };
+        form->SetWorkAreaSize(QSize(1920, 1200));
     }
     void SaveTo(const Settings& s) { EXPECT_TRUE(SaveConfig(s, ConfigFile(), show)); }
 
@@ -658,25 +658,25 @@ TEST_F(AppearanceCommandsTest, TheMenuItemsOpenTheirDialogs) {
 }
 
 TEST_F(AppearanceCommandsTest, ANewSizeRelaysTheWindowOutAndResetsTheTerminal) {
-    Screen& scr = TerminalAccess::ScreenOf(form->Sess->Term);
-    form->Timer4->start();
-    form->Sess->Term.FeedByte('X');
+    Screen& scr = TerminalAccess::ScreenOf(form->Station().Sess().Term());
+    form->Timer4()->start();
+    form->Station().Sess().Term().FeedByte('X');
     const QPoint topLeft = form->pos();
     const QSize windowBefore = form->size();
     const int cw = scr.CellWidth(), ch = scr.CellHeight();
 
     bool modalInside = false, timer4Inside = true, timer1Inside = false;
-    form->Timer1->start();
+    form->Timer1()->start();
     dialogs.ExecDialog = [&](QDialog& d) {
         modalInside = form->Dialogs().ModalOpen();
-        timer4Inside = form->Timer4->isActive();
-        timer1Inside = form->Timer1->isActive();  // received bytes are still taken in
+        timer4Inside = form->Timer4()->isActive();
+        timer1Inside = form->Timer1()->isActive();  // received bytes are still taken in
         // Both records hold the room the monitor leaves, whichever dialog opens.
-        EXPECT_GE(form->SizeChoice.MaxWidth, 1920 - (form->width() - 80 * cw));
-        EXPECT_LE(form->SizeChoice.MaxWidth, 1920);
-        EXPECT_EQ(form->FontChoice.MaxCellWidth, form->SizeChoice.MaxWidth / 80);
-        EXPECT_EQ(form->FontChoice.MaxCellHeight, form->SizeChoice.MaxHeight / 24);
-        EXPECT_EQ(form->SizeChoice.CellWidth, cw);
+        EXPECT_GE(form->SizeChoice().MaxWidth, 1920 - (form->width() - 80 * cw));
+        EXPECT_LE(form->SizeChoice().MaxWidth, 1920);
+        EXPECT_EQ(form->FontChoice().MaxCellWidth, form->SizeChoice().MaxWidth / 80);
+        EXPECT_EQ(form->FontChoice().MaxCellHeight, form->SizeChoice().MaxHeight / 24);
+        EXPECT_EQ(form->SizeChoice().CellWidth, cw);
         auto& size = dynamic_cast<TForm5&>(d);
         size.FormActivate();
         EXPECT_EQ(size.SpinEdit1->value(), 80);
@@ -690,27 +690,27 @@ TEST_F(AppearanceCommandsTest, ANewSizeRelaysTheWindowOutAndResetsTheTerminal) {
     EXPECT_FALSE(timer4Inside);
     EXPECT_TRUE(timer1Inside);
     EXPECT_FALSE(form->Dialogs().ModalOpen());
-    EXPECT_TRUE(form->Timer4->isActive());
-    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_TRUE(form->Timer4()->isActive());
+    EXPECT_TRUE(form->Timer1()->isActive());
 
     EXPECT_EQ(scr.Columns(), 160);
     EXPECT_EQ(scr.Rows(), 60);
     EXPECT_EQ(QSize(scr.CellWidth(), scr.CellHeight()), QSize(cw, ch));
-    EXPECT_EQ(form->Panel1->Image1->size(), QSize(160 * cw, 60 * ch));
-    EXPECT_EQ(form->Shape1->size(), QSize(160 * cw + 8, 60 * ch + 8));
+    EXPECT_EQ(form->Panel1()->Image1->size(), QSize(160 * cw, 60 * ch));
+    EXPECT_EQ(form->Shape1()->size(), QSize(160 * cw + 8, 60 * ch + 8));
     EXPECT_EQ(form->size(), windowBefore + QSize(80 * cw, 36 * ch));
     EXPECT_EQ(form->pos(), topLeft);
     // The full reset: a blank screen with the cursor home and the graphics layer hidden.
     EXPECT_EQ(scr.CursorCol(), 1);
     EXPECT_EQ(scr.CursorRow(), 1);
     EXPECT_EQ(scr.ScreenTextAt(1, 1), ' ');
-    EXPECT_FALSE(form->Sess->Term.Graphics().Visible);
+    EXPECT_FALSE(form->Station().Sess().Term().Graphics().Visible);
 }
 
 TEST_F(AppearanceCommandsTest, OkWithoutAChangeAndCancelLeaveTheScreenAlone) {
-    Screen& scr = TerminalAccess::ScreenOf(form->Sess->Term);
+    Screen& scr = TerminalAccess::ScreenOf(form->Station().Sess().Term());
     for (void (TForm5::*press)() : {&TForm5::Button2Click, &TForm5::Button1Click}) {
-        form->Sess->Term.FeedByte('X');
+        form->Station().Sess().Term().FeedByte('X');
         dialogs.ExecDialog = [&](QDialog& d) {
             auto& size = dynamic_cast<TForm5&>(d);
             size.FormActivate();
@@ -720,19 +720,20 @@ TEST_F(AppearanceCommandsTest, OkWithoutAChangeAndCancelLeaveTheScreenAlone) {
         form->MenuItem5ABClick(&sizeItem);
         EXPECT_EQ(scr.Columns(), 80);
         EXPECT_EQ(scr.ScreenTextAt(1, 1), 'X');
-        form->Sess->Term.ResetTerminal();
+        form->Station().Sess().Term().ResetTerminal();
     }
 }
 
 TEST_F(AppearanceCommandsTest, FontOkAlwaysRelaysOutAndTheChoiceSurvivesARestart) {
-    Screen& scr = TerminalAccess::ScreenOf(form->Sess->Term);
-    form->Sess->Term.FeedByte('X');
+    Screen& scr = TerminalAccess::ScreenOf(form->Station().Sess().Term());
+    form->Station().Sess().Term().FeedByte('X');
     dialogs.ExecDialog = [&](QDialog& d) {
         auto& font = dynamic_cast<TForm4&>(d);
         font.InstalledFonts = [] { return QStringList{"DejaVu Sans Mono", "Noto Sans Mono"}; };
         font.FormActivate();
-        EXPECT_GT(form->FontChoice.MaxCellWidth, 8);  // the monitor leaves room
-        EXPECT_EQ(font.Label3->text(), QString("  (8 - %1)  ").arg(form->FontChoice.MaxCellWidth));
+        EXPECT_GT(form->FontChoice().MaxCellWidth, 8);  // the monitor leaves room
+        EXPECT_EQ(font.Label3->text(),
+                  QString("  (8 - %1)  ").arg(form->FontChoice().MaxCellWidth));
         font.Button2Click();  // nothing changed
         return d.result();
     };
@@ -762,8 +763,8 @@ TEST_F(AppearanceCommandsTest, FontOkAlwaysRelaysOutAndTheChoiceSurvivesARestart
     want.CellHeightAdjust = -1;
     const QSize cell = MeasureCell(want);
     EXPECT_EQ(QSize(scr.CellWidth(), scr.CellHeight()), cell);
-    EXPECT_EQ(form->Panel1->Image1->size(), QSize(80 * cell.width(), 24 * cell.height()));
-    EXPECT_EQ(form->Panel1->VTcursor()->size(), cell);
+    EXPECT_EQ(form->Panel1()->Image1->size(), QSize(80 * cell.width(), 24 * cell.height()));
+    EXPECT_EQ(form->Panel1()->VTcursor()->size(), cell);
     EXPECT_EQ(scr.Layer().CharMap()[0x30], char16_t(0x00D8));
 
     form->close();  // saves the settings
@@ -783,16 +784,16 @@ TEST_F(AppearanceCommandsTest, FontOkAlwaysRelaysOutAndTheChoiceSurvivesARestart
     EXPECT_EQ(saved.Columns, 80);
 
     TForm1 again(&dialogs);
-    EXPECT_EQ(QSize(again.Sess->Term.TextScreen().CellWidth(),
-                    again.Sess->Term.TextScreen().CellHeight()),
+    EXPECT_EQ(QSize(again.Station().Sess().Term().TextScreen().CellWidth(),
+                    again.Station().Sess().Term().TextScreen().CellHeight()),
               cell);
-    EXPECT_EQ(again.Sess->Term.TextScreen().Layer().CharMap()[0x30], char16_t(0x00D8));
+    EXPECT_EQ(again.Station().Sess().Term().TextScreen().Layer().CharMap()[0x30], char16_t(0x00D8));
 }
 
 TEST_F(AppearanceCommandsTest, CancelPutsBackTheZeroThePreviewShowed) {
-    Screen& scr = TerminalAccess::ScreenOf(form->Sess->Term);
+    Screen& scr = TerminalAccess::ScreenOf(form->Station().Sess().Term());
     const int cw = scr.CellWidth();
-    form->Sess->Term.FeedByte('X');
+    form->Station().Sess().Term().FeedByte('X');
     dialogs.ExecDialog = [&](QDialog& d) {
         auto& font = dynamic_cast<TForm4&>(d);
         font.InstalledFonts = [] { return QStringList{"DejaVu Sans Mono"}; };
@@ -807,7 +808,7 @@ TEST_F(AppearanceCommandsTest, CancelPutsBackTheZeroThePreviewShowed) {
     EXPECT_EQ(scr.Layer().CharMap()[0x30], char16_t(0x30));
     EXPECT_EQ(scr.CellWidth(), cw);
     EXPECT_EQ(scr.ScreenTextAt(1, 1), 'X');
-    EXPECT_FALSE(form->Sess->SlashedZero);
+    EXPECT_FALSE(form->Station().Sess().SlashedZero());
 
     form->close();
     form.reset();
@@ -826,7 +827,7 @@ TEST_F(AppearanceCommandsTest, PaletteSaveKeepsTheBlackWhiteSwapAndReachesTheSet
     form.reset();
     SaveTo(s);
     Open();
-    Screen& scr = TerminalAccess::ScreenOf(form->Sess->Term);
+    Screen& scr = TerminalAccess::ScreenOf(form->Station().Sess().Term());
     ASSERT_EQ(scr.Palette()[0], 0xFFFFFFu - DefaultPalette[0]);
 
     bool modalInside = false;
@@ -851,7 +852,7 @@ TEST_F(AppearanceCommandsTest, PaletteSaveKeepsTheBlackWhiteSwapAndReachesTheSet
     EXPECT_EQ(scr.Palette()[0], 0xFFFFFFu - edited0);  // the swap is still in force
     EXPECT_EQ(scr.Palette()[15], 0xFFFFFFu - DefaultPalette[15]);
     EXPECT_EQ(RedOf(scr.Palette()[2]), 0x11);
-    EXPECT_EQ(form->Shape1->palette().color(QPalette::Window).rgb(),
+    EXPECT_EQ(form->Shape1()->palette().color(QPalette::Window).rgb(),
               PaletteToRgb(scr.Palette()[0]));
 
     // Cancel changes nothing.

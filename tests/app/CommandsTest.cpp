@@ -28,7 +28,7 @@ namespace {
 class CommandsTest : public FakeConnectionWindow {
   protected:
     QPoint CellCentre(int col, int row) const {
-        const Screen& s = form.Sess->Term.TextScreen();
+        const Screen& s = form.Station().Sess().Term().TextScreen();
         return {(col - 1) * s.CellWidth() + s.CellWidth() / 2, (row - 1) * s.CellHeight() + 2};
     }
 };
@@ -55,9 +55,10 @@ TEST_F(CommandsTest, MenuShowsWhatFitsTheState) {
     };
     for (const Case& c : cases) {
         link().SetLinkState(c.link);
-        form.Sess->Log.LogActive = c.logging;
-        form.Sess->Paste.CancelPaste();
-        if (c.pastePos != 0) form.Sess->Paste.StartPaste(std::string(size_t(c.pastePos), 'x'));
+        form.Station().Sess().Log().LogActive = c.logging;
+        form.Station().Sess().Paste().CancelPaste();
+        if (c.pastePos != 0)
+            form.Station().Sess().Paste().StartPaste(std::string(size_t(c.pastePos), 'x'));
         link().SetDiagMode(c.diag);
         form.PopupMenu1Popup();
         EXPECT_EQ(Item("MenuItem1A")->isVisible(), c.connect);
@@ -77,7 +78,7 @@ TEST_F(CommandsTest, MenuShowsWhatFitsTheState) {
         }
     }
     link().SetLinkState(LinkOffline);
-    form.Sess->Paste.CancelPaste();
+    form.Station().Sess().Paste().CancelPaste();
 }
 
 TEST_F(CommandsTest, MenuItemsAndGroups) {
@@ -86,12 +87,12 @@ TEST_F(CommandsTest, MenuItemsAndGroups) {
     const uint32_t black = scr().Palette()[0];
 
     Item("MenuItem6H")->trigger();  // swap B/W
-    EXPECT_TRUE(form.Sess->Config.SwapBlackWhite);
+    EXPECT_TRUE(form.Station().Sess().Config().SwapBlackWhite);
     EXPECT_EQ(scr().Palette()[0], 0xFFFFFFu - black);
-    EXPECT_EQ(form.Shape1->palette().color(QPalette::Window),
+    EXPECT_EQ(form.Shape1()->palette().color(QPalette::Window),
               QColor::fromRgb(PaletteToRgb(scr().Palette()[0])));
     Item("MenuItem6A")->trigger();  // Red
-    EXPECT_FALSE(form.Sess->Config.SwapBlackWhite);
+    EXPECT_FALSE(form.Station().Sess().Config().SwapBlackWhite);
     EXPECT_EQ(scr().Palette()[0], black);
     EXPECT_EQ(scr().DefaultFg(), 1);
     EXPECT_TRUE(Item("MenuItem6A")->isChecked());
@@ -108,10 +109,10 @@ TEST_F(CommandsTest, MenuItemsAndGroups) {
     Item("MenuItem9B")->trigger();
     EXPECT_EQ(scr().ScreenTextRow(1).substr(0, 4), "    ");
     EXPECT_EQ(scr().CursorRow(), 3);
-    EXPECT_TRUE(form.Sess->Term.Graphics().Visible);
+    EXPECT_TRUE(form.Station().Sess().Term().Graphics().Visible);
     Feed("more");
     Item("MenuItem9A")->trigger();
-    EXPECT_FALSE(form.Sess->Term.Graphics().Visible);
+    EXPECT_FALSE(form.Station().Sess().Term().Graphics().Visible);
     EXPECT_EQ(scr().ScreenTextRow(3).substr(4, 4), "more");
     link().RxRing().Push('x');
     Item("MenuItem9C")->trigger();
@@ -240,18 +241,19 @@ TEST_F(CommandsTest, FindInTheCopyView) {
 }
 
 TEST_F(CommandsTest, HotKeysInTheWindow) {
-    form.Sess->BellVolume = 50;
+    form.Station().Sess().SetBellVolume(50);
     QTest::keyClick(&form, Qt::Key_Comma, Qt::AltModifier);
-    EXPECT_EQ(form.Sess->BellVolume, 45);
-    EXPECT_FALSE(form.Panel1->Panel2()->isHidden());
-    EXPECT_EQ(form.Panel1->Label9()->text(), QStringLiteral("BELL volume:\n|||||||||-----------"));
-    EXPECT_EQ(form.Panel1->Panel2()->pos(),
-              QPoint((form.Panel1->width() - form.Panel1->Panel2()->width()) / 2,
-                     (form.Panel1->height() - form.Panel1->Panel2()->height()) / 2));
-    EXPECT_EQ(form.Panel1->Panel2()->Tag, 3000);
+    EXPECT_EQ(form.Station().Sess().BellVolume(), 45);
+    EXPECT_FALSE(form.Panel1()->Panel2()->isHidden());
+    EXPECT_EQ(form.Panel1()->Label9()->text(),
+              QStringLiteral("BELL volume:\n|||||||||-----------"));
+    EXPECT_EQ(form.Panel1()->Panel2()->pos(),
+              QPoint((form.Panel1()->width() - form.Panel1()->Panel2()->width()) / 2,
+                     (form.Panel1()->height() - form.Panel1()->Panel2()->height()) / 2));
+    EXPECT_EQ(form.Panel1()->Panel2()->Tag, 3000);
 
     QTest::keyClick(&form, Qt::Key_2, Qt::ControlModifier);
-    EXPECT_TRUE(form.Sess->LampTest);
+    EXPECT_TRUE(form.Station().Sess().LampTest());
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), "\r      lamp test is ON      \r");
     QTest::keyClick(&form, Qt::Key_8, Qt::ControlModifier);
@@ -268,12 +270,12 @@ TEST_F(CommandsTest, HotKeysInTheWindow) {
     EXPECT_FALSE(form.Dialogs().ModalOpen());
 
     // Alt+Up while held does nothing; after Scroll Lock lets go, it scrolls off.
-    form.Sess->RxHold = true;
+    form.Station().Sess().SetRxHold(true);
     QTest::keyClick(&form, Qt::Key_Up, Qt::AltModifier);
-    EXPECT_FALSE(form.Sess->ScrollOff);
+    EXPECT_FALSE(form.Station().Sess().ScrollOff());
     QTest::keyClick(&form, Qt::Key_ScrollLock);
     QTest::keyClick(&form, Qt::Key_Up, Qt::AltModifier);
-    EXPECT_TRUE(form.Sess->ScrollOff);
+    EXPECT_TRUE(form.Station().Sess().ScrollOff());
     EXPECT_EQ(Sent(), "");
     link().SetLinkState(LinkOffline);
 }
@@ -281,22 +283,22 @@ TEST_F(CommandsTest, HotKeysInTheWindow) {
 TEST_F(CommandsTest, MouseReportsFromThePanelAndTheCursorBlock) {
     link().SetLinkState(LinkOnline);
     Feed("\x1b[?1000h\x1b[?1006h");
-    QTest::mousePress(form.Panel1, Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier,
+    QTest::mousePress(form.Panel1(), Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier,
                       CellCentre(5, 3));
-    QTest::mouseRelease(form.Panel1, Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier,
+    QTest::mouseRelease(form.Panel1(), Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier,
                         CellCentre(5, 3));
     EXPECT_EQ(Sent(), "\x1b[<20;5;3M\x1b[<20;5;3m");
 
     // Over the text layer the panel still gets the click.
-    QTest::mouseClick(form.Panel1->Image1, Qt::LeftButton, Qt::NoModifier, CellCentre(2, 2));
+    QTest::mouseClick(form.Panel1()->Image1, Qt::LeftButton, Qt::NoModifier, CellCentre(2, 2));
     EXPECT_EQ(Sent(), "\x1b[<0;2;2M\x1b[<0;2;2m");
 
     Feed("\x1b[7;9H");
-    form.MainTick();
-    QTest::mouseClick(form.Panel1->VTcursor(), Qt::LeftButton, Qt::AltModifier, QPoint(1, 1));
+    form.Ticks().Timer1Timer();
+    QTest::mouseClick(form.Panel1()->VTcursor(), Qt::LeftButton, Qt::AltModifier, QPoint(1, 1));
     EXPECT_EQ(Sent(), "\x1b[<8;9;7M\x1b[<8;9;7m");
 
-    QTest::mouseClick(form.Panel1, Qt::MiddleButton, Qt::NoModifier, CellCentre(2, 2));
+    QTest::mouseClick(form.Panel1(), Qt::MiddleButton, Qt::NoModifier, CellCentre(2, 2));
     EXPECT_EQ(Sent(), "");
 
     QWheelEvent wheel(QPointF(10, 10), form.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
@@ -342,12 +344,12 @@ TEST_F(CommandsTest, InfoNamesTheFontSizeInTheUnitsOfTheSetting) {
         {16, false, "\r      16 pixels   ("},
     };
     for (const Case& c : cases) {
-        QFont font = form.Panel1->VTcursor()->font();
+        QFont font = form.Panel1()->VTcursor()->font();
         if (c.inPoints)
             font.setPointSize(c.value);
         else
             font.setPixelSize(c.value);
-        form.Panel1->VTcursor()->setFont(font);
+        form.Panel1()->VTcursor()->setFont(font);
         QTest::keyClick(&form, Qt::Key_8, Qt::ControlModifier);
         ASSERT_FALSE(messages.empty());
         EXPECT_NE(messages.back().find(c.shown), std::string::npos) << messages.back();

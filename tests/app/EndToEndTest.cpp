@@ -76,7 +76,7 @@ class EndToEndTest : public ::testing::Test {
         dialogs.ShowMessage = [this](const std::string& m) { messages.push_back(m); };
         dialogs.ShowReport = [this](const std::string& text) { reports.push_back(text); };
         form = std::make_unique<TForm1>(&dialogs);
-        ASSERT_TRUE(form->Station->StartSerialThread());
+        ASSERT_TRUE(form->Station().StartSerialThread());
         const CommandLine line = ParseCommandLine(args);
         EXPECT_EQ(line.Error, "");
         form->UseCommandLine(line);
@@ -89,8 +89,8 @@ class EndToEndTest : public ::testing::Test {
         form.reset();
     }
 
-    Link& link() { return form->Sess->SerialLink; }
-    Screen& scr() { return TerminalAccess::ScreenOf(form->Sess->Term); }
+    Link& link() { return form->Station().Sess().SerialLink(); }
+    Screen& scr() { return TerminalAccess::ScreenOf(form->Station().Sess().Term()); }
     bool Online() { return link().LinkState() == LinkOnline; }
     /// Runs the event loop (ticks, reports, key handling) until `done` holds.
     template <class F>
@@ -162,7 +162,7 @@ TEST_F(EndToEndTest, BoardOutputReachesTheScreenAndTheGraphicsLayer) {
     EXPECT_EQ(scr().CursorCol(), 11);
 
     // A line on the graphics layer, and the size query answered to the board.
-    GfxLayer& gfx = TerminalAccess::GfxLayerOf(form->Sess->Term);
+    GfxLayer& gfx = TerminalAccess::GfxLayerOf(form->Station().Sess().Term());
     ASSERT_FALSE(gfx.Visible);
     board.Send("\x10INK 0,255,0,1\r\x10LINE 0,0,100,100\r\x10?\r");
     ASSERT_TRUE(Until([&] { return gfx.Visible; }));
@@ -223,7 +223,7 @@ TEST_F(EndToEndTest, EveryAnswerToABurstReachesABoardThatReads) {
     KnowPort(board.path);
     CtrlSpace();
     ASSERT_TRUE(Online());
-    const GfxLayer& gfx = form->Sess->Term.Graphics();
+    const GfxLayer& gfx = form->Station().Sess().Term().Graphics();
     const std::string size =
         std::to_string(gfx.GfxWidth()) + ", " + std::to_string(gfx.GfxHeight()) + "\r";
     const std::string home = "\x1b[H";
@@ -312,11 +312,11 @@ TEST_F(EndToEndTest, ABoardThatNeverReadsCostsAnswersNotTheWindow) {
     const int count = 100000;
     board.Send(std::string(size_t(count), '\x05'));
     ASSERT_TRUE(Until([&] { return link().RepliesDropped() >= 2; }));
-    EXPECT_TRUE(form->Sess->ReplyHeld());
+    EXPECT_TRUE(form->Station().Sess().ReplyHeld());
     EXPECT_GT(link().RxRing().Used(), 0);
-    const int64_t runs = form->TickRuns();
+    const int64_t runs = form->Ticks().TickRuns();
     QTest::qWait(300);
-    EXPECT_GT(form->TickRuns(), runs + 5);  // still ticking
+    EXPECT_GT(form->Ticks().TickRuns(), runs + 5);  // still ticking
     Reader reader(board.master);
     // Generous: under a sanitizer each of the answers costs many times its usual time.
     ASSERT_TRUE(QTest::qWaitFor(
@@ -324,7 +324,7 @@ TEST_F(EndToEndTest, ABoardThatNeverReadsCostsAnswersNotTheWindow) {
     QTest::qWait(50);
     EXPECT_EQ(int64_t(reader.Size()) + link().RepliesDropped(), count);
     EXPECT_EQ(reader.Got().find_first_not_of('\x06'), std::string::npos);
-    EXPECT_FALSE(form->Sess->ReplyHeld());
+    EXPECT_FALSE(form->Station().Sess().ReplyHeld());
     EXPECT_TRUE(reports.empty());
 }
 
@@ -477,7 +477,7 @@ TEST_F(EndToEndTest, ReconnectWaitsForTheBoardAndDoesNotLoopOnOneThatDropsWhenOp
     };
 
     unplug();
-    ASSERT_TRUE(Until([&] { return form->Sess->Reconnect.Waiting(); }));
+    ASSERT_TRUE(Until([&] { return form->Station().Sess().Reconnect().Waiting(); }));
     EXPECT_FALSE(Online());
     EXPECT_TRUE(Until([&] { return form->windowTitle().startsWith("waiting for "); }))
         << form->windowTitle().toStdString();
@@ -490,7 +490,7 @@ TEST_F(EndToEndTest, ReconnectWaitsForTheBoardAndDoesNotLoopOnOneThatDropsWhenOp
     plugIn(notAPort);
     QTest::qWait(1000);
     EXPECT_FALSE(Online());
-    EXPECT_TRUE(form->Sess->Reconnect.Waiting());
+    EXPECT_TRUE(form->Station().Sess().Reconnect().Waiting());
     EXPECT_EQ(reports.size(), lossReports);
 
     board = std::make_unique<RawBoard>();
@@ -507,21 +507,21 @@ TEST_F(EndToEndTest, ReconnectWaitsForTheBoardAndDoesNotLoopOnOneThatDropsWhenOp
     unplug();
     ASSERT_TRUE(Until([&] { return !messages.empty(); }));
     EXPECT_NE(messages[0].find("went away again"), std::string::npos) << messages[0];
-    EXPECT_FALSE(form->Sess->Reconnect.Waiting());
+    EXPECT_FALSE(form->Station().Sess().Reconnect().Waiting());
     board = std::make_unique<RawBoard>();
     plugIn(board->path);
     QTest::qWait(1500);
     EXPECT_FALSE(Online()) << "no loop";
     EXPECT_EQ(messages.size(), 1u);
-    EXPECT_EQ(form->Sess->Reconnect.Reconnects(), 1);
+    EXPECT_EQ(form->Station().Sess().Reconnect().Reconnects(), 1);
 
     // Ctrl+Space connects by hand; lost again, Ctrl+Space while waiting stops the wait.
     CtrlSpace();
     ASSERT_TRUE(Online());
     unplug();
-    ASSERT_TRUE(Until([&] { return form->Sess->Reconnect.Waiting(); }));
+    ASSERT_TRUE(Until([&] { return form->Station().Sess().Reconnect().Waiting(); }));
     CtrlSpace();
-    EXPECT_FALSE(form->Sess->Reconnect.Waiting());
+    EXPECT_FALSE(form->Station().Sess().Reconnect().Waiting());
     board = std::make_unique<RawBoard>();
     plugIn(board->path);
     QTest::qWait(1000);

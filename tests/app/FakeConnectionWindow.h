@@ -20,11 +20,11 @@ namespace plotwyn::test {
 class FakeConnectionWindow : public ::testing::Test {
   protected:
     FakeConnectionWindow() {
-        linkHost.Serve(form.Sess->SerialLink);
-        form.Station->SetReportsHost(&reports);
+        linkHost.Serve(form.Station().Sess().SerialLink());
+        form.Station().SetReportsHost(&reports);
         form.ApplicationActivate();
     }
-    ~FakeConnectionWindow() override { form.Station->SetReportsHost(&reports.Window()); }
+    ~FakeConnectionWindow() override { form.Station().SetReportsHost(&reports.Window()); }
 
     /// The window's report host, except that the faked port's device is always there.
     class DeviceThere final : public ErrorReportsHost {
@@ -44,18 +44,18 @@ class FakeConnectionWindow : public ::testing::Test {
         ErrorReportsHost& window_;
     };
 
-    Screen& scr() { return TerminalAccess::ScreenOf(form.Sess->Term); }
+    Screen& scr() { return TerminalAccess::ScreenOf(form.Station().Sess().Term()); }
     /// The command menu's item named `name`.
     QAction* Item(const char* name) { return form.PopupMenu1().Item(name); }
-    Link& link() { return form.Sess->SerialLink; }
+    Link& link() { return form.Station().Sess().SerialLink(); }
     std::string Sent() { return TakeSent(link()); }
     void Feed(std::string_view bytes) {
-        for (char c : bytes) form.Sess->Term.FeedByte(uint8_t(c));
+        for (char c : bytes) form.Station().Sess().Term().FeedByte(uint8_t(c));
     }
     /// One main tick with the event loop freshly idle, so it is never thinned out.
     void RunTick() {
-        form.Shell.LastIdleTime = TickCount();
-        form.MainTick();
+        form.Ticks().SetLastIdleTime(TickCount());
+        form.Ticks().Timer1Timer();
     }
 
     /// The messages the window showed, in order.
@@ -64,7 +64,7 @@ class FakeConnectionWindow : public ::testing::Test {
     /// The dialogs: messages are recorded, the rest show unless a test answers them.
     TestDialogs dialogs{[this](const std::string& m) { messages.push_back(m); }};
     TForm1 form{&dialogs};
-    DeviceThere reports{*form.Station->ReportsHost()};
+    DeviceThere reports{*form.Station().ReportsHost()};
 };
 
 }  // namespace plotwyn::test

@@ -23,9 +23,9 @@ TEST(SerialWiringTest, CtrlSpaceTogglesTheLastPortAndTimer4Reports) {
     test::TestDialogs dialogs;
     dialogs.ShowReport = [&](const std::string& text) { shown.push_back(text); };
     TForm1 form(&dialogs);
-    Link& link = form.Sess->SerialLink;
+    Link& link = form.Station().Sess().SerialLink();
     EXPECT_FALSE(link.SerialThreadRunning());
-    ASSERT_TRUE(form.Station->StartSerialThread());
+    ASSERT_TRUE(form.Station().StartSerialThread());
     EXPECT_TRUE(link.SerialThreadRunning());
 
     PtyBoard board;
@@ -43,7 +43,7 @@ TEST(SerialWiringTest, CtrlSpaceTogglesTheLastPortAndTimer4Reports) {
     EXPECT_EQ(link.PortHandle(), -1);
 
     link.SetPendingError(ErrorPortOpen, "/dev/ttyUSB9");
-    form.Timer4->start();
+    form.Timer4()->start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 2000));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("/dev/ttyUSB9"), std::string::npos);

@@ -113,7 +113,7 @@ TEST(SignalEnd, StopSignalsCloseTheWindowAndSaveTheSettings) {
             test::TestDialogs quiet{[](const std::string&) {}};
             TForm1 form(&quiet);
             SignalEnd end(&form);
-            form.Sess->BellVolume = 35;
+            form.Station().Sess().SetBellVolume(35);
             form.show();
             ASSERT_TRUE(form.isVisible());
             raise(number);
@@ -147,7 +147,7 @@ TEST(SignalEnd, StopSignalsRemoveThePortsLockFile) {
         TForm1 form(&quiet);
         SignalEnd end(&form);
         form.show();
-        ASSERT_TRUE(form.Station->Open(board.path, 115200, 8, 0, 1));
+        ASSERT_TRUE(form.Station().Open(board.path, 115200, 8, 0, 1));
         EXPECT_TRUE(fs::exists(lock));
         raise(number);
         const int64_t start = TickCount();

@@ -70,31 +70,3 @@ TEST(StatusText, CaptionsForBothLinkStates) {
     EXPECT_EQ(ApplicationTitleFor(0, "/dev/ttyUSB0", 921600), QString("offline"));
     EXPECT_EQ(ApplicationTitleFor(2, "/dev/ttyUSB0", 921600), QString("/dev/ttyUSB0:921600"));
 }
-
-TEST(StatusText, IdleTickRunsOnTheTenthsOfTheTickCount) {
-    const struct {
-        int64_t now, delay;
-        bool onGrid;
-    } cases[] = {
-        {1000, 100, true},  // on a line: the repeating timer, which Qt keeps there
-        {1003, 100, true},  // within the slack Qt may take back
-        {1004, 96, false},  // too far past: a precise wait to the next line first
-        {1250, 50, false},  // a blink phase turns between the lines
-        {1299, 1, false},
-    };
-    for (const auto& c : cases) {
-        const IdleTickPlan plan = PlanIdleTick(c.now);
-        EXPECT_EQ(plan.Delay, c.delay) << c.now;
-        EXPECT_EQ(plan.OnGrid, c.onGrid) << c.now;
-    }
-    // Offline the grid is the blink's: the cursor block shows and hides on every 500 ms.
-    const struct {
-        int64_t now, delay;
-        bool onGrid;
-    } offline[] = {{1000, 500, true}, {1502, 500, true}, {1250, 250, false}, {1999, 1, false}};
-    for (const auto& c : offline) {
-        const IdleTickPlan plan = PlanIdleTick(c.now, OfflineIdleTickMs);
-        EXPECT_EQ(plan.Delay, c.delay) << c.now;
-        EXPECT_EQ(plan.OnGrid, c.onGrid) << c.now;
-    }
-}

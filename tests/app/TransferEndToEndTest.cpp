@@ -99,7 +99,7 @@ class TransferEndToEndTest : public ::testing::Test {
             return it->second;
         };
         form = std::make_unique<TForm1>(&dialogs);
-        EXPECT_TRUE(form->Station->StartSerialThread());
+        EXPECT_TRUE(form->Station().StartSerialThread());
         form->show();
         form->ApplicationActivate();
     }
@@ -112,7 +112,7 @@ class TransferEndToEndTest : public ::testing::Test {
     }
 
     void Connect(const FakeBoard& board) {
-        Link& link = form->Sess->SerialLink;
+        Link& link = form->Station().Sess().SerialLink();
         link.SetLastPortName(board.path);
         link.SetLastBaudRate(115200);
         link.SetLastPortLine("8-N-1");
@@ -127,13 +127,13 @@ class TransferEndToEndTest : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitFor([&] { return AtPromptAfterTheList(); }, Deadline));
     }
     bool AtPromptAfterTheList() {
-        const Screen& s = form->Sess->Term.TextScreen();
+        const Screen& s = form->Station().Sess().Term().TextScreen();
         const int32_t row = s.CursorRow();
         return row > 1 && s.ScreenTextRow(row).rfind("> ", 0) == 0 &&
                s.ScreenTextRow(row - 1).find("(OR PRESS F12)") != std::string::npos;
     }
     std::string ScreenText() {
-        const Screen& s = form->Sess->Term.TextScreen();
+        const Screen& s = form->Station().Sess().Term().TextScreen();
         std::string all;
         for (int r = 1; r <= s.Rows(); ++r) all += s.ScreenTextRow(r) + "\n";
         return all;
@@ -154,7 +154,10 @@ class TransferEndToEndTest : public ::testing::Test {
     }
     bool TransferDone() {
         return QTest::qWaitFor(
-            [&] { return !form->Sess->TransferRequested() && !form->Sess->Watch.XmodemReq(); },
+            [&] {
+                return !form->Station().Sess().TransferRequested() &&
+                       !form->Station().Sess().Watch().XmodemReq();
+            },
             Deadline);
     }
 
@@ -201,9 +204,9 @@ TEST_F(TransferEndToEndTest, F12SavesNothingWhenTheBoardSendsNoData) {
     files[Kind::XmodemSave] = (dir / "backup.bas").string();
     for (const auto& c : plotwyn::test::NoDataEndings()) {
         SCOPED_TRACE(c.Name);
-        form->Sess->Term.ResetTerminal();
+        form->Station().Sess().Term().ResetTerminal();
         RawPty board;
-        Link& link = form->Sess->SerialLink;
+        Link& link = form->Station().Sess().SerialLink();
         link.SetLastPortName(board.path);
         link.SetLastBaudRate(115200);
         link.SetLastPortLine("8-N-1");
@@ -233,7 +236,7 @@ TEST_F(TransferEndToEndTest, F12SavesNothingWhenTheBoardSendsNoData) {
         ASSERT_NE(link.LinkState(), LinkOnline);
     }
 
-    form->Sess->Term.ResetTerminal();
+    form->Station().Sess().Term().ResetTerminal();
     FakeBoard empty(dir, {});
     Connect(empty);
     Type("NEW\r");
@@ -295,14 +298,14 @@ TEST_F(TransferEndToEndTest, CtrlCCancelsBothWays) {
     QTimer presser;
     presser.setInterval(5);
     QObject::connect(&presser, &QTimer::timeout, [&] {
-        if (armed && !pressed && form->Sess->Xmodem.BlockNumber >= 3) {
+        if (armed && !pressed && form->Station().Sess().Xmodem().BlockNumber >= 3) {
             pressed = true;
             QTest::keyClick(form.get(), Qt::Key_C, Qt::ControlModifier);
         }
     });
     presser.start();
 
-    form->Sess->Xmodem.BlockNumber = 0;
+    form->Station().Sess().Xmodem().BlockNumber = 0;
     armed = true;
     Key(Qt::Key_F12);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pressed; }, Deadline));
@@ -310,7 +313,7 @@ TEST_F(TransferEndToEndTest, CtrlCCancelsBothWays) {
     EXPECT_FALSE(fs::exists(dir / "never.bas"));
 
     pressed = false;
-    form->Sess->Xmodem.BlockNumber = 0;
+    form->Station().Sess().Xmodem().BlockNumber = 0;
     Key(Qt::Key_F11);
     ASSERT_TRUE(ScreenShows("?XMODEM CANCELLED"));
     ASSERT_TRUE(TransferDone());
@@ -325,23 +328,25 @@ TEST_F(TransferEndToEndTest, PasteGoesByLineAtThePromptAndByCharacterInTheEditor
     Type("NEW\r");
     QApplication::clipboard()->setText("10 PRINT \"ONE\"  \r\n20 PRINT \"TWO\"\r\n\r\n");
     form->StartPaste(false);
-    ASSERT_TRUE(form->Sess->Paste.Running());
+    ASSERT_TRUE(form->Station().Sess().Paste().Running());
     // The status row counts what is left.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->Status->Label7->isHidden(); }, Deadline));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Sess->Paste.Running(); }, Deadline));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->Status()->Label7->isHidden(); }, Deadline));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !form->Station().Sess().Paste().Running(); }, Deadline));
     // The editor redraws with escape sequences: the pasted lines go a character at a time.
     Type("EDIT\r");
     ASSERT_TRUE(ScreenShows("EDIT: CTRL+Z OR F1 LEAVES"));
     std::ofstream(dir / "more.bas", std::ios::binary) << "30 PRINT \"THREE\"\n\x1a";
     files[Kind::PasteOpen] = (dir / "more.bas").string();
     form->StartPaste(true);
-    ASSERT_TRUE(form->Sess->Paste.Running());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Sess->Paste.Running(); }, Deadline));
+    ASSERT_TRUE(form->Station().Sess().Paste().Running());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !form->Station().Sess().Paste().Running(); }, Deadline));
     ASSERT_TRUE(ScreenShows("PROGRAM HAS 3 LINES"));
     Type("LIST\r");
     ASSERT_TRUE(ScreenShows("30 PRINT \"THREE\""));
     EXPECT_NE(ScreenText().find("10 PRINT \"ONE\""), std::string::npos) << ScreenText();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Status->Label7->isHidden(); }, Deadline));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Status()->Label7->isHidden(); }, Deadline));
 }
 
 TEST_F(TransferEndToEndTest, DisconnectingEndsAPaste) {
@@ -351,12 +356,14 @@ TEST_F(TransferEndToEndTest, DisconnectingEndsAPaste) {
     for (int i = 0; i < 2000; ++i) lots += std::to_string(i) + " REM PASTED\r\n";
     QApplication::clipboard()->setText(QString::fromLatin1(lots.c_str()));
     form->StartPaste(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Sess->Paste.PastePos() > 50; }, Deadline));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return form->Station().Sess().Paste().PastePos() > 50; }, Deadline));
     QTest::keyClick(form.get(), Qt::Key_Space, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Sess->Paste.Running(); }, Deadline));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !form->Station().Sess().Paste().Running(); }, Deadline));
     QTest::keyClick(form.get(), Qt::Key_Space, Qt::ControlModifier);
     QTest::qWait(200);
-    EXPECT_FALSE(form->Sess->Paste.Running()) << "reconnecting does not resume it";
+    EXPECT_FALSE(form->Station().Sess().Paste().Running()) << "reconnecting does not resume it";
 }
 
 TEST_F(TransferEndToEndTest, LoggingRecordsWhatIsPrintedAndStopsOnAFullDisk) {
@@ -364,8 +371,8 @@ TEST_F(TransferEndToEndTest, LoggingRecordsWhatIsPrintedAndStopsOnAFullDisk) {
     Connect(board);
     files[Kind::LogSave] = (dir / "session.txt").string();
     form->StartLogging();
-    ASSERT_TRUE(form->Sess->Log.LogActive);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Status->Label6->isHidden(); }, Deadline));
+    ASSERT_TRUE(form->Station().Sess().Log().LogActive);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Status()->Label6->isHidden(); }, Deadline));
     Type("COLOURS\r");
     ASSERT_TRUE(ScreenShows("BOLD YELLOW ON BLUE"));
     form->StopLogging();
@@ -376,7 +383,7 @@ TEST_F(TransferEndToEndTest, LoggingRecordsWhatIsPrintedAndStopsOnAFullDisk) {
     // A full disk, stood for by a file-size limit (a device such as /dev/full is no log).
     files[Kind::LogSave] = (dir / "full.txt").string();
     form->StartLogging();
-    ASSERT_TRUE(form->Sess->Log.LogActive);
+    ASSERT_TRUE(form->Station().Sess().Log().LogActive);
     const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -384,11 +391,11 @@ TEST_F(TransferEndToEndTest, LoggingRecordsWhatIsPrintedAndStopsOnAFullDisk) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     Type("HELP\r");
     const bool stopped =
-        QTest::qWaitFor([&] { return form->Status->Label6->isHidden(); }, Deadline);
+        QTest::qWaitFor([&] { return form->Status()->Label6->isHidden(); }, Deadline);
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, oldHandler);
     EXPECT_TRUE(stopped);
-    EXPECT_FALSE(form->Sess->Log.LogActive);
+    EXPECT_FALSE(form->Station().Sess().Log().LogActive);
     EXPECT_TRUE(reports.empty());
 }
 

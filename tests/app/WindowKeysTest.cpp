@@ -56,14 +56,14 @@ TEST_F(WindowKeysTest, KeysOnTheWindowReachTheBoardWhileConnected) {
             QTest::keyClick(&form, c.key, c.mods);
         EXPECT_EQ(Sent(), c.sent) << c.name;
     }
-    EXPECT_TRUE(form.Sess->Xmodem.XmodemCancel());
+    EXPECT_TRUE(form.Station().Sess().Xmodem().XmodemCancel());
 
     // The status row shows the keyboard's last key.
     QTest::keyClick(&form, 'A');
     RunTick();
-    EXPECT_TRUE(form.Status->Label1->text().endsWith("key=41"))
-        << form.Status->Label1->text().toStdString();
-    EXPECT_LE(ElapsedMs(form.Sess->Keys.LastKeyTime()), 1000);
+    EXPECT_TRUE(form.Status()->Label1->text().endsWith("key=41"))
+        << form.Status()->Label1->text().toStdString();
+    EXPECT_LE(ElapsedMs(form.Station().Sess().Keys().LastKeyTime()), 1000);
 }
 
 // A board that stops reading: typed keys fill the queue up to a tenth of a second of line time
@@ -109,7 +109,7 @@ TEST_F(WindowKeysTest, OfflineKeysEchoOnTheScreen) {
 
     // F11 arms the window's XMODEM watch.
     QTest::keyClick(&form, Qt::Key_F11);
-    EXPECT_EQ(form.Sess->Watch.XmodemWindow(), 250);
+    EXPECT_EQ(form.Station().Sess().Watch().XmodemWindow(), 250);
 }
 
 TEST_F(WindowKeysTest, CopyViewTakesKeysAndEscapeGivesThemBack) {
@@ -139,10 +139,10 @@ TEST_F(WindowKeysTest, CopyViewTakesKeysAndEscapeGivesThemBack) {
 TEST_F(WindowKeysTest, AltSSavesThePictureAndNamesItBriefly) {
     char tmpl[] = "/tmp/plotwyn-shots-XXXXXX";
     const std::string dir = ::mkdtemp(tmpl);
-    form.Sess->PicturesDir = dir;
+    form.Station().Sess().SetPicturesDir(dir);
     link().SetLinkState(LinkOnline);
     for (char c : std::string("HELLO\r\n\x10INK 3\r\x10LINE 0,0,300,150\r"))
-        form.Sess->Term.FeedByte(uint8_t(c));
+        form.Station().Sess().Term().FeedByte(uint8_t(c));
     RunTick();
 
     QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier);
@@ -151,22 +151,22 @@ TEST_F(WindowKeysTest, AltSSavesThePictureAndNamesItBriefly) {
     for (const auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path());
     ASSERT_EQ(files.size(), 1u);
     const QImage saved(QString::fromStdString(files[0].string()));
-    const QImage composed = form.Sess->Term.Compose();
-    EXPECT_EQ(saved.size(), form.Panel1->size());
+    const QImage composed = form.Station().Sess().Term().Compose();
+    EXPECT_EQ(saved.size(), form.Panel1()->size());
     EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
               composed.convertToFormat(QImage::Format_RGB32));
 
-    EXPECT_FALSE(form.Panel1->PictureBox()->isHidden());
-    EXPECT_TRUE(form.Panel1->PictureBox()->text().contains(
+    EXPECT_FALSE(form.Panel1()->PictureBox()->isHidden());
+    EXPECT_TRUE(form.Panel1()->PictureBox()->text().contains(
         QString::fromStdString(files[0].filename().string())));
-    EXPECT_TRUE(form.Panel1->Panel2()->isHidden());  // not the bell box
-    EXPECT_TRUE(form.Panel1->PictureBoxTimer()->isActive());
-    EXPECT_EQ(form.Panel1->PictureBoxTimer()->interval(), 3000);
+    EXPECT_TRUE(form.Panel1()->Panel2()->isHidden());  // not the bell box
+    EXPECT_TRUE(form.Panel1()->PictureBoxTimer()->isActive());
+    EXPECT_EQ(form.Panel1()->PictureBoxTimer()->interval(), 3000);
     // The faked connection has no device: over a slow wait the missing-device check would
     // raise its box.
     link().SetLinkState(LinkOffline);
-    form.Panel1->PictureBoxTimer()->start(1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.Panel1->PictureBox()->isHidden(); }, 2000));
+    form.Panel1()->PictureBoxTimer()->start(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.Panel1()->PictureBox()->isHidden(); }, 2000));
     std::filesystem::remove_all(dir);
 }
 

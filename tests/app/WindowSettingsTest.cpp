@@ -36,9 +36,10 @@ class WindowSettingsTest : public ::testing::Test {
 
     static QRgb Rgb(uint32_t paletteValue) { return PaletteToRgb(paletteValue); }
     static QSize WindowFor(const TForm1& form, int columns, int rows) {
-        const Screen& scr = form.Sess->Term.TextScreen();
-        return {scr.CellWidth() * columns + 8, QFontMetrics(form.Status->Label1->font()).height() +
-                                                   4 + scr.CellHeight() * rows + 8};
+        const Screen& scr = form.Station().Sess().Term().TextScreen();
+        return {
+            scr.CellWidth() * columns + 8,
+            QFontMetrics(form.Status()->Label1->font()).height() + 4 + scr.CellHeight() * rows + 8};
     }
 
     std::vector<std::string> messages;
@@ -63,28 +64,28 @@ TEST_F(WindowSettingsTest, SavedConfigurationShapesAFreshWindow) {
     ASSERT_TRUE(SaveConfig(saved, ConfigFile(), show));
 
     TForm1 form(&dialogs);
-    const Screen& scr = form.Sess->Term.TextScreen();
+    const Screen& scr = form.Station().Sess().Term().TextScreen();
     const QSize cell = MeasureCell(MakeScreenFont(saved));
     EXPECT_EQ(scr.Columns(), 100);
     EXPECT_EQ(scr.Rows(), 30);
     EXPECT_EQ(QSize(scr.CellWidth(), scr.CellHeight()), cell);
     EXPECT_EQ(form.size(), WindowFor(form, 100, 30));
-    EXPECT_EQ(form.Panel1->Image1->size(), QSize(cell.width() * 100, cell.height() * 30));
-    EXPECT_EQ(form.Sess->CurrentFont.Font.family(), QString("DejaVu Sans Mono"));
-    EXPECT_EQ(form.Sess->CurrentFont.Font.pixelSize(), 14);
+    EXPECT_EQ(form.Panel1()->Image1->size(), QSize(cell.width() * 100, cell.height() * 30));
+    EXPECT_EQ(form.Station().Sess().CurrentFont().Font.family(), QString("DejaVu Sans Mono"));
+    EXPECT_EQ(form.Station().Sess().CurrentFont().Font.pixelSize(), 14);
     EXPECT_EQ(scr.Layer().Placement().CellOffsetX, 1);
 
     // Cleared cells and the frame take the loaded background colour.
     EXPECT_EQ(scr.Layer().PixelAt(0, 0), Rgb(0x402010));
     EXPECT_EQ(scr.Layer().PixelAt(scr.Layer().Width() - 1, scr.Layer().Height() - 1),
               Rgb(0x402010));
-    EXPECT_EQ(form.Shape1->palette().color(QPalette::Window), QColor(Rgb(0x402010)));
+    EXPECT_EQ(form.Shape1()->palette().color(QPalette::Window), QColor(Rgb(0x402010)));
 
     EXPECT_EQ(scr.DefaultFg(), 2);
     EXPECT_EQ(scr.TextFg(), 2);
     EXPECT_EQ(scr.DimMode(), 1);
-    EXPECT_EQ(form.Sess->BellVolume.load(), 35);
-    EXPECT_TRUE(form.Sess->SlashedZero);
+    EXPECT_EQ(form.Station().Sess().BellVolume(), 35);
+    EXPECT_TRUE(form.Station().Sess().SlashedZero());
     EXPECT_EQ(scr.Layer().CharMap()[0x30], char16_t(0x00D8));
     EXPECT_TRUE(messages.empty());
 }
@@ -115,9 +116,9 @@ TEST_F(WindowSettingsTest, SavedValuesThatWouldNotFitTheMonitorAreBroughtDown) {
         const QSize work = form.screen()->availableGeometry().size();
         EXPECT_LE(form.width(), work.width());
         EXPECT_LE(form.height(), work.height());
-        const Screen& scr = form.Sess->Term.TextScreen();
+        const Screen& scr = form.Station().Sess().Term().TextScreen();
         EXPECT_LT(scr.Columns() * scr.Rows(), 160 * 60);
-        EXPECT_EQ(form.Sess->CurrentFont.Font.family() != QString("DejaVu Sans Mono"),
+        EXPECT_EQ(form.Station().Sess().CurrentFont().Font.family() != QString("DejaVu Sans Mono"),
                   c.defaultFont);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].find("fit the monitor"), std::string::npos) << messages[0];
@@ -128,17 +129,18 @@ TEST_F(WindowSettingsTest, ClosingSavesWhatTheNextStartShows) {
     QSize firstSize;
     {
         TForm1 first(&dialogs);
-        EXPECT_EQ(first.Sess->Term.TextScreen().Columns(), 80);  // nothing saved yet: the defaults
+        EXPECT_EQ(first.Station().Sess().Term().TextScreen().Columns(),
+                  80);  // nothing saved yet: the defaults
         first.FillLayoutChoices();
-        first.SizeChoice = {100, 30};
+        first.SizeChoice() = {100, 30};
         first.RelayoutScreen();
-        first.Sess->Term.SetPaletteEntry(0, 0x102030);
-        first.Sess->Term.SetFontColour(6);
-        first.Sess->BellVolume = 80;
+        first.Station().Sess().Term().SetPaletteEntry(0, 0x102030);
+        first.Station().Sess().Term().SetFontColour(6);
+        first.Station().Sess().SetBellVolume(80);
         // The last port belongs to the serial side, which hands it to the settings on close.
-        first.Sess->SerialLink.SetLastPortName("/dev/ttyUSB0");
-        first.Sess->SerialLink.SetLastBaudRate(921600);
-        first.Sess->SerialLink.SetLastPortLine("7-E-2");
+        first.Station().Sess().SerialLink().SetLastPortName("/dev/ttyUSB0");
+        first.Station().Sess().SerialLink().SetLastBaudRate(921600);
+        first.Station().Sess().SerialLink().SetLastPortLine("7-E-2");
         firstSize = first.size();
         ASSERT_FALSE(fs::exists(ConfigFile()));
         first.close();
@@ -157,14 +159,14 @@ TEST_F(WindowSettingsTest, ClosingSavesWhatTheNextStartShows) {
     EXPECT_EQ(back.LastPortLine, "7-E-2");
 
     TForm1 second(&dialogs);
-    const Screen& scr = second.Sess->Term.TextScreen();
+    const Screen& scr = second.Station().Sess().Term().TextScreen();
     EXPECT_EQ(scr.Columns(), 100);
     EXPECT_EQ(scr.Rows(), 30);
     EXPECT_EQ(second.size(), firstSize);
     EXPECT_EQ(second.size(), WindowFor(second, 100, 30));
     EXPECT_EQ(scr.Layer().PixelAt(0, 0), Rgb(0x102030));
     EXPECT_EQ(scr.TextFg(), 6);
-    EXPECT_EQ(second.Sess->BellVolume.load(), 80);
+    EXPECT_EQ(second.Station().Sess().BellVolume(), 80);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -175,7 +177,7 @@ TEST_F(WindowSettingsTest, OptionsAreKeptBesideTheConfiguration) {
     {
         TForm1 untouched(&dialogs);
         EXPECT_FALSE(untouched.PopupMenu1().Item("MenuLogTimeStamps")->isChecked());
-        EXPECT_FALSE(untouched.Sess->Log.TimeStamps);
+        EXPECT_FALSE(untouched.Station().Sess().Log().TimeStamps);
         untouched.close();
     }
     EXPECT_TRUE(fs::exists(ConfigFile()));
@@ -183,7 +185,7 @@ TEST_F(WindowSettingsTest, OptionsAreKeptBesideTheConfiguration) {
     {
         TForm1 first(&dialogs);
         first.PopupMenu1().Item("MenuLogTimeStamps")->trigger();
-        EXPECT_TRUE(first.Sess->Log.TimeStamps);
+        EXPECT_TRUE(first.Station().Sess().Log().TimeStamps);
         EXPECT_TRUE(fs::exists(optionsFile)) << "kept at once";
         first.close();
     }
@@ -192,9 +194,9 @@ TEST_F(WindowSettingsTest, OptionsAreKeptBesideTheConfiguration) {
     {
         TForm1 second(&dialogs);
         EXPECT_TRUE(second.PopupMenu1().Item("MenuLogTimeStamps")->isChecked());
-        EXPECT_TRUE(second.Sess->Log.TimeStamps);
+        EXPECT_TRUE(second.Station().Sess().Log().TimeStamps);
         second.PopupMenu1().Item("MenuLogTimeStamps")->trigger();
-        EXPECT_FALSE(second.Sess->Log.TimeStamps);
+        EXPECT_FALSE(second.Station().Sess().Log().TimeStamps);
     }
     Options o;
     ASSERT_TRUE(LoadOptions(o, optionsFile));

@@ -1,6 +1,6 @@
 plotwyn_app_test(test_app app/MainWindowTest.cpp app/StatusTextTest.cpp app/StatusLabelTest.cpp
                  app/CommandMenuWidgetTest.cpp app/WindowDialogsTest.cpp
-                 app/CopyViewTest.cpp app/TerminalPanelTest.cpp)
+                 app/CopyViewTest.cpp app/TerminalPanelTest.cpp app/TickDriverTest.cpp)
 plotwyn_app_test(test_app_wiring app/WindowKeysTest.cpp app/WindowSettingsTest.cpp
                  app/SignalEndTest.cpp app/CommandsTest.cpp)
 # The signal tests run the terminal itself too.

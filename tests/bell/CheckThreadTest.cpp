@@ -9,6 +9,7 @@
 #include "../TermFixture.h"
 #include "bell/TCheckThread.h"
 #include "link/Clock.h"
+#include "tests/FakeClock.h"
 
 using namespace plotwyn;
 
@@ -27,12 +28,11 @@ struct SimulatedTime : BellHost {
         now += d;
         return deviceOpens;
     }
-    int64_t Clock() override { return now; }
     void Sleep(TCheckThread&, int64_t ms) override { now += ms; }
     void Idle(TCheckThread&) override { now += 10; }
 
     bool deviceOpens = true;
-    int64_t now = 1000;
+    test::FakeClock now{1000};
     std::vector<Tone> tones;
 };
 
@@ -46,7 +46,7 @@ struct SimulatedBell : SimulatedTime {
 
     BellCounter queue;
     std::atomic<uint8_t> volume{50};
-    TCheckThread bell{queue, volume, this};
+    TCheckThread bell{queue, volume, now, this};
 };
 
 // Counts the tones, on real time; no sound device opens.
@@ -83,7 +83,7 @@ TEST(BellThread, ABurstOfBelsRingsFourTimes) {
     std::atomic<uint8_t> volume{50};
     SimulatedTime sim;
     sim.now = 0;
-    TCheckThread bell(t.term.BellQueue(), volume, &sim);
+    TCheckThread bell(t.term.BellQueue(), volume, sim.now, &sim);
 
     t.Feed(std::string(20, '\a'));
     EXPECT_EQ(t.term.BellQueue(), 16);
@@ -124,7 +124,7 @@ TEST(BellThread, RealThreadSleepsUntilABellIsQueuedAndStops) {
     std::atomic<uint8_t> volume{50};
     CountingPlayer player;
     std::atomic<int>& played = player.played;
-    TCheckThread bell(queue, volume, &player);
+    TCheckThread bell(queue, volume, SystemClock(), &player);
     ASSERT_TRUE(bell.Start());
     // With nothing queued the thread does not come round to look.
     SleepMs(120);
@@ -139,7 +139,7 @@ TEST(BellThread, RealThreadSleepsUntilABellIsQueuedAndStops) {
 
     // A BEL from the board and a hot key wake it the same way.
     test::TestTerminal t;
-    TCheckThread fromScreen(t.term.BellQueue(), volume, &player);
+    TCheckThread fromScreen(t.term.BellQueue(), volume, SystemClock(), &player);
     ASSERT_TRUE(fromScreen.Start());
     t.Feed("\a");
     while (played < 3 && ElapsedMs(start) < 5000) SleepMs(5);
@@ -177,7 +177,7 @@ TEST(BellThread, StopDoesNotWaitForASoundDeviceThatNeverTakesTheTone) {
     {
         BellCounter queue;
         std::atomic<uint8_t> volume{50};
-        auto bell = std::make_unique<TCheckThread>(queue, volume, &player);
+        auto bell = std::make_unique<TCheckThread>(queue, volume, SystemClock(), &player);
         ASSERT_TRUE(bell->Start());
         queue = 1;
         {

@@ -66,11 +66,7 @@ class FakeHost : public InputHost {
 
 class HotKeysTest : public test::TermFixture {
   protected:
-    HotKeysTest()
-        : keys(term, {rxHold, scrollOff, lampTest, bellVolume}, &host),
-          kb(term, watch, xmodem, &host) {
-        host.hot = &keys;
-    }
+    HotKeysTest() : keys(term, &host), kb(term, watch, xmodem, &host) { host.hot = &keys; }
     /// A whole key stroke through the keyboard handlers.
     void Stroke(int key, Qt::KeyboardModifiers mods, const QString& text = {}) {
         const KeyData k = KeyData::FromQt(key, mods, text);
@@ -81,8 +77,6 @@ class HotKeysTest : public test::TermFixture {
         kb.KeyReleaseEvent(KeyData::FromQt(key, mods, {}));
     }
 
-    bool rxHold = false, scrollOff = false, lampTest = false;
-    std::atomic<uint8_t> bellVolume{50};
     FakeHost host;
     HotKeys keys;
     XmodemWatch watch;
@@ -246,10 +240,10 @@ TEST_F(HotKeysTest, VolumeKeysStepByFiveWithinRangeAndRingOnce) {
         {52, Qt::Key_Period, 57, "BELL volume:\r|||||||||||---------"},
     };
     for (const Case& c : cases) {
-        bellVolume = uint8_t(c.start);
+        keys.SetBellVolume(uint8_t(c.start));
         scr().BellQueue().store(7);
         Stroke(c.key, kAlt);
-        EXPECT_EQ(bellVolume, c.end);
+        EXPECT_EQ(keys.BellVolume(), c.end);
         EXPECT_EQ(host.volumeBox, c.box);
         EXPECT_EQ(scr().BellQueue(), 1);
     }
@@ -257,15 +251,15 @@ TEST_F(HotKeysTest, VolumeKeysStepByFiveWithinRangeAndRingOnce) {
 }
 
 TEST_F(HotKeysTest, HoldScrollOffAndLineControls) {
-    rxHold = true;
+    keys.SetRxHold(true);
     Stroke(Qt::Key_Up, kAlt);
-    EXPECT_FALSE(scrollOff);  // held display: no scroll-off
+    EXPECT_FALSE(keys.ScrollOff());  // held display: no scroll-off
     Release(Qt::Key_ScrollLock, kShift | kCtrl);
-    EXPECT_FALSE(rxHold);
+    EXPECT_FALSE(keys.RxHold());
     Stroke(Qt::Key_Up, kAlt);
-    EXPECT_TRUE(scrollOff);
+    EXPECT_TRUE(keys.ScrollOff());
     Stroke(Qt::Key_8, kAlt | kCtrl);
-    EXPECT_TRUE(rxHold);
+    EXPECT_TRUE(keys.RxHold());
 
     link.SetLinkState(LinkOffline);
     for (int k : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_B}) Stroke(k, kAlt);
@@ -326,9 +320,9 @@ TEST_F(HotKeysTest, MessagesOfTheCtrlGroup) {
     Stroke(Qt::Key_1, kCtrl);
     Stroke(Qt::Key_1, kCtrl);
     Stroke(Qt::Key_2, kCtrl);
-    EXPECT_TRUE(lampTest);
+    EXPECT_TRUE(keys.LampTest());
     Stroke(Qt::Key_2, kCtrl);
-    EXPECT_FALSE(lampTest);
+    EXPECT_FALSE(keys.LampTest());
     const std::vector<std::string> expected = {
         "\r      Double Buffering is OFF      \r", "\r      Double Buffering is ON      \r",
         "\r      lamp test is ON      \r", "\r      lamp test is OFF      \r"};

@@ -81,10 +81,10 @@ TEST(RingTest, KeysOverTheCapAreDroppedAtOnceAndCounted) {
 // they go in order. One that finds no room for 200 ms is dropped and counted, and the next has
 // as long again.
 TEST(RingTest, HeldRepliesGoInOrderOrAreDroppedAfter200Ms) {
-    int64_t clock = 1000;
+    test::FakeClock clock{1000};
     test::TestLinkHost host;
     host.clock = &clock;
-    auto link = std::make_unique<Link>();
+    auto link = std::make_unique<Link>(clock);
     link->SetHost(&host);
     link->SetLinkState(LinkOnline);
     const std::string fill(520, 'f');
@@ -126,10 +126,10 @@ TEST(RingTest, HeldRepliesGoInOrderOrAreDroppedAfter200Ms) {
 
 // XMODEM's blocks wait for room with window events running, and give up after the timeout.
 TEST(RingTest, QueueWaitingPumpsEventsThenGivesUp) {
-    int64_t clock = 0;
+    test::FakeClock clock{0};
     test::TestLinkHost host;
     host.clock = &clock;
-    auto link = std::make_unique<Link>();
+    auto link = std::make_unique<Link>(clock);
     link->SetHost(&host);
     link->SetLinkState(LinkOnline);
     EXPECT_TRUE(link->QueueWaiting(std::string(132, 'b')));

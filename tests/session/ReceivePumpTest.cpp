@@ -123,9 +123,9 @@ TEST(ReceivePumpTest, BurstsEndAsByteByByteFeeding) {
             ScreenFont font;
             font.Font.setFamily("DejaVu Sans Mono");
             font.Font.setPixelSize(16);
-            ticked.Term.ApplyLayout(font, cols, rows);
-            ticked.Term.ResetTerminal();
-            ticked.SerialLink.SetLinkState(LinkOnline);
+            ticked.Term().ApplyLayout(font, cols, rows);
+            ticked.Term().ResetTerminal();
+            ticked.SerialLink().SetLinkState(LinkOnline);
         }
         // The sides get the stream in the same pieces and a board that reads takes their
         // replies as they are sent.
@@ -143,7 +143,7 @@ TEST(ReceivePumpTest, BurstsEndAsByteByByteFeeding) {
                 PumpReceive(bursts.term, watch, TickCount());
                 sentBursts += bursts.Sent();
             }
-            Link& tl = ticked.SerialLink;
+            Link& tl = ticked.SerialLink();
             for (char c : piece) ASSERT_TRUE(tl.RxRing().Push(uint8_t(c)));
             while (!tl.RxRing().Empty() || ticked.ReplyHeld()) {
                 ticked.Tick(15, TickCount(), 1 << 30);
@@ -159,11 +159,11 @@ TEST(ReceivePumpTest, BurstsEndAsByteByByteFeeding) {
         }
         EXPECT_EQ(sentSingle, sentBursts);
         EXPECT_EQ(sentSingle, sentTicked);
-        EXPECT_EQ(single.term.TextScreen().CopyText(), ticked.Term.TextScreen().CopyText());
+        EXPECT_EQ(single.term.TextScreen().CopyText(), ticked.Term().TextScreen().CopyText());
         // The tick sets the backlog mark from the ring's fill itself, and draws every cell here.
         if (!backlog) {
             EXPECT_TRUE(single.term.TextScreen().Layer().ToImage() ==
-                        ticked.Term.TextScreen().Layer().ToImage());
+                        ticked.Term().TextScreen().Layer().ToImage());
         }
 
         const Screen &a = single.term.TextScreen(), &b = bursts.term.TextScreen();

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "session/Reconnect.h"
+#include "tests/FakeClock.h"
 
 using namespace plotwyn;
+using plotwyn::test::FakeClock;
 namespace fs = std::filesystem;
 
 namespace {
@@ -26,7 +28,6 @@ class ReconnectTest : public ::testing::Test, protected ReconnectHost {
     bool Exists(const std::string& p) override {
         return realFiles ? ReconnectHost::Exists(p) : present.count(p) != 0;
     }
-    int64_t Now() override { return now; }
     bool Open(const std::string& p, int32_t baud, const std::string& line) override {
         opens.push_back(p + " " + std::to_string(baud) + " " + line);
         if (!opens_ok) return false;
@@ -51,14 +52,14 @@ class ReconnectTest : public ::testing::Test, protected ReconnectHost {
         Tick();
     }
 
-    ReconnectWatch watch{this};
+    FakeClock now{1000};
+    ReconnectWatch watch{now, this};
     /// Device paths are looked up in the file system, not in `present`.
     bool realFiles = false;
     std::set<std::string> present;
     std::string port;
     bool online = false;
     bool opens_ok = true;
-    int64_t now = 1000;
     std::vector<std::string> opens;
     std::vector<std::string> said;
 };

@@ -28,18 +28,19 @@ class SessionTest : public ::testing::Test {
         ScreenFont font;
         font.Font.setFamily("DejaVu Sans Mono");
         font.Font.setPixelSize(16);
-        s.Term.ApplyLayout(font, 80, 24);
-        s.Term.ResetTerminal();
+        s.Term().ApplyLayout(font, 80, 24);
+        s.Term().ResetTerminal();
     }
 
-    Link& link() { return s.SerialLink; }
-    Screen& scr() { return TerminalAccess::ScreenOf(s.Term); }
+    Link& link() { return s.SerialLink(); }
+    Screen& scr() { return TerminalAccess::ScreenOf(s.Term()); }
     void Receive(std::string_view bytes) { PushReceived(link(), bytes); }
     std::string RxLeft() { return TakeReceived(link()); }
     std::string Sent() { return TakeSent(link()); }
 
     test::TestLinkHost linkHost;
-    Link sLink;
+    test::FakeClock clock;
+    Link sLink{clock};
     Session s{sLink};
 };
 
@@ -64,16 +65,16 @@ TEST_F(SessionTest, BacklogPausesAbove98AndResumesBelow95) {
 }
 
 TEST_F(SessionTest, XmodemWatchWindowClosesAndForgetsTheCapture) {
-    s.Watch.Open(20);
+    s.Watch().Open(20);
     Receive("XMODEM ");
     s.ReceiveStep(TickCount());
-    EXPECT_EQ(s.Watch.XmodemCapture(), "XMODEM ");
+    EXPECT_EQ(s.Watch().XmodemCapture(), "XMODEM ");
     s.XmodemWatchStep(15);
-    EXPECT_EQ(s.Watch.XmodemWindow(), 5);
-    EXPECT_EQ(s.Watch.XmodemCapture(), "XMODEM ");
+    EXPECT_EQ(s.Watch().XmodemWindow(), 5);
+    EXPECT_EQ(s.Watch().XmodemCapture(), "XMODEM ");
     s.XmodemWatchStep(15);
-    EXPECT_EQ(s.Watch.XmodemWindow(), 0);
-    EXPECT_EQ(s.Watch.XmodemCapture(), "");
+    EXPECT_EQ(s.Watch().XmodemWindow(), 0);
+    EXPECT_EQ(s.Watch().XmodemCapture(), "");
     // Closed: the start line is plain text now.
     Receive("SEND\r\n");
     s.ReceiveStep(TickCount());
@@ -83,39 +84,39 @@ TEST_F(SessionTest, XmodemWatchWindowClosesAndForgetsTheCapture) {
 TEST_F(SessionTest, ScrollOffRunsWhileKeysComeAndStopsAtTheTop) {
     scr().SetCursor(1, 3);
     for (char c : std::string("three")) scr().PutChar(uint8_t(c));
-    s.ScrollOff = true;
-    s.Keys.PrimeTimes(TickCount());
+    s.SetScrollOff(true);
+    s.Keys().PrimeTimes(TickCount());
     s.ScrollOffStep();
     EXPECT_EQ(scr().CursorRow(), 2);
     EXPECT_EQ(scr().ScreenTextRow(2).substr(0, 5), "three");
-    EXPECT_TRUE(s.ScrollOff);
+    EXPECT_TRUE(s.ScrollOff());
     s.ScrollOffStep();
     EXPECT_EQ(scr().CursorRow(), 1);
-    EXPECT_FALSE(s.ScrollOff);  // the top is reached
+    EXPECT_FALSE(s.ScrollOff());  // the top is reached
     s.ScrollOffStep();
     EXPECT_EQ(scr().ScreenTextRow(1).substr(0, 5), "three");
 
     scr().SetCursor(1, 10);
-    s.ScrollOff = true;
-    s.Keys.PrimeTimes(TickCount() - 2000);
+    s.SetScrollOff(true);
+    s.Keys().PrimeTimes(TickCount() - 2000);
     s.ScrollOffStep();
     EXPECT_EQ(scr().CursorRow(), 9);
-    EXPECT_FALSE(s.ScrollOff);  // no key for a second
+    EXPECT_FALSE(s.ScrollOff());  // no key for a second
 }
 
 TEST_F(SessionTest, ReceiveStepLeavesTheRingAloneWhileHeldOrBeforeATransfer) {
     Receive("held");
-    s.RxHold = true;
+    s.SetRxHold(true);
     EXPECT_EQ(s.ReceiveStep(TickCount()), 0);
-    s.RxHold = false;
+    s.SetRxHold(false);
     EXPECT_EQ(s.ReceiveStep(TickCount()), 4);
     EXPECT_EQ(scr().ScreenTextRow(1).substr(0, 4), "held");
 
     // The start line ends the slice; what follows waits for the transfer.
-    s.Watch.Open(250);
+    s.Watch().Open(250);
     Receive("xmodem send\r\nBLOCK");
     EXPECT_EQ(s.ReceiveStep(TickCount()), 13);
-    EXPECT_TRUE(s.Watch.XmodemSendReq());
+    EXPECT_TRUE(s.Watch().XmodemSendReq());
     EXPECT_TRUE(s.TransferRequested());
     EXPECT_EQ(s.ReceiveStep(TickCount()), 0);
     EXPECT_EQ(RxLeft(), "BLOCK");
@@ -136,8 +137,8 @@ TEST_F(SessionTest, RepliesOnlyWhileConnectedAndNoPasteRuns) {
     };
     for (const auto& c : cases) {
         link().SetLinkState(c.linkState);
-        s.Paste.CancelPaste();
-        if (c.pastePos != 0) s.Paste.StartPaste(std::string(size_t(c.pastePos), 'x'));
+        s.Paste().CancelPaste();
+        if (c.pastePos != 0) s.Paste().StartPaste(std::string(size_t(c.pastePos), 'x'));
         scr().SetCursor(1, 1);
         Receive(queries);
         s.ReceiveStep(TickCount());
@@ -153,7 +154,6 @@ TEST_F(SessionTest, RepliesOnlyWhileConnectedAndNoPasteRuns) {
 // no room; that reply is dropped and counted after 200 ms without room, the next one behind it
 // then has as long, and once the board reads the answers flow again, in order.
 TEST_F(SessionTest, ABoardThatDoesNotReadHoldsTheReceiveNotTheTick) {
-    int64_t clock = 0;
     linkHost.clock = &clock;
     link().SetLinkState(LinkOnline);
     while (link().TxRing().Push('k')) {
@@ -198,20 +198,20 @@ TEST_F(SessionTest, TheTickReportsTheFactsFromBeforeItsReceive) {
 }
 
 TEST_F(SessionTest, ResetEndsPasteAndLogging) {
-    ASSERT_TRUE(s.Paste.StartPaste("123456789"));
-    s.Log.LogActive = true;
-    s.Term.ResetTerminal();
-    EXPECT_EQ(s.Paste.PastePos(), 0);
-    EXPECT_EQ(s.Paste.PasteLength(), 0);
-    EXPECT_FALSE(s.Log.LogActive);
+    ASSERT_TRUE(s.Paste().StartPaste("123456789"));
+    s.Log().LogActive = true;
+    s.Term().ResetTerminal();
+    EXPECT_EQ(s.Paste().PastePos(), 0);
+    EXPECT_EQ(s.Paste().PasteLength(), 0);
+    EXPECT_FALSE(s.Log().LogActive);
 }
 
 TEST_F(SessionTest, ShutdownTurnsLoggingAndDiagnosticsOffAndTheLinkOffline) {
-    s.Log.LogActive = true;
+    s.Log().LogActive = true;
     link().SetDiagMode(Diagnostics::Sequences);
     link().SetLinkState(LinkOnline);
     s.BeginShutdown();
-    EXPECT_FALSE(s.Log.LogActive);
+    EXPECT_FALSE(s.Log().LogActive);
     EXPECT_EQ(link().DiagMode(), Diagnostics::Off);
     EXPECT_EQ(link().LinkState(), LinkOffline);
 }
@@ -235,52 +235,54 @@ TEST_F(SessionSettingsTest, ValuesInUseSurviveARestart) {
     {
         Link firstLink;
         Session first{firstLink};
-        first.CurrentFont.Font.setFamily("DejaVu Sans Mono");
-        first.CurrentFont.Font.setPixelSize(14);
-        first.CurrentFont.CellWidthAdjust = 2;
-        first.CurrentFont.CellOffsetY = 1;
-        first.CurrentFont.AutoCentreX = true;
-        first.Term.SetGridSize(100, 30);
-        first.Term.SetFontColour(2);
-        first.Term.SetDimMode(1);
-        first.Term.SetPaletteEntry(9, 0x112233);
-        first.SlashedZero = true;
-        first.BellVolume.store(35);
-        first.SerialLink.SetLastPortName("/dev/ttyUSB3");
-        first.SerialLink.SetLastBaudRate(115200);
-        first.SerialLink.SetLastPortLine("7-E-2");
+        ScreenFont font = first.CurrentFont();
+        font.Font.setFamily("DejaVu Sans Mono");
+        font.Font.setPixelSize(14);
+        font.CellWidthAdjust = 2;
+        font.CellOffsetY = 1;
+        font.AutoCentreX = true;
+        first.SetCurrentFont(font);
+        first.Term().SetGridSize(100, 30);
+        first.Term().SetFontColour(2);
+        first.Term().SetDimMode(1);
+        first.Term().SetPaletteEntry(9, 0x112233);
+        first.SetSlashedZero(true);
+        first.SetBellVolume(35);
+        first.SerialLink().SetLastPortName("/dev/ttyUSB3");
+        first.SerialLink().SetLastBaudRate(115200);
+        first.SerialLink().SetLastPortLine("7-E-2");
         ASSERT_TRUE(first.SaveSettings(Path("a.cfg"), show));
     }
     Link secondLink;
     Session second{secondLink};
     second.LoadSettings(Path("a.cfg"), Path("none.pal"), show);
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(second.CurrentFont.Font.family(), QString("DejaVu Sans Mono"));
-    EXPECT_EQ(second.CurrentFont.Font.pixelSize(), 14);
-    EXPECT_EQ(second.CurrentFont.CellWidthAdjust, 2);
-    EXPECT_EQ(second.CurrentFont.CellOffsetY, 1);
-    EXPECT_TRUE(second.CurrentFont.AutoCentreX);
-    const Screen& scr = second.Term.TextScreen();
+    EXPECT_EQ(second.CurrentFont().Font.family(), QString("DejaVu Sans Mono"));
+    EXPECT_EQ(second.CurrentFont().Font.pixelSize(), 14);
+    EXPECT_EQ(second.CurrentFont().CellWidthAdjust, 2);
+    EXPECT_EQ(second.CurrentFont().CellOffsetY, 1);
+    EXPECT_TRUE(second.CurrentFont().AutoCentreX);
+    const Screen& scr = second.Term().TextScreen();
     EXPECT_EQ(scr.Columns(), 100);
     EXPECT_EQ(scr.Rows(), 30);
     EXPECT_EQ(scr.DefaultFg(), 2);
     EXPECT_EQ(scr.TextFg(), 2);
     EXPECT_EQ(scr.DimMode(), 1);
     EXPECT_EQ(scr.Palette()[9], 0x112233u);
-    EXPECT_TRUE(second.SlashedZero);
-    EXPECT_EQ(second.BellVolume.load(), 35);
-    EXPECT_EQ(second.SerialLink.LastPortName(), "/dev/ttyUSB3");
-    EXPECT_EQ(second.SerialLink.LastBaudRate(), 115200);
-    EXPECT_EQ(second.SerialLink.LastPortLine(), "7-E-2");
+    EXPECT_TRUE(second.SlashedZero());
+    EXPECT_EQ(second.BellVolume(), 35);
+    EXPECT_EQ(second.SerialLink().LastPortName(), "/dev/ttyUSB3");
+    EXPECT_EQ(second.SerialLink().LastBaudRate(), 115200);
+    EXPECT_EQ(second.SerialLink().LastPortLine(), "7-E-2");
 }
 
 TEST_F(SessionSettingsTest, MissingOrOutOfRangeFilesGiveUsableValues) {
     Link freshLink;
     Session fresh{freshLink};
     fresh.LoadSettings(Path("missing.cfg"), Path("none.pal"), show);
-    EXPECT_EQ(fresh.Term.TextScreen().Columns(), 80);
-    EXPECT_EQ(fresh.Term.TextScreen().Rows(), 24);
-    EXPECT_EQ(fresh.Term.TextScreen().Palette(), DefaultPalette);
+    EXPECT_EQ(fresh.Term().TextScreen().Columns(), 80);
+    EXPECT_EQ(fresh.Term().TextScreen().Rows(), 24);
+    EXPECT_EQ(fresh.Term().TextScreen().Palette(), DefaultPalette);
 
     // A grid beyond the limits is brought into range before it reaches the screen.
     Settings wild;
@@ -290,8 +292,8 @@ TEST_F(SessionSettingsTest, MissingOrOutOfRangeFilesGiveUsableValues) {
     Link loadedLink;
     Session loaded{loadedLink};
     loaded.LoadSettings(Path("wild.cfg"), Path("none.pal"), show);
-    EXPECT_EQ(loaded.Term.TextScreen().Columns(), MaxColumns);
-    EXPECT_EQ(loaded.Term.TextScreen().Rows(), SettingLimits::MinRows);
+    EXPECT_EQ(loaded.Term().TextScreen().Columns(), MaxColumns);
+    EXPECT_EQ(loaded.Term().TextScreen().Rows(), SettingLimits::MinRows);
 }
 
 TEST_F(SessionSettingsTest, ARejectedFileNoCopyCouldBeMadeOfIsNotOverwrittenAtExit) {
@@ -309,7 +311,7 @@ TEST_F(SessionSettingsTest, ARejectedFileNoCopyCouldBeMadeOfIsNotOverwrittenAtEx
     session.LoadSettings(Path("Plotwyn64.cfg"), Path("none.pal"), show);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], RejectedConfigText(Path("Plotwyn64.cfg"), "", {}));
-    session.Term.SetGridSize(100, session.Term.TextScreen().Rows());
+    session.Term().SetGridSize(100, session.Term().TextScreen().Rows());
     EXPECT_FALSE(session.SaveSettings(Path("Plotwyn64.cfg"), show));
     EXPECT_EQ(messages.size(), 1u);
     std::ifstream in(real, std::ios::binary);

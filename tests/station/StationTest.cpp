@@ -20,17 +20,17 @@ TEST(StationTest, ConnectReopensTheLastPortAndShowsReceivedDataAgain) {
     ASSERT_TRUE(station.StartSerialThread());
     PtyBoard board;
     Session& s = station.Sess();
-    s.SerialLink.SetLastPortName(board.path);
-    s.SerialLink.SetLastBaudRate(9600);
-    s.RxHold = true;
+    s.SerialLink().SetLastPortName(board.path);
+    s.SerialLink().SetLastBaudRate(9600);
+    s.SetRxHold(true);
     bool asked = false;
     const auto ask = [&](DialogSelection&) { return asked = true; };
-    ASSERT_TRUE(WaitFor([&] { return s.SerialLink.ThreadPassTime() != 0; }));
+    ASSERT_TRUE(WaitFor([&] { return s.SerialLink().ThreadPassTime() != 0; }));
 
     ASSERT_TRUE(station.Connect(false, ask));
     EXPECT_FALSE(asked);
     EXPECT_TRUE(station.Online());
-    EXPECT_FALSE(s.RxHold);
+    EXPECT_FALSE(s.RxHold());
     EXPECT_EQ(station.Selection.DialogPort, board.path);
 
     station.Disconnect();
@@ -44,19 +44,19 @@ TEST(StationTest, ConnectReopensTheLastPortAndShowsReceivedDataAgain) {
 TEST(StationTest, StatusGathersTheFactsOfTheLinkAndTheSession) {
     Station station;
     Session& s = station.Sess();
-    Link& link = s.SerialLink;
-    s.Keys.FormKeyPress(0x0D);  // offline: echoed, before the link's times are set
+    Link& link = s.SerialLink();
+    s.Keys().FormKeyPress(0x0D);  // offline: echoed, before the link's times are set
     const int64_t now = TickCount();
     link.SetLastRxTime(now - 1000);
     link.SetLastTxTime(now - 2000);
     link.SetThreadPassTime(now - 5000);
     link.SetInRead(1);
-    TerminalAccess::ScreenOf(s.Term).SetCursor(12, 3);
-    s.Term.PutChar(0x1B);
-    ASSERT_TRUE(s.Paste.StartPaste(std::string(90, 'p')));
-    s.Term.SetLastEscTime(now - 600);
-    s.Log.LogActive = true;
-    s.LampTest = true;
+    TerminalAccess::ScreenOf(s.Term()).SetCursor(12, 3);
+    s.Term().PutChar(0x1B);
+    ASSERT_TRUE(s.Paste().StartPaste(std::string(90, 'p')));
+    s.Term().SetLastEscTime(now - 600);
+    s.Log().LogActive = true;
+    s.SetLampTest(true);
 
     const StationStatus flowing = station.Status(false, 42);
     EXPECT_FALSE(flowing.Online);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "link/Link.h"
+#include "tests/FakeClock.h"
 
 namespace plotwyn::test {
 
@@ -19,7 +20,6 @@ struct FakeLine final : LinkHost {
     FakeLine(const FakeLine&) = delete;
     FakeLine& operator=(const FakeLine&) = delete;
 
-    int64_t Now() override { return clock; }
     void IdleWait(Link&, int64_t ms) override { clock += ms; }
     void Sleep(int64_t ms) override {
         clock += ms;
@@ -44,8 +44,8 @@ struct FakeLine final : LinkHost {
         link.SetLastRxTime(clock);
     }
 
-    Link link;
-    int64_t clock = 100000;
+    FakeClock clock{100000};
+    Link link{clock};
     std::string sent;
     std::string fresh;
     std::function<void(FakeLine&)> Board;

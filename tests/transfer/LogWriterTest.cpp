@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -38,6 +39,12 @@ class LogHooks : public TerminalHooks {
     LogWriter& log_;
 };
 
+/// The time of day moves on a second each time it is read; the monotonic reading is real.
+struct SteppingClock final : Clock {
+    int64_t WallMs() const override { return (wall += 1000) - 1000; }
+    mutable std::atomic<int64_t> wall{1797367263123};
+};
+
 class LogWriterTest : public ::testing::Test {
   protected:
     LogWriterTest() : log(link), hooks(link, log), term(hooks) {
@@ -56,7 +63,8 @@ class LogWriterTest : public ::testing::Test {
     }
     int32_t PendingError() { return link.TakePendingError().Number; }
 
-    Link link;
+    SteppingClock clock;
+    Link link{clock};
     LogWriter log;
     LogHooks hooks;
     Terminal term;
@@ -92,11 +100,6 @@ TEST_F(LogWriterTest, LogsWhatThePrinterPrints) {
 // logged; a CR alone (a transfer's progress count) stays on its line. Off, nothing is added.
 TEST_F(LogWriterTest, TimeStampsStartEachLine) {
     // The clock moves on a second each time it is read.
-    struct SteppingClock : LogHost {
-        int64_t now = 1797367263123;
-        int64_t WallClockMs() override { return (now += 1000) - 1000; }
-    } clock;
-    log.SetHost(&clock);
     const std::string at0 = LogWriter::TimeStampText(1797367263123);
     const std::string at1 = LogWriter::TimeStampText(1797367264123);
     const struct {
@@ -112,7 +115,7 @@ TEST_F(LogWriterTest, TimeStampsStartEachLine) {
         {"an empty line", "\r\n\r\n", at0 + "\r\n" + at1 + "\r\n"},
     };
     for (const auto& c : cases) {
-        clock.now = 1797367263123;
+        clock.wall = 1797367263123;
         log.TimeStamps = true;
         ASSERT_TRUE(log.StartLogging(file));
         Feed(c.board);
