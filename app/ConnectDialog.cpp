@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,9 +84,14 @@ TForm3::TForm3(DialogSelection& selection, const PortDiscovery& discovery, QWidg
     ComboBox1->lineEdit()->setReadOnly(true);
     ComboBox1->setMinimumContentsLength(18);
     ComboBox1->BeforeDropDown = [this] { ComboBox1DropDown(); };
+    // Any rate can be typed as well as chosen: adapters run many between the listed ones, and
+    // whether this one runs it is for its driver to say.
+    ComboBox2->setEditable(true);
+    ComboBox2->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox2->setValidator(new QIntValidator(MinRate, MaxRate, ComboBox2));
     for (QWidget* w :
          {static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(ComboBox1->lineEdit()),
-          static_cast<QWidget*>(ComboBox2)}) {
+          static_cast<QWidget*>(ComboBox2), static_cast<QWidget*>(ComboBox2->lineEdit())}) {
         w->setContextMenuPolicy(Qt::NoContextMenu);
         w->installEventFilter(this);
     }
@@ -162,6 +168,9 @@ TForm3::TForm3(DialogSelection& selection, const PortDiscovery& discovery, QWidg
     }
     const int rate = LastMatch(ComboBox2, QString::number(selection_.DialogBaud));
     ComboBox2->setCurrentIndex(rate >= 0 ? rate : int(Rates.indexOf("38400")));
+    // A rate that is not in the list was typed here before.
+    if (rate < 0 && IsUsableRate(selection_.DialogBaud))
+        ComboBox2->setEditText(QString::number(selection_.DialogBaud));
     ShowLine();
     ComboBox1->setFocus();
 }
@@ -202,10 +211,17 @@ void TForm3::Button2Click() {
         done(2);
         return;
     }
+    // A typed rate the validator could not finish (empty, or below the lowest): the user is
+    // asked to finish it rather than given another rate.
+    int32_t baud = 0;
+    if (!ParseRate(ComboBox2->currentText().trimmed().toStdString(), baud)) {
+        QApplication::beep();
+        ComboBox2->setFocus(Qt::OtherFocusReason);
+        ComboBox2->lineEdit()->selectAll();
+        return;
+    }
     selection_.DialogPort = ComboBox1->currentText().trimmed().toStdString();
-    bool ok = false;
-    const int baud = ComboBox2->currentText().trimmed().toInt(&ok);
-    selection_.DialogBaud = ok ? baud : 38400;
+    selection_.DialogBaud = baud;
 
     if (CtrlHeld()) {
         // Wait for the board to drop off the bus and come back (a reset), then connect.
@@ -232,6 +248,7 @@ bool TForm3::eventFilter(QObject* watched, QEvent* event) {
     }
     const bool portBox = watched == ComboBox1 || watched == ComboBox1->lineEdit();
     if (portBox && CheckBox1->isChecked()) return false;
+    if (watched == ComboBox2 || watched == ComboBox2->lineEdit()) return false;
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Up || key == Qt::Key_Down) {
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 namespace plotwyn {
 
@@ -48,11 +49,33 @@ inline constexpr int32_t StandardRates[] = {
     576000, 921600, 1000000, 1152000, 1500000, 2000000, 2500000, 3000000, 3500000, 4000000,
 };
 
-/// Whether the line can run at `baud`.
+/// Whether `baud` is one of the standard rates, which have a termios speed constant of their own.
 constexpr bool IsStandardRate(int32_t baud) {
     for (int32_t r : StandardRates)
         if (r == baud) return true;
     return false;
+}
+
+/// The rates worth asking a driver for. Adapters run many rates between the standard ones
+/// (250000 is common); the driver says which it can do. Outside these bounds no adapter runs.
+inline constexpr int32_t MinRate = 50;
+inline constexpr int32_t MaxRate = 16000000;
+
+constexpr bool IsUsableRate(int32_t baud) {
+    return baud >= MinRate && baud <= MaxRate;
+}
+
+/// A rate as typed: decimal digits only, within MinRate..MaxRate. False for anything else.
+constexpr bool ParseRate(std::string_view text, int32_t& baud) {
+    if (text.empty() || text.size() > 8) return false;
+    int32_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (!IsUsableRate(v)) return false;
+    baud = v;
+    return true;
 }
 
 /// Modem-line bits as the modem-bits requests use them (the TIOCM_ values).

@@ -148,6 +148,7 @@ class Link {
     void SetLastPort(const PortFacts& port) {
         std::lock_guard<std::mutex> lock(linkLock_);
         lastPort_ = port;
+        lastBaudStored_ = false;
     }
     void SetLastPortName(std::string name) {
         std::lock_guard<std::mutex> lock(linkLock_);
@@ -156,10 +157,32 @@ class Link {
     void SetLastBaudRate(int32_t baud) {
         std::lock_guard<std::mutex> lock(linkLock_);
         lastPort_.Baud = baud;
+        lastBaudStored_ = false;
+    }
+    /// Whether the last rate is the one read from the settings file, not set since by an open
+    /// or the command line. A driver that refuses such a rate gets 38400 instead (the file may
+    /// come from a machine with another adapter), where a rate asked for now is refused.
+    bool LastBaudStored() const {
+        std::lock_guard<std::mutex> lock(linkLock_);
+        return lastBaudStored_;
+    }
+    void SetLastBaudStored(bool stored) {
+        std::lock_guard<std::mutex> lock(linkLock_);
+        lastBaudStored_ = stored;
     }
     void SetLastPortLine(std::string line) {
         std::lock_guard<std::mutex> lock(linkLock_);
         lastPort_.Line = std::move(line);
+    }
+
+    /// The lock files written for the open port, for whoever closes it to remove.
+    void SetPortLockFiles(std::vector<std::string> files) {
+        std::lock_guard<std::mutex> lock(linkLock_);
+        portLockFiles_ = std::move(files);
+    }
+    std::vector<std::string> TakePortLockFiles() {
+        std::lock_guard<std::mutex> lock(linkLock_);
+        return std::exchange(portLockFiles_, {});
     }
 
     /// A copy of the pending error report. Any thread.
@@ -387,10 +410,12 @@ class Link {
     std::atomic<int32_t> linkState_{LinkOffline};
     std::atomic<int32_t> portHandle_{-1};
 
-    /// Guards port_, lastPort_ and pendingError_.
+    /// Guards port_, lastPort_, lastBaudStored_, portLockFiles_ and pendingError_.
     mutable std::mutex linkLock_;
     PortFacts port_;
     PortFacts lastPort_;
+    bool lastBaudStored_ = false;
+    std::vector<std::string> portLockFiles_;
     PendingErrorRecord pendingError_;
 
     std::atomic<int64_t> threadPassTime_{0};

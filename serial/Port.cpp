@@ -6,12 +6,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <vector>
 
 #include "link/Clock.h"
 #include "link/Link.h"
+#include "serial/LineRate.h"
+#include "serial/PortLock.h"
 
 namespace plotwyn {
 
@@ -48,10 +52,11 @@ int32_t EffectiveDataBits(int32_t dataBits) {
     return dataBits >= 5 && dataBits <= 8 ? dataBits : 8;
 }
 
-void ReportOpenFailure(Link& link, const std::string& name, ErrorNumber number) {
+void ReportOpenFailure(Link& link, const std::string& name, ErrorNumber number,
+                       std::array<int32_t, 4> args = {}) {
     const int error = errno;
     ClosePort(link);
-    link.SetPendingError(number, name, {}, error);
+    link.SetPendingError(number, name, args, error);
 }
 
 void ModemRequest(Link& link, unsigned long request, int bits) {
@@ -69,13 +74,15 @@ speed_t SpeedCode(int32_t baud) {
 }
 
 int32_t SupportedBaud(int32_t baud) {
-    return SpeedCode(baud) != 0 ? baud : 38400;
+    return IsUsableRate(baud) ? baud : 38400;
 }
 
 termios BuildLineAttributes(int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits) {
     termios t;
     std::memset(&t, 0, sizeof t);
-    const speed_t code = SpeedCode(SupportedBaud(baud));
+    // A rate without a constant of its own is set through the driver right after these
+    // attributes; until then the line keeps the usual 38400.
+    const speed_t code = IsStandardRate(baud) ? SpeedCode(baud) : B38400;
     cfsetispeed(&t, code);
     cfsetospeed(&t, code);
     t.c_cflag |= CREAD | CLOCAL;
@@ -122,9 +129,20 @@ void SplitLineSettings(const std::string& lineText, int32_t& dataBits, int32_t& 
 }
 
 bool OpenPort(Link& link, const std::string& name, int32_t baud, int32_t dataBits, int32_t parity,
-              int32_t stopBits) {
+              int32_t stopBits, RateRefusal refusal) {
     const int32_t oldState = link.ExchangeLinkState(LinkOffline, std::memory_order_acq_rel);
     if (oldState == LinkOnline) ClosePort(link);
+
+    // The lock files of programs that use them instead of the advisory lock below; looked at
+    // before the open, which alone can disturb the holder's line (DTR rises on open).
+    ReleasePortLock(link.TakePortLockFiles());
+    std::vector<std::string> lockFiles;
+    if (!TakePortLock(name, lockFiles)) {
+        errno = EBUSY;
+        ReportOpenFailure(link, name, ErrorPortOpen);
+        return false;
+    }
+    link.SetPortLockFiles(std::move(lockFiles));
 
     link.SetDeviceCall(DeviceCallOpen);
     const int fd = open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK, 0666);
@@ -148,7 +166,7 @@ bool OpenPort(Link& link, const std::string& name, int32_t baud, int32_t dataBit
     ioctl(fd, TIOCEXCL);
     link.SetDeviceCall(DeviceCallNone);
 
-    const int32_t rate = SupportedBaud(baud);
+    int32_t rate = SupportedBaud(baud);
     const termios attrs = BuildLineAttributes(rate, dataBits, parity, stopBits);
 
     link.SetDeviceCall(DeviceCallFlush);
@@ -166,6 +184,23 @@ bool OpenPort(Link& link, const std::string& name, int32_t baud, int32_t dataBit
         ReportOpenFailure(link, name, ErrorPortConfigure);
         return false;
     }
+
+    RateDriver& driver = CurrentRateDriver();
+    if (!IsStandardRate(rate)) {
+        link.SetDeviceCall(DeviceCallSetAttributes);
+        const int refused = driver.SetRate(fd, rate);
+        link.SetDeviceCall(DeviceCallNone);
+        if (refused != 0 && refusal == RateRefusal::Report) {
+            errno = refused;
+            ReportOpenFailure(link, name, ErrorPortConfigure, {rate, 0, 0, 0});
+            return false;
+        }
+        // The line stays at 38400, where the attributes put it.
+        if (refused != 0) rate = 38400;
+    }
+    // What the driver really runs (it may round a rate to what its clock divides down to).
+    int32_t running = 0;
+    if (driver.ReadRate(fd, running) == 0 && running > 0) rate = running;
 
     const int64_t now = link.Now();
     link.SetLastRxTime(now);
@@ -197,6 +232,7 @@ void ClosePort(Link& link) {
     const int fd = link.TakePortHandle();
     if (fd >= 0) close(fd);
     link.SetDeviceCall(DeviceCallNone);
+    ReleasePortLock(link.TakePortLockFiles());
 
     link.ForgetPort();
 }
@@ -211,6 +247,8 @@ bool Connect(Link& link, DialogSelection& selection, bool fromMenu,
         return false;
     }
 
+    // Read before the hot key below forgets the last port.
+    const bool storedRate = link.LastBaudStored();
     if (!link.LastPortName().empty() && link.LastBaudRate() != 0) {
         selection.DialogPort = link.LastPortName();
         selection.DialogBaud = link.LastBaudRate();
@@ -222,7 +260,8 @@ bool Connect(Link& link, DialogSelection& selection, bool fromMenu,
         link.SetLastPortLine("8-N-1");
     }
 
-    if (fromMenu || selection.DialogPort.empty()) {
+    const bool ask = fromMenu || selection.DialogPort.empty();
+    if (ask) {
         if (!askDialog || !askDialog(selection)) return false;
     } else {
         // Forget the last port until this open succeeds, so a failing device is asked for next.
@@ -233,7 +272,8 @@ bool Connect(Link& link, DialogSelection& selection, bool fromMenu,
 
     int32_t dataBits = 8, parity = 0, stopBits = 1;
     SplitLineSettings(selection.DialogLine, dataBits, parity, stopBits);
-    OpenPort(link, selection.DialogPort, selection.DialogBaud, dataBits, parity, stopBits);
+    OpenPort(link, selection.DialogPort, selection.DialogBaud, dataBits, parity, stopBits,
+             !ask && storedRate ? RateRefusal::Substitute : RateRefusal::Report);
 
     if (link.LinkState(std::memory_order_acquire) != LinkOnline) return false;
     int dtr = ModemDtr;

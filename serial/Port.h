@@ -15,13 +15,15 @@ class Link;
 /// The termios speed constant of a rate, or 0 when the rate is not a standard one.
 speed_t SpeedCode(int32_t baud);
 
-/// The rate the device really runs at: `baud` when it is a standard rate, else 38400.
+/// The rate to ask the driver for: `baud` when it is a usable rate (MinRate..MaxRate), else
+/// 38400.
 int32_t SupportedBaud(int32_t baud);
 
 /// The parity letters by parity code: 0 none, 1 odd, 2 even, 3 mark, 4 space.
 inline constexpr char ParityLetters[] = "NOEMS";
 
-/// Raw line attributes for the given settings, built from an all-zero record.
+/// Raw line attributes for the given settings, built from an all-zero record. A rate without a
+/// speed constant of its own gets 38400's; OpenPort then sets the rate through the driver.
 termios BuildLineAttributes(int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits);
 
 /// Line settings text such as "8-N-1" for what BuildLineAttributes puts on the line.
@@ -32,14 +34,26 @@ std::string LineSettingsText(int32_t dataBits, int32_t parity, int32_t stopBits)
 void SplitLineSettings(const std::string& line, int32_t& dataBits, int32_t& parity,
                        int32_t& stopBits);
 
-/// Opens and configures a device and hands it to the serial thread. On failure the link is
-/// offline with ErrorPortOpen, ErrorPortFlush or ErrorPortConfigure pending. Returns whether the
-/// link is now online. The caller also restarts its escape time stamp and clears its receive hold
-/// on success.
-bool OpenPort(Link& link, const std::string& name, int32_t baud, int32_t dataBits, int32_t parity,
-              int32_t stopBits);
+/// What OpenPort does when the driver refuses a rate.
+enum class RateRefusal {
+    /// The port is not opened: ErrorPortConfigure with the rate as its first argument and the
+    /// driver's errno.
+    Report,
+    /// The line runs at 38400 (for a remembered rate, which another adapter may have run).
+    Substitute,
+};
 
-/// Takes the link offline, waits for the serial thread to leave the device, closes it.
+/// Opens and configures a device and hands it to the serial thread. A port another program
+/// holds (by the advisory lock, exclusive use, or a live lock file) is refused with EBUSY; while
+/// the port is open our own lock file marks it. The rate actually running is read back from
+/// the driver and recorded. On failure the link is offline with ErrorPortOpen, ErrorPortFlush
+/// or ErrorPortConfigure pending. Returns whether the link is now online. The caller also
+/// restarts its escape time stamp and clears its receive hold on success.
+bool OpenPort(Link& link, const std::string& name, int32_t baud, int32_t dataBits, int32_t parity,
+              int32_t stopBits, RateRefusal refusal = RateRefusal::Report);
+
+/// Takes the link offline, waits for the serial thread to leave the device, closes it and
+/// removes our lock file.
 void ClosePort(Link& link);
 
 /// CONNECT. `fromMenu` is false for the hot key, which reopens the last port without asking

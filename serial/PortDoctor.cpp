@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "serial/PortLock.h"
+
 namespace plotwyn {
 
 namespace {
@@ -160,6 +162,14 @@ std::vector<std::string> PortDoctor::Holders(const std::string& device) const {
         }
     }
 
+    // Programs that mark the port with a lock file (and may not hold it open this moment).
+    for (const auto& lock : FindLockFiles(device)) {
+        const std::string pid = std::to_string(lock.Pid);
+        if (lock.What == LockFileFacts::State::Held &&
+            std::find(pids.begin(), pids.end(), pid) == pids.end())
+            pids.push_back(pid);
+    }
+
     for (const auto& pid : pids) {
         std::string name = FirstLine(ProcRoot + "/" + pid + "/comm");
         if (name.empty()) name = "a program";
@@ -197,6 +207,33 @@ std::string PortDoctor::GrabberNotes(bool missing) const {
             "then unplug the adapter and plug it in again.\n";
     }
     return notes;
+}
+
+std::string PortDoctor::StuckLockFiles(const std::string& device) const {
+    std::string text;
+    for (const auto& lock : FindLockFiles(device)) {
+        if (lock.What == LockFileFacts::State::Unreadable) {
+            text += "The lock file " + lock.Path + " marks " + device +
+                    " as in use, and it cannot be read (" + std::strerror(lock.Error) +
+                    "), so the port is left alone. If no other program uses the port, remove "
+                    "the file with:\n    sudo rm " +
+                    lock.Path + "\n";
+        } else if (lock.What == LockFileFacts::State::Stale) {
+            text += "The lock file " + lock.Path + " marks " + device + " as in use by " +
+                    (lock.Pid > 0 ? "process " + std::to_string(lock.Pid) + ", which has ended"
+                                  : "no process") +
+                    ", and it cannot be removed here. Remove it with:\n    sudo rm " + lock.Path +
+                    "\n";
+        }
+    }
+    return text;
+}
+
+std::string PortDoctor::RateRefused(const std::string& device, int32_t baud, int error) {
+    return "The driver of " + device + " does not run at " + std::to_string(baud) +
+           " baud; it said: " + std::strerror(error) +
+           ".\nChoose a rate the adapter can run (the standard ones, such as 115200, always "
+           "work).\n";
 }
 
 std::string PortDoctor::PortsNow() const {
@@ -277,7 +314,10 @@ PortDoctor::Diagnosis PortDoctor::Examine(const std::string& device, int error) 
     if (error == EBUSY) {
         d.What = Finding::Busy;
         const auto holders = Holders(device);
-        if (holders.empty()) {
+        const std::string stuck = StuckLockFiles(device);
+        if (holders.empty() && !stuck.empty()) {
+            d.Text = stuck;
+        } else if (holders.empty()) {
             d.Text = "Another program is using " + device +
                      " and holds it for itself. Close the other program (another terminal, an "
                      "upload tool, a plotter) or end its connection, then try again.\n";

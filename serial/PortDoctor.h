@@ -1,6 +1,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -63,16 +64,22 @@ class PortDoctor {
     /// Why opening or setting up `device` failed with `error` (an errno value).
     Diagnosis Examine(const std::string& device, int error) const;
 
+    /// The driver of `device` refused `baud` with `error`.
+    static std::string RateRefused(const std::string& device, int32_t baud, int error);
+
   private:
     PortDoctorHost* host_ = nullptr;
 
     std::string GroupName(gid_t gid) const;
     bool GroupListsUser(gid_t gid) const;
-    /// Programs that have the device open, as "name (process N)".
+    /// Programs that have the device open, lock it, or mark it with a live lock file, as
+    /// "name (process N)".
     std::vector<std::string> Holders(const std::string& device) const;
     /// Known programs that claim new serial adapters, with advice on each that runs.
     std::string GrabberNotes(bool missing) const;
     std::string PortsNow() const;
+    /// What to do about lock files that refuse the port although no live program wrote them.
+    std::string StuckLockFiles(const std::string& device) const;
 };
 
 }  // namespace plotwyn

@@ -13,6 +13,7 @@
 #include "link/ByteNames.h"
 #include "link/Clock.h"
 #include "link/Link.h"
+#include "serial/PortLock.h"
 
 namespace plotwyn {
 
@@ -292,7 +293,11 @@ void TSerialThread::Fail(int32_t fd, int32_t number) {
     link_.SetPendingError(number, link_.ForgetPort());
     link_.SetDeviceCall(DeviceCallClose, std::memory_order_relaxed);
     // Whoever takes the handle closes it, so a late ClosePort cannot close it a second time.
-    if (link_.TakePortHandleIf(fd)) close(fd);
+    if (link_.TakePortHandleIf(fd)) {
+        const auto lockFiles = link_.TakePortLockFiles();
+        close(fd);
+        ReleasePortLock(lockFiles);
+    }
     link_.SetDeviceCall(DeviceCallNone, std::memory_order_relaxed);
 }
 

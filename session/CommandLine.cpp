@@ -61,13 +61,6 @@ bool IsQtValueOption(const std::string& name) {
     return false;
 }
 
-bool AllDigits(const std::string& s) {
-    if (s.empty() || s.size() > 9) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 }  // namespace
 
 std::string NormalLineSettings(const std::string& text) {
@@ -115,12 +108,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             const auto value =
                 optionValue(i, "--baud", "--baud needs a speed, such as --baud 115200");
             if (!value) break;
-            if (!AllDigits(*value) || !IsStandardRate(std::stoi(*value)))
-                fail("--baud " + *value +
-                     ": not a speed the line can run at (50 ... 4000000, such as 9600, 115200, "
-                     "921600)");
-            else
-                c.Baud = std::stoi(*value);
+            if (!ParseRate(*value, c.Baud))
+                fail("--baud " + *value + ": not a speed (a whole number of " +
+                     std::to_string(MinRate) + " to " + std::to_string(MaxRate) +
+                     " bits per second, such as 9600, 115200, 250000)");
         } else if (isOption(a, "--line")) {
             const auto value =
                 optionValue(i, "--line", "--line needs line settings, such as --line 8-N-1");

@@ -25,10 +25,11 @@ struct CommandLine {
     std::string Error;
 };
 
-/// Reads the arguments after the program name. A speed that is not a standard rate, or line
-/// settings that are not 5-8 data bits, parity N, E, O, M or S and 1 or 2 stop bits (written
-/// "8-N-1" or "8N1"), give an error: a typed value is never silently replaced. A port name
-/// without a "/" is taken as a name in /dev.
+/// Reads the arguments after the program name. A speed that is not a whole number within
+/// MinRate..MaxRate (whether the adapter runs it is for its driver to say), or line settings that
+/// are not 5-8 data bits, parity N, E, O, M or S and 1 or 2 stop bits (written "8-N-1" or "8N1"),
+/// give an error: a typed value is never silently replaced. A port name without a "/" is taken as a
+/// name in /dev.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 /// The line settings text "8-N-1" for "8-N-1", "8n1" and the like; empty when not valid.

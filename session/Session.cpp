@@ -77,6 +77,7 @@ void Session::ApplySettings() {
     ApplyScreenSettings(config_, term_);
     hot_.SetBellVolume(config_.BellVolume);
     link_.SetLastPort({config_.LastPortName, config_.LastBaudRate, config_.LastPortLine});
+    link_.SetLastBaudStored(true);
 }
 
 void Session::GatherSettings() {

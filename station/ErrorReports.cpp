@@ -121,6 +121,9 @@ std::string MissingDeviceText(const std::string& name) {
 
 std::string PortAdvice(const PendingErrorRecord& error) {
     if (error.Number < 21 || error.Number > 23 || error.Text.empty()) return {};
+    // A configure report with a rate: the driver refused that rate.
+    if (error.Number == ErrorPortConfigure && error.Args[0] > 0)
+        return PortDoctor::RateRefused(error.Text, error.Args[0], error.SystemError);
     return PortDoctor().Examine(error.Text, error.SystemError).Text;
 }
 

@@ -17,6 +17,7 @@
 
 #include "serial/Port.h"
 #include "serial/Line.h"
+#include "station/ErrorReports.h"
 #include "transfer/Paste.h"
 #include "transfer/TextPrep.h"
 #include "transfer/XmodemWatch.h"
@@ -136,7 +137,7 @@ const char* kUsage =
     "  type     type the text FILE in as the terminal's paste does: a line at a time, each\n"
     "           after the board's echo of the one before; the board's answers go to the\n"
     "           standard output\n"
-    "  --baud N line speed (default 115200); line settings 8-N-1\n"
+    "  --baud N line speed, any rate the adapter runs (default 115200); line settings 8-N-1\n"
     "  --plain  any XMODEM peer: no board commands, the file byte for byte, CRC-16 when\n"
     "           the receiver asks for it ('C'), 1K blocks taken when they come\n"
     "  --1k     with --plain send: 1K blocks when the receiver asked for CRC-16\n"
@@ -330,13 +331,11 @@ int main(int argc, char** argv) {
             return ExitDone;
         }
         if (a == "--baud" && i + 1 < argc) {
-            char* end = nullptr;
-            const long v = std::strtol(argv[++i], &end, 10);
-            if (*end || v <= 0 || v > 4000000) {
-                std::fprintf(stderr, "plotwyn64-xmodem: --baud needs a rate of 1 to 4000000\n");
+            if (!ParseRate(argv[++i], baud)) {
+                std::fprintf(stderr, "plotwyn64-xmodem: --baud needs a rate of %d to %d\n",
+                             int(MinRate), int(MaxRate));
                 return ExitMisuse;
             }
-            baud = int32_t(v);
             continue;
         }
         if (a == "--plain" || a == "--1k") {
@@ -363,8 +362,6 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     // Typing reads the file as sending does.
     const bool sending = mode == "send" || mode == "type";
-    if (SpeedCode(baud) == 0)
-        return Misuse("--baud " + std::to_string(baud) + " is not a rate the line can run at");
     if (const auto problem = sending ? ReadProblem(file) : WriteProblem(file))
         return Fail(std::string("cannot ") + (sending ? "read " : "write ") + file + ": " +
                     *problem);
@@ -377,16 +374,22 @@ int main(int argc, char** argv) {
         return Fail("cannot open the serial port " + port + ": " + std::strerror(err));
     }
     if (!line.Open(port, baud, 8, 0, 1)) {
-        const int32_t number = line.PendingErrorNumber();
+        // The window's advice: who holds the port, what the driver said of the rate.
+        const PendingErrorRecord error = line.SerialLink().TakePendingError();
+        const int32_t number = error.Number;
+        std::string advice = PortAdvice(error);
+        while (!advice.empty() && advice.back() == '\n') advice.pop_back();
         return Fail(std::string(number == ErrorPortOpen    ? "cannot open the serial port "
                                 : number == ErrorPortFlush ? "cannot flush the serial port "
                                                            : "cannot configure the serial port ") +
-                    port);
+                    port + (advice.empty() ? "" : "\n" + advice));
     }
     Link& link = line.SerialLink();
 
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
+    // A closed terminal ends the transfer the same way, so the port's lock file goes with it.
+    std::signal(SIGHUP, OnInterrupt);
     if (mode == "type") {
         std::string text;
         std::optional<Trouble> trouble = Trouble::ReadFailed;

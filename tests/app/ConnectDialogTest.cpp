@@ -143,6 +143,25 @@ TEST_F(ConnectDialogTest, TickingEditFocusesThePortBox) {
     EXPECT_EQ(sel.DialogBaud, 38400);
 }
 
+// Besides the listed rates any other can be typed: digits only, up to the highest usable
+// rate. An unfinished one (below the lowest) keeps the dialog open with the rate selected.
+TEST_F(ConnectDialogTest, ARateCanBeTyped) {
+    sel.DialogBaud = 250000;
+    auto form = Make();
+    EXPECT_EQ(form->ComboBox2->currentText(), "250000");
+    form->ComboBox2->lineEdit()->clear();
+    QTest::keyClicks(form->ComboBox2, "4");
+    QTest::keyClick(form->ComboBox2, Qt::Key_Return);
+    EXPECT_EQ(form->result(), 0);
+    EXPECT_EQ(form->ComboBox2->lineEdit()->selectedText(), "4");
+    QTest::keyClicks(form->ComboBox2, "12x3456789");
+    EXPECT_EQ(form->ComboBox2->currentText(), "12345678");
+    QTest::keyClick(form->ComboBox2, Qt::Key_Return);
+    EXPECT_EQ(form->result(), 1);
+    EXPECT_EQ(sel.DialogBaud, 12345678);
+    EXPECT_EQ(form->ComboBox2->count(), 30);  // the list itself stays as it is
+}
+
 TEST_F(ConnectDialogTest, AdapterNamesAreTooltipsNotItemText) {
     const std::string usb = tree.AddPortAt("ttyUSB1", "usb1/1-1/1-1:1.0/ttyUSB1", "cp210x");
     FakeTtyTree::WriteFile(usb + "/../../product", "CP2102 USB to UART Bridge Controller\n");

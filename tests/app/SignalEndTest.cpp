@@ -18,8 +18,10 @@
 #include "tests/app/TestDialogs.h"
 #include "app/SignalEnd.h"
 #include "link/Clock.h"
+#include "serial/PortLock.h"
 #include "settings/Config.h"
 #include "tests/FileText.h"
+#include "tests/serial/PtyBoard.h"
 
 using namespace plotwyn;
 using plotwyn::test::ReadFile;
@@ -126,6 +128,36 @@ TEST(SignalEnd, StopSignalsCloseTheWindowAndSaveTheSettings) {
         ASSERT_TRUE(LoadConfig(saved, ConfigFile()));
         EXPECT_EQ(saved.BellVolume, 35);
     }
+    fs::remove(ConfigFile());
+}
+
+// A stop signal closes the port as closing the window does, and the port's lock file goes
+// with it.
+TEST(SignalEnd, StopSignalsRemoveThePortsLockFile) {
+    const fs::path locks =
+        fs::temp_directory_path() / ("signal-locks-" + std::to_string(::getpid()));
+    fs::create_directories(locks);
+    const std::vector<std::string> saved = LockFolders();
+    LockFolders() = {locks.string()};
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(number);
+        test::PtyBoard board;
+        const fs::path lock = locks / LockFileName(board.path);
+        test::TestDialogs quiet{[](const std::string&) {}};
+        TForm1 form(&quiet);
+        SignalEnd end(&form);
+        form.show();
+        ASSERT_TRUE(form.Station().Open(board.path, 115200, 8, 0, 1));
+        EXPECT_TRUE(fs::exists(lock));
+        raise(number);
+        const int64_t start = TickCount();
+        while (form.isVisible() && ElapsedMs(start) < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_FALSE(fs::exists(lock));
+    }
+    LockFolders() = saved;
+    fs::remove_all(locks);
     fs::remove(ConfigFile());
 }
 

@@ -308,14 +308,16 @@ TEST_F(SerialLinkTest, PortLockedByAnotherProgramIsBusyAndTheHolderNamed) {
     EXPECT_TRUE(after.locked);
 }
 
-TEST(PortSettingsTest, UnsupportedRatesRunAt38400) {
+// A rate between the standard ones is asked of the driver after the attributes, which carry
+// 38400's constant until then; one outside the usable range runs at 38400.
+TEST(PortSettingsTest, UnusableRatesRunAt38400) {
     struct Case {
         int32_t asked, runs;
         speed_t code;
     };
     const Case cases[] = {{0, 38400, B38400},
-                          {12345, 38400, B38400},
-                          {7200, 38400, B38400},
+                          {12345, 12345, B38400},
+                          {7200, 7200, B38400},
                           {-5, 38400, B38400},
                           {49, 38400, B38400},
                           {50, 50, B50},
@@ -324,7 +326,8 @@ TEST(PortSettingsTest, UnsupportedRatesRunAt38400) {
                           {921600, 921600, B921600},
                           {1152000, 1152000, B1152000},
                           {4000000, 4000000, B4000000},
-                          {4000001, 38400, B38400}};
+                          {4000001, 4000001, B38400},
+                          {16000001, 38400, B38400}};
     for (const Case& c : cases) {
         EXPECT_EQ(SupportedBaud(c.asked), c.runs) << c.asked;
         const termios t = BuildLineAttributes(c.asked, 8, 0, 1);
@@ -368,7 +371,7 @@ TEST(PortSettingsTest, LineAttributesAreRawWithTheChosenFrame) {
 
 TEST_F(SerialLinkTest, OpenPortAppliesSpeedAndFrameToTheDevice) {
     PtyBoard board;
-    ASSERT_TRUE(OpenPort(*link, board.path, 7200, 7, 2, 2));
+    ASSERT_TRUE(OpenPort(*link, board.path, 0, 7, 2, 2));
     EXPECT_EQ(link->BaudRate(), 38400);
     EXPECT_EQ(link->LastBaudRate(), 38400);
     EXPECT_EQ(link->PortLine(), "7-E-2");

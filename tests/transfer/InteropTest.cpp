@@ -307,10 +307,10 @@ TEST(ToolFailures, ExitNonZeroWithAClearMessage) {
          "no answer from the board"},
         {"no answer to send", {"send", silent.path, (dir / "p.bas").string()}, 1, "timed out"},
         {"misuse", {"fetch", silent.path, (dir / "x.bas").string()}, 2, "usage:"},
-        {"a rate the line cannot run at",
-         {"send", silent.path, (dir / "p.bas").string(), "--baud", "12345"},
+        {"a rate no adapter runs",
+         {"send", silent.path, (dir / "p.bas").string(), "--baud", "49"},
          2,
-         "not a rate"},
+         "--baud needs a rate of 50 to 16000000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
