@@ -366,6 +366,13 @@ int main(int argc, char** argv) {
         return Fail(std::string("cannot ") + (sending ? "read " : "write ") + file + ": " +
                     *problem);
 
+    // Taken before the port opens: a stop signal that comes as it opens (its lock file made)
+    // must end the transfer through the close that removes the lock file, not by default.
+    // A closed terminal ends the transfer the same way.
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    std::signal(SIGHUP, OnInterrupt);
+
     // The line alone, without a terminal: the serial thread and port handling.
     Line line;
     if (!line.StartSerialThread()) return Fail("cannot start the serial thread");
@@ -386,10 +393,6 @@ int main(int argc, char** argv) {
     }
     Link& link = line.SerialLink();
 
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-    // A closed terminal ends the transfer the same way, so the port's lock file goes with it.
-    std::signal(SIGHUP, OnInterrupt);
     if (mode == "type") {
         std::string text;
         std::optional<Trouble> trouble = Trouble::ReadFailed;
