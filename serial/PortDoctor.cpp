@@ -57,14 +57,6 @@ std::vector<std::string> Split(const std::string& s, char sep) {
     return parts;
 }
 
-std::string RealPath(const std::string& path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) return path;
-    std::string out = resolved;
-    std::free(resolved);
-    return out;
-}
-
 std::string ModeText(mode_t mode) {
     std::string s = "---------";
     const mode_t bits[9] = {S_IRUSR, S_IWUSR, S_IXUSR, S_IRGRP, S_IWGRP,

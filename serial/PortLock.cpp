@@ -13,15 +13,15 @@
 
 namespace plotwyn {
 
-namespace {
-
-std::string RealDevice(const std::string& path) {
+std::string RealPath(const std::string& path) {
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (!resolved) return path;
     std::string out = resolved;
     std::free(resolved);
     return out;
 }
+
+namespace {
 
 /// The lock folders that exist, each once (/var/lock is often a link to /run/lock).
 std::vector<std::string> DistinctFolders() {
@@ -43,7 +43,7 @@ std::vector<std::string> DistinctFolders() {
 /// Both names a device's lock can have: the one given and the real device's.
 std::vector<std::string> LockNames(const std::string& device) {
     std::vector<std::string> names{LockFileName(device)};
-    const std::string real = LockFileName(RealDevice(device));
+    const std::string real = LockFileName(RealPath(device));
     if (real != names[0]) names.push_back(real);
     return names;
 }
@@ -155,7 +155,7 @@ bool TakePortLock(const std::string& device, std::vector<std::string>& ours) {
         for (const auto& name : LockNames(device))
             if (!ClearStale(folder + "/" + name)) return false;
 
-    const std::string name = LockFileName(RealDevice(device));
+    const std::string name = LockFileName(RealPath(device));
     for (const auto& folder : folders) {
         const std::string path = folder + "/" + name;
         if (WriteOurs(path)) {

@@ -11,6 +11,9 @@ namespace plotwyn {
 /// does not exist, is passed over. Tests point it at a folder of their own.
 std::vector<std::string>& LockFolders();
 
+/// The path with every link followed; the path itself when it cannot be resolved.
+std::string RealPath(const std::string& path);
+
 /// The lock file's name for a device path: "LCK.." and the path below /dev with each "/" as
 /// "_" (LCK..ttyUSB0, LCK..pts_3); for a path elsewhere, its last component.
 std::string LockFileName(const std::string& device);
